@@ -1,0 +1,52 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "comm/ExChangeThread.h"
+#include "comm/LinkState.h"
+#include "comm/RecordQueue.h"
+
+class RZM_485NetCard;
+class LinkDevice;
+
+// What the links and the service layers share: the three global queues, the exchange thread, the link
+// devices, the mode word and the link settings copied into each new link thread. The window application
+// extends it with its own members; the command-line tool uses it as it is.
+struct CommContext {
+    static constexpr int kReplyQueueCapacity = 100;
+    static constexpr int kRequestQueueCapacity = 1000;
+    static constexpr int kCommandQueueCapacity = 100;
+
+    enum LinkType : int { kSerialLink = 1, kCanLink = 2, kUsbLink = 3 };
+    enum Mode : int { kModeAfterSampling = 4, kModeNormal = 5, kModeCopy = 7, kModeSampling = 8 };
+
+    CommContext();
+    virtual ~CommContext();
+    CommContext(const CommContext&) = delete;
+    CommContext& operator=(const CommContext&) = delete;
+
+    // Creates the three queues, then the exchange thread, and starts it.
+    void StartExchange();
+    // Closes every link device and stops the exchange thread; the queues stay until destruction.
+    void StopLinks();
+
+    // The device of the current link type.
+    LinkDevice& ActiveDevice();
+
+    std::unique_ptr<RecordQueue> replyQueue;
+    std::unique_ptr<RecordQueue> requestQueue;
+    std::unique_ptr<RecordQueue> commandQueue;
+    std::unique_ptr<ExChangeThread> exchangeThread;
+
+    // Held around changes of the monitored groups and around link-thread destruction; the monitor layer
+    // holds it while it asks whether the link is busy.
+    std::recursive_mutex monitorLock;
+    LinkState modeWord{kModeNormal};
+    std::atomic<int> linkType{kSerialLink};
+    int communicationTimeout = 100;  // ms, copied into each new link thread
+    int resendCount = 1;
+
+    std::unique_ptr<RZM_485NetCard> serialCard;
+};

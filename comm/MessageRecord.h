@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// One request or reply as it travels between the service layers, the exchange thread and a link thread.
+// The fields keep the order of the drive protocol's 32-byte record; data holds 20 bytes so that a read
+// reply of ten registers travels whole.
+struct MessageRecord {
+    static constexpr uint32_t kFunctionFailed = 0xFFFFFFFFu;
+    static constexpr int kDataBytes = 20;
+    static constexpr int kMaxRegisters = kDataBytes / 2;
+
+    uint32_t tag = 0;
+    uint32_t station = 0;
+    uint32_t function = 0;
+    uint32_t addressHigh = 0;
+    uint32_t addressLow = 0;
+    uint8_t count = 0;
+    uint8_t byteCount = 0;
+    uint8_t data[kDataBytes] = {};
+
+    uint32_t Address() const { return (addressHigh << 8) | addressLow; }
+    void SetAddress(uint32_t address) {
+        addressHigh = (address >> 8) & 0xFF;
+        addressLow = address & 0xFF;
+    }
+    // Register i of a read reply, or the value of a write; stored low byte first.
+    uint16_t Value(int i = 0) const { return static_cast<uint16_t>(data[2 * i] | (data[2 * i + 1] << 8)); }
+    void SetValue(int i, uint16_t value) {
+        data[2 * i] = value & 0xFF;
+        data[2 * i + 1] = value >> 8;
+    }
+    bool IsFailure() const { return function == kFunctionFailed; }
+
+    static MessageRecord ReadRequest(uint32_t station, uint32_t address, uint8_t registerCount);
+    static MessageRecord WriteRequest(uint32_t station, uint32_t address, uint16_t value);
+};
+
+static_assert(sizeof(MessageRecord) == 44, "record layout changed");
+
+// A reply answers a pending request when station, function and address agree; a failed exchange never does.
+bool ReplyMatches(const MessageRecord& reply, const MessageRecord& request);

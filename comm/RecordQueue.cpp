@@ -1,0 +1,36 @@
+#include "comm/RecordQueue.h"
+
+RecordQueue::RecordQueue(int capacity)
+    : capacity(capacity < 1 ? 1 : capacity),
+      readIndex(this->capacity),
+      writeIndex(this->capacity),
+      slots(this->capacity) {}
+
+bool RecordQueue::Put(const MessageRecord& record) {
+    std::lock_guard guard(lock);
+    if (hasData && readIndex == writeIndex) return false;
+    if (++writeIndex == capacity + 1) writeIndex = 1;
+    slots[writeIndex - 1] = record;
+    hasData = true;
+    return true;
+}
+
+bool RecordQueue::Get(MessageRecord& out) {
+    std::lock_guard guard(lock);
+    if (!hasData) return false;
+    if (++readIndex == capacity + 1) readIndex = 1;
+    out = slots[readIndex - 1];
+    if (readIndex == writeIndex) hasData = false;
+    return true;
+}
+
+void RecordQueue::Reset() {
+    std::lock_guard guard(lock);
+    readIndex = writeIndex = capacity;
+    hasData = false;
+}
+
+bool RecordQueue::HasData() const {
+    std::lock_guard guard(lock);
+    return hasData;
+}

@@ -1,0 +1,90 @@
+#include "comm/SerialPortThread.h"
+
+#include <array>
+
+#include "comm/LinkErrorHook.h"
+#include "comm/ModbusRtu.h"
+#include "platform/SerialDriver.h"
+
+SerialPortThread::~SerialPortThread() { Finish(); }
+
+void SerialPortThread::SetPort(int n) {
+    if (n >= 1 && n <= 10) port = n;
+}
+
+MessageRecord SerialPortThread::NoAnswerRecord() {
+    MessageRecord record{};
+    record.function = MessageRecord::kFunctionFailed;
+    record.count = 1;
+    record.byteCount = 1;
+    record.data[0] = 1;
+    return record;
+}
+
+int SerialPortThread::TransmitRequest(const MessageRecord& request) {
+    std::array<uint8_t, ModbusRtu::kRequestLength> frame{};
+    if (!ModbusRtu::BuildRequest(request, frame)) return ModbusRtu::kWriteTooWide;
+    lastAddressHigh = request.addressHigh & 0xFF;
+    lastAddressLow = request.addressLow & 0xFF;
+    QSX_EvaluateReplyCount(request.function == 3 ? 7 : 8);
+    transferState = TransferState::Sending;
+    TxObj tx{frame.data(), static_cast<uint32_t>(frame.size())};
+    QSX_Transmit(port, &tx, 1);  // a failed send shows as a missing answer
+    transferState = TransferState::AwaitingReply;
+    return ModbusRtu::kSent;
+}
+
+int SerialPortThread::ReceiveReply(MessageRecord& reply) {
+    uint8_t buffer[64] = {};
+    RxObj rx{buffer, sizeof buffer};
+    int frameLength = 0;
+    if (QSX_Receive(port, &rx, &frameLength) != 1 || frameLength == 0) return ModbusRtu::kNothingReceived;
+    MessageRecord parsed{};
+    const int result = ModbusRtu::ParseReply(buffer, rx.length, lastAddressHigh, lastAddressLow, parsed);
+    if (result == ModbusRtu::kImpossibleStation) {
+        ReportLinkError("ERR_MACADDR", "Err");
+    } else if (result == ModbusRtu::kReplyReady) {
+        reply = parsed;
+    }
+    return result;
+}
+
+void SerialPortThread::ServeAwaitedReply() {
+    MessageRecord reply{};
+    if (ReceiveReply(reply) == ModbusRtu::kReplyReady) {
+        PostReply(reply);
+        transferState = TransferState::Idle;
+        return;
+    }
+    const double elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - sentAt).count();
+    if (elapsedMs <= GetTimeout()) return;
+    if (resendsDone < GetResendCount()) {
+        TransmitRequest(currentRequest);
+        sentAt = Clock::now();
+        ++resendsDone;
+    } else {
+        PostReply(NoAnswerRecord());
+        transferState = TransferState::Idle;
+    }
+}
+
+void SerialPortThread::TakeNextRequest() {
+    MessageRecord request{};
+    if (!Inbox().Get(request)) return;
+    currentRequest = request;
+    TransmitRequest(currentRequest);
+    resendsDone = 0;
+    sentAt = Clock::now();
+}
+
+void SerialPortThread::Run() {
+    for (;;) {
+        if (QuitRequested()) {
+            MarkExited();
+            break;
+        }
+        if (transferState == TransferState::AwaitingReply) ServeAwaitedReply();
+        if (transferState == TransferState::Idle) TakeNextRequest();
+        SleepCycle();
+    }
+}

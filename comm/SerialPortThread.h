@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "comm/LinkThread.h"
+
+// The RS-485 link: serves one request at a time as a Modbus RTU exchange, resending after the timeout and
+// posting exactly one reply record per request sent: the answer, or a no-answer record after the last
+// resend.
+class SerialPortThread : public LinkThread {
+public:
+    using LinkThread::LinkThread;
+    ~SerialPortThread() override;
+
+    void SetPort(int port);  // 1 to 10; other values leave the port unchanged
+    int GetPort() const { return port; }
+
+    // Builds and sends the frame of request; 1 sent, 7 a write with more than two value bytes.
+    int TransmitRequest(const MessageRecord& request);
+    // 1 with reply filled, or the reason no valid reply is there yet.
+    int ReceiveReply(MessageRecord& reply);
+
+    static MessageRecord NoAnswerRecord();
+
+protected:
+    void Run() override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void ServeAwaitedReply();
+    void TakeNextRequest();
+
+    int port = 0;
+    MessageRecord currentRequest{};
+    uint32_t lastAddressHigh = 0;
+    uint32_t lastAddressLow = 0;
+    Clock::time_point sentAt{};
+    int resendsDone = 0;
+};

@@ -1,0 +1,63 @@
+#include "comm/Thread.h"
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+Thread::Thread() : control(std::make_shared<ThreadControl>()) {}
+
+Thread::~Thread() {
+    if (control->created.load()) Stop();
+}
+
+int Thread::Start() {
+    control->started = true;
+    try {
+        control->handle = std::thread(&Thread::ThreadProcedure, this, control);
+    } catch (const std::system_error&) {
+        return -1;
+    }
+    control->created = true;
+    return 0;
+}
+
+void Thread::ThreadProcedure(Thread* self, std::shared_ptr<ThreadControl> control) {
+    control->threadId = static_cast<uint32_t>(::syscall(SYS_gettid));
+    control->running = true;
+    control->stopRequested = false;
+    try {
+        self->Run();
+    } catch (...) {
+        // A worker whose body throws ends quietly.
+    }
+    control->running = false;
+    std::lock_guard guard(control->finishedLock);
+    control->finished = true;
+    control->finishedChanged.notify_all();
+}
+
+int Thread::Stop() {
+    if (control->stopMode == 2) return -1;
+    control->stopRequested = true;
+    if (!control->created.load() || !control->handle.joinable()) return 0;
+    bool ended;
+    {
+        std::unique_lock guard(control->finishedLock);
+        ended = control->finishedChanged.wait_for(guard, std::chrono::milliseconds(kStopWaitMs),
+                                                  [&] { return control->finished; });
+    }
+    if (ended) {
+        control->handle.join();
+        return 0;
+    }
+    // POSIX offers no forced termination; leave the thread to end on its own.
+    std::fprintf(stderr, "drivedesk: worker thread %u did not end within %d ms; left running\n",
+                 control->threadId.load(), kStopWaitMs);
+    control->handle.detach();
+    return -1;
+}
+
+void Thread::SleepCycle() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }

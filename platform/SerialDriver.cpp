@@ -1,0 +1,133 @@
+#include "platform/SerialDriver.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/ModbusFrameLength.h"
+#include "platform/SerialLine.h"
+#include "platform/SerialPortMap.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct OpenPort {
+    int fd = -1;
+    double characterMs = 1.0;
+    std::vector<uint8_t> pending;
+    Clock::time_point lastByte{};
+};
+
+std::mutex portsLock;
+std::array<std::unique_ptr<OpenPort>, SerialPortMap::kLastPort + 1> ports;
+std::atomic<int> byteTimeoutMs{20};
+std::atomic<int> expectedReplyCount{0};
+
+OpenPort* PortLocked(int port) {
+    if (port < SerialPortMap::kFirstPort || port > SerialPortMap::kLastPort) return nullptr;
+    return ports[port].get();
+}
+
+void ReadAvailable(OpenPort& p) {
+    uint8_t chunk[256];
+    for (;;) {
+        const ssize_t n = read(p.fd, chunk, sizeof chunk);
+        if (n <= 0) break;
+        p.pending.insert(p.pending.end(), chunk, chunk + n);
+        p.lastByte = Clock::now();
+    }
+}
+
+bool WriteAll(int fd, const uint8_t* bytes, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = write(fd, bytes + done, length - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd pfd{fd, POLLOUT, 0};
+            if (poll(&pfd, 1, 100) <= 0) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int QSX_OpenDevice(int port, int baudRate, char parity, int dataBits, int stopBits) {
+    const std::string path = SerialPortMap::Instance().PortPath(port);
+    if (path.empty()) return 0;
+    std::lock_guard guard(portsLock);
+    if (ports[port]) return 0;  // already open
+    SerialLineSettings settings{baudRate, parity, dataBits, stopBits};
+    std::string error;
+    const int fd = OpenSerialLine(path, settings, error);
+    if (fd < 0) return 0;
+    auto p = std::make_unique<OpenPort>();
+    p->fd = fd;
+    p->characterMs = 1000.0 * BitsPerCharacter(settings) / baudRate;
+    ports[port] = std::move(p);
+    return 1;
+}
+
+int QSX_CloseDevice(int port) {
+    std::lock_guard guard(portsLock);
+    OpenPort* p = PortLocked(port);
+    if (p == nullptr) return 0;
+    close(p->fd);
+    ports[port].reset();
+    return 1;
+}
+
+void QSX_SetByteTimeout(int ms) { byteTimeoutMs = ms < 0 ? 0 : ms; }
+
+void QSX_EvaluateReplyCount(int expected) { expectedReplyCount = expected; }
+
+int QSX_Transmit(int port, TxObj* frame, int) {
+    std::lock_guard guard(portsLock);
+    OpenPort* p = PortLocked(port);
+    if (p == nullptr || frame == nullptr) return 0;
+    tcflush(p->fd, TCIFLUSH);
+    p->pending.clear();
+    return WriteAll(p->fd, frame->bytes, frame->length) ? 1 : 0;
+}
+
+int QSX_Receive(int port, RxObj* buffer, int* frameLength) {
+    std::lock_guard guard(portsLock);
+    OpenPort* p = PortLocked(port);
+    if (p == nullptr || buffer == nullptr || frameLength == nullptr) return 0;
+    *frameLength = 0;
+    ReadAvailable(*p);
+    if (p->pending.empty()) return 1;
+
+    size_t frameSize = 0;
+    const size_t expected = ExpectedReplyLength(p->pending.data(), p->pending.size());
+    if (expected != 0 && p->pending.size() >= expected) {
+        frameSize = expected;
+    } else {
+        const double silenceMs = std::max<double>(byteTimeoutMs.load(), std::ceil(3.5 * p->characterMs));
+        const auto quiet = std::chrono::duration<double, std::milli>(Clock::now() - p->lastByte).count();
+        if (quiet < silenceMs) return 1;
+        frameSize = p->pending.size();
+    }
+    const size_t copied = std::min<size_t>(frameSize, buffer->length);
+    std::memcpy(buffer->bytes, p->pending.data(), copied);
+    p->pending.erase(p->pending.begin(), p->pending.begin() + static_cast<long>(frameSize));
+    buffer->length = static_cast<uint32_t>(copied);
+    *frameLength = static_cast<int>(frameSize);
+    return 1;
+}

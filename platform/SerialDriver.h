@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+// The serial driver the RS-485 link talks to. A device is named by its port number (1 for COM1);
+// SerialPortMap says which device a number stands for. Transmit and Receive never block for long:
+// Receive hands back a frame once it is complete by its own header, or once the line has been silent
+// for the byte timeout after its last byte.
+
+struct TxObj {
+    uint8_t* bytes;
+    uint32_t length;
+};
+using RxObj = TxObj;
+
+// 1 on success.
+int QSX_OpenDevice(int port, int baudRate, char parity, int dataBits, int stopBits);
+int QSX_CloseDevice(int port);
+// Silence after which an incomplete frame is handed back as it is; at least 3.5 characters.
+void QSX_SetByteTimeout(int ms);
+// Advisory length of the next expected answer; the frame end does not depend on it.
+void QSX_EvaluateReplyCount(int expected);
+// Sends length bytes; 1 when all went out. Bytes still waiting from an earlier answer are dropped first.
+int QSX_Transmit(int port, TxObj* frame, int count);
+// 1 when the port is open; *frameLength becomes nonzero and buffer->length the frame's length when a
+// frame was complete.
+int QSX_Receive(int port, RxObj* buffer, int* frameLength);

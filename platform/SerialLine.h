@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+// Line settings of a serial port.
+struct SerialLineSettings {
+    int baudRate = 9600;
+    char parity = 'N';  // 'N', 'E' or 'O'
+    int dataBits = 8;
+    int stopBits = 1;  // number of stop bits, 1 or 2
+};
+
+// Opens a serial device (a pseudo-terminal included) in raw, non-blocking mode with the given line
+// settings. Returns the file descriptor or -1 with error filled.
+int OpenSerialLine(const std::string& path, const SerialLineSettings& settings, std::string& error);
+
+// Bits one character occupies on the wire: start, data, parity and stop bits.
+int BitsPerCharacter(const SerialLineSettings& settings);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Serial ports are numbered 1 to 10 (COM1 to COM10). On this platform the devices found on the machine
+// are numbered in sorted order when first listed, and keep their number while the program runs; a new
+// device later takes the lowest free number. DRIVEDESK_COM<n>=<path> in the environment, or
+// SetPortPath, maps a number to any device, a pseudo-terminal included.
+class SerialPortMap {
+public:
+    static constexpr int kFirstPort = 1;
+    static constexpr int kLastPort = 10;
+
+    static SerialPortMap& Instance();
+
+    // Device path of port n, or empty when the number maps to nothing.
+    std::string PortPath(int port);
+    void SetPortPath(int port, const std::string& path);
+    // Number of the port that maps to path; maps it to the lowest free number when none does yet.
+    // 0 when every number is taken.
+    int PortForPath(const std::string& path);
+    // "COMn (path)" for every mapped port, in port order, after looking for new devices.
+    std::vector<std::string> Labels();
+
+    static std::string Label(int port, const std::string& path);
+
+private:
+    SerialPortMap() = default;
+    void RefreshLocked();
+
+    std::vector<std::string> paths = std::vector<std::string>(kLastPort + 1);
+    bool enumerated = false;
+};
+
+// Device names of the serial ports present on the machine, sorted.
+std::vector<std::string> EnumerateSerialDevices();
