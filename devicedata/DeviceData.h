@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "devicedata/DeviceRecords.h"
+#include "devicedata/RecordList.h"
+
+namespace drivedesk {
+
+// A station's in-memory copy of its device database. Filled once by LoadDeviceData; afterwards only
+// ParameterRecord::lastValue changes.
+class DeviceData {
+public:
+    DeviceData() = default;
+    DeviceData(const DeviceData&) = delete;
+    DeviceData& operator=(const DeviceData&) = delete;
+
+    RecordList<AlarmWordRecord> alarmWords;
+    RecordList<MonitorParamRecord> monitorParams;
+    RecordList<OperateWordRecord> operateWords;
+    RecordList<ParameterGroup> groups;
+    RecordList<StateWordRecord> stateWords;
+    RecordList<SelectListRecord> selectList;
+    RecordList<SelfDefRecord> selfDefs;
+    // Every Parameter row in table order, also those that belong to no group; owns the records
+    // that the groups refer to.
+    RecordList<ParameterRecord> parameters;
+    int32_t station = 0;
+
+    // First function code with the register address, walking the groups in order.
+    ParameterRecord* FindParameter(int32_t registerAddress) const;
+    // First function code whose text equals functionCode (e.g. "F01.02"), walking the groups in order.
+    ParameterRecord* FindParameter(std::string_view functionCode) const;
+    // The function code at position index of group position group.
+    ParameterRecord* ParameterAt(std::size_t group, std::size_t index) const;
+    // The enumerated texts of the function code at registerAddress; the position is the raw value.
+    std::vector<const SelectListRecord*> SelectTexts(int32_t registerAddress) const;
+    // Number of function codes over all groups (a code in two groups counts twice, as it is shown twice).
+    std::size_t GroupedParameterCount() const;
+};
+
+}  // namespace drivedesk

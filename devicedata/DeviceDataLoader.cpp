@@ -1,0 +1,183 @@
+#include "devicedata/DeviceDataLoader.h"
+
+#include <memory>
+
+#include "devicedata/DataBaseFolder.h"
+#include "devicedata/SqliteDatabase.h"
+#include "devicedata/SqliteError.h"
+#include "devicedata/TextConversion.h"
+
+namespace drivedesk {
+namespace {
+
+// Names and texts of the state, alarm, monitor and run-control tables are kept only below this length.
+constexpr std::size_t kShortTextLimit = 260;
+
+std::string ShortText(const SqliteTable& table, int column) {
+    std::string text = table.GetStringField(column);
+    return text.size() < kShortTextLimit ? text : std::string();
+}
+
+bool CodeStarts(const std::string& groupCode, const std::string& functionCode) {
+    return functionCode.compare(0, groupCode.size(), groupCode) == 0;
+}
+
+void ReadGroups(SqliteDatabase& db, DeviceData& data) {
+    SqliteTable table = db.GetTable("Select * from OverView");
+    for (int row = 0; row < table.NumRows(); ++row) {
+        table.SetRow(row);
+        auto group = std::make_unique<ParameterGroup>();
+        group->number = table.GetIntField(0);
+        group->code = CopyUtf8Prefix(table.GetStringField(1), ParameterGroup::kCodeBytes);
+        group->name = table.GetStringField(2);
+        group->column3 = table.GetIntField(3);
+        data.groups.Append(std::move(group));
+    }
+}
+
+void ReadOperateWords(SqliteDatabase& db, DeviceData& data) {
+    SqliteTable table = db.GetTable("Select * from OperateWord");
+    for (int row = 0; row < table.NumRows(); ++row) {
+        table.SetRow(row);
+        auto record = std::make_unique<OperateWordRecord>();
+        record->registerAddress = table.GetIntField(1);
+        record->name = ShortText(table, 2);
+        record->value = table.GetIntField(3);
+        data.operateWords.Append(std::move(record));
+    }
+}
+
+void ReadMonitorParams(SqliteDatabase& db, DeviceData& data) {
+    SqliteTable table = db.GetTable("Select * from MonitorParam");
+    for (int row = 0; row < table.NumRows(); ++row) {
+        table.SetRow(row);
+        auto record = std::make_unique<MonitorParamRecord>();
+        record->name = ShortText(table, 2);
+        record->registerAddress = table.GetIntField(3);
+        data.monitorParams.Append(std::move(record));
+    }
+}
+
+void ReadAlarmWords(SqliteDatabase& db, DeviceData& data) {
+    SqliteTable table = db.GetTable("Select * from AlarmWord");
+    for (int row = 0; row < table.NumRows(); ++row) {
+        table.SetRow(row);
+        auto record = std::make_unique<AlarmWordRecord>();
+        record->registerAddress = table.GetIntField(1);
+        record->text = ShortText(table, 2);
+        record->mask = table.GetIntField(3);
+        data.alarmWords.Append(std::move(record));
+    }
+}
+
+void ReadStateWords(SqliteDatabase& db, DeviceData& data) {
+    SqliteTable table = db.GetTable("Select * from StateWord");
+    for (int row = 0; row < table.NumRows(); ++row) {
+        table.SetRow(row);
+        auto record = std::make_unique<StateWordRecord>();
+        record->registerAddress = table.GetIntField(1);
+        record->text = ShortText(table, 2);
+        record->mask = table.GetIntField(3);
+        record->testKind = table.GetIntField(4);
+        data.stateWords.Append(std::move(record));
+    }
+}
+
+void ReadParameters(SqliteDatabase& db, DeviceData& data) {
+    SqliteTable table = db.GetTable("Select * from Parameter");
+    for (int row = 0; row < table.NumRows(); ++row) {
+        table.SetRow(row);
+        auto record = std::make_unique<ParameterRecord>();
+        record->column0 = table.GetIntField(0);
+        record->functionCode = table.GetStringField(1);
+        // Every group whose code starts the function code lists it; the record refers to the last.
+        for (const auto& group : data.groups) {
+            if (CodeStarts(group->code, record->functionCode)) {
+                group->parameters.push_back(record.get());
+                record->group = group.get();
+            }
+        }
+        record->registerAddress = table.GetIntField(2);
+        record->name = table.GetStringField(3);
+        record->minimum = table.GetIntField(4);
+        record->maximum = table.GetIntField(5);
+        record->initialValue = table.GetIntField(6);
+        record->formatCode = table.GetStringField(7);
+        record->minimumText = table.GetStringField(8);
+        record->maximumText = table.GetStringField(9);
+        record->defaultText = table.GetStringField(10);
+        record->column11 = table.GetIntField(11);
+        record->extraText = table.GetStringField(12);
+        data.parameters.Append(std::move(record));
+    }
+}
+
+void ReadSelfDefs(SqliteDatabase& db, DeviceData& data) {
+    SqliteTable table = db.GetTable("Select * from SelfDef");
+    for (int row = 0; row < table.NumRows(); ++row) {
+        table.SetRow(row);
+        auto record = std::make_unique<SelfDefRecord>();
+        record->column0 = table.GetIntField(0);
+        record->name = table.GetStringField(1);
+        record->registerAddress = table.GetIntField(2);
+        record->minimum = table.GetIntField(3);
+        record->maximum = table.GetIntField(4);
+        record->column5 = table.GetIntField(5);
+        record->formatCode = table.GetStringField(6);
+        data.selfDefs.Append(std::move(record));
+    }
+}
+
+void ReadSelectList(SqliteDatabase& db, DeviceData& data) {
+    SqliteTable table = db.GetTable("Select * from SelectList");
+    for (int row = 0; row < table.NumRows(); ++row) {
+        table.SetRow(row);
+        auto record = std::make_unique<SelectListRecord>();
+        record->column0 = table.GetIntField(0);
+        record->registerAddress = table.GetIntField(1);
+        record->column2 = table.GetStringField(2);
+        record->column3 = table.GetIntField(3);
+        record->text = table.GetStringField(4);
+        data.selectList.Append(std::move(record));
+    }
+}
+
+}  // namespace
+
+int32_t LoadDeviceData(const std::string& path, StationEntry* entry, std::string* error) {
+    if (entry == nullptr) {
+        if (error != nullptr) *error = "No station entry to load the device data into";
+        return 0;
+    }
+    // Fill a fresh copy and hand it over only when every table was read, so a failed load never
+    // leaves a half-filled DeviceData behind.
+    auto data = std::make_unique<DeviceData>();
+    try {
+        SqliteDatabase db;
+        db.Open(path, SqliteDatabase::OpenMode::ReadOnly);
+        ReadGroups(db, *data);
+        ReadOperateWords(db, *data);
+        ReadMonitorParams(db, *data);
+        ReadAlarmWords(db, *data);
+        ReadStateWords(db, *data);
+        ReadParameters(db, *data);
+        ReadSelfDefs(db, *data);
+        ReadSelectList(db, *data);
+    } catch (const SqliteError& failure) {
+        entry->SetData(nullptr);
+        if (error != nullptr) *error = failure.Message();
+        return 0;
+    }
+    data->station = entry->station;
+    entry->SetData(std::move(data));
+    return 1;
+}
+
+int32_t LoadDeviceDataFile(const std::filesystem::path& dataBaseFolder, std::string_view fileName,
+                           StationEntry* entry, std::string* error) {
+    std::optional<std::filesystem::path> path = ResolvePlainFileName(dataBaseFolder, fileName, error);
+    if (!path) return 0;
+    return LoadDeviceData(path->string(), entry, error);
+}
+
+}  // namespace drivedesk

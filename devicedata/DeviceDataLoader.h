@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "devicedata/StationEntry.h"
+
+namespace drivedesk {
+
+// Reads the device database at path into a new DeviceData of entry. Returns 1 when all eight tables
+// were read. Returns 0 when entry is missing, or when the database cannot be opened (it is opened
+// read-only and never created) or lacks a table: then error receives the SQLite error text, e.g.
+// "SQLITE_CANTOPEN[14]: unable to open database file", and the entry keeps an empty DeviceData.
+// The caller sets the station address afterwards (StationEntry::SetStation).
+int32_t LoadDeviceData(const std::string& path, StationEntry* entry, std::string* error = nullptr);
+
+// The same for a database file name taken from a file (catalogue, project, parameters file): the
+// name must be a plain name inside dataBaseFolder; "../x.db" or "a/b.db" is refused with a message.
+int32_t LoadDeviceDataFile(const std::filesystem::path& dataBaseFolder, std::string_view fileName,
+                           StationEntry* entry, std::string* error = nullptr);
+
+}  // namespace drivedesk

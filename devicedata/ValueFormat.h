@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace drivedesk {
+
+// How a function code's 16-bit raw value is shown, checked and converted back, chosen by its format
+// code text: "1" decimal, "2"/"3"/"4" hexadecimal of 2/3/4 digits, "5" five decimal digits each
+// limited by the digits of minimum and maximum, "6" group.index ("%02X.%02d"), "0.1" to "0.0001"
+// scaled decimals. Any other text is a foreign code that has no conversion.
+enum class FormatKind { Foreign, Decimal, Hex2, Hex3, Hex4, Digits5, GroupIndex, Scaled1, Scaled2, Scaled3, Scaled4 };
+
+FormatKind ClassifyFormatCode(std::string_view formatCode);
+
+// Texts written into a value box instead of a value.
+inline constexpr const char* kDataBaseError = "DataBase ERROR!";
+inline constexpr const char* kValueTooSmall = "Value too small!";
+inline constexpr const char* kValueTooLarge = "Value too large!";
+inline constexpr const char* kInputNotFit = "Input not fit!";
+inline constexpr const char* kInputError = "Input Error!";
+
+// True when text is one of the five messages above.
+bool IsValueMessage(std::string_view text);
+
+// The display text of raw; "DataBase ERROR!" when raw lies outside minimum..maximum (except code "1",
+// which shows any value). No text for a foreign code: the caller leaves the box as it is.
+std::optional<std::string> FormatRawValue(std::string_view formatCode, int32_t raw, int32_t minimum,
+                                          int32_t maximum);
+
+// Result of checking an edited value box.
+struct ValueCheck {
+    enum class Outcome {
+        Unchecked,  // foreign code: the box keeps its text
+        Accepted,   // text is the tidied value (or the typed text for code "6")
+        Refused,    // text is one of the messages
+    };
+    Outcome outcome = Outcome::Unchecked;
+    std::string text;  // the text the box shows afterwards
+};
+
+// Runs the edit rules of formatCode on typed text; codes "2" to "4" test the whole value against
+// minimum and maximum, code "5" each decimal digit against the digits of minimum and maximum.
+ValueCheck ValidateValueText(std::string_view formatCode, std::string_view text, int32_t minimum,
+                             int32_t maximum);
+
+// The raw value a write carries for the text of a value box. No range test; unreadable text gives 0,
+// and a foreign code gives 0.
+int32_t ParseValueText(std::string_view formatCode, std::string_view text);
+
+// The value for a write request, or the reason the write is refused: a foreign format code, an empty
+// box, or a box showing one of the messages would otherwise send 0.
+struct WriteValue {
+    bool ok = false;
+    int32_t raw = 0;
+    std::string refusal;
+};
+WriteValue ValueForWrite(std::string_view formatCode, std::string_view text);
+
+}  // namespace drivedesk
