@@ -1,0 +1,71 @@
+#include "cli/CliOptions.h"
+
+#include <cstdlib>
+
+bool ParseNumber(const std::string& text, long low, long high, long& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 0);
+    if (*end != '\0' || value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+const char* CliOptions::Usage() {
+    return "usage: drivedesk-cli --port PATH|COMn [--baud B] [--parity N|E|O] [--databits 7|8] [--stopbits 1|2]\n"
+           "                     [--timeout MS] [--resend N] [--station N]\n"
+           "                     read ADDR [COUNT] | write ADDR VALUE | ports";
+}
+
+bool CliOptions::Parse(int argc, char** argv, std::string& error) {
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--", 0) != 0) break;
+        if (i + 1 >= argc) {
+            error = arg + " needs a value";
+            return false;
+        }
+        const std::string v = argv[++i];
+        long n = 0;
+        if (arg == "--port") {
+            port = v;
+        } else if (arg == "--baud") {
+            if (!ParseNumber(v, 1200, 921600, n)) return error = "bad --baud", false;
+            line.baudRate = static_cast<int>(n);
+        } else if (arg == "--parity") {
+            if (v != "N" && v != "E" && v != "O") return error = "bad --parity", false;
+            line.parity = v[0];
+        } else if (arg == "--databits") {
+            if (!ParseNumber(v, 7, 8, n)) return error = "bad --databits", false;
+            line.dataBits = static_cast<int>(n);
+        } else if (arg == "--stopbits") {
+            if (!ParseNumber(v, 1, 2, n)) return error = "bad --stopbits", false;
+            line.stopBits = static_cast<int>(n);
+        } else if (arg == "--timeout") {
+            if (!ParseNumber(v, 1, 60000, n)) return error = "bad --timeout", false;
+            timeoutMs = static_cast<int>(n);
+        } else if (arg == "--resend") {
+            if (!ParseNumber(v, 0, 100, n)) return error = "bad --resend", false;
+            resendCount = static_cast<int>(n);
+        } else if (arg == "--station") {
+            if (!ParseNumber(v, 1, 247, n)) return error = "bad --station", false;
+            station = static_cast<int>(n);
+        } else {
+            error = "unknown option " + arg;
+            return false;
+        }
+    }
+    if (i >= argc) {
+        error = "no command";
+        return false;
+    }
+    command = argv[i++];
+    for (; i < argc; ++i) arguments.emplace_back(argv[i]);
+
+    if (command == "ports") return arguments.empty() || (error = "ports takes no arguments", false);
+    if (command == "read" && (arguments.size() == 1 || arguments.size() == 2)) return true;
+    if (command == "write" && arguments.size() == 2) return true;
+    error = "unknown command or wrong arguments: " + command;
+    return false;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/SerialLine.h"
+
+// Command line of drivedesk-cli: link options, then a command with its arguments.
+struct CliOptions {
+    std::string port;  // "COMn" or a device path
+    SerialLineSettings line;
+    int timeoutMs = 100;
+    int resendCount = 1;
+    int station = 1;
+    std::string command;  // read, write, ports
+    std::vector<std::string> arguments;
+
+    bool Parse(int argc, char** argv, std::string& error);
+    static const char* Usage();
+};
+
+// "0x0102", "258": a register address or value; false for text that is not a number in range.
+bool ParseNumber(const std::string& text, long low, long high, long& out);

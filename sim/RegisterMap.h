@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+// The holding registers of one simulated drive.
+class RegisterMap {
+public:
+    enum class Access {
+        Ok,
+        UnknownRegister,  // answered with exception 2
+        OutOfLimits,      // answered with exception 3
+    };
+
+    virtual ~RegisterMap() = default;
+    virtual Access Read(uint16_t address, uint16_t& value) = 0;
+    virtual Access Write(uint16_t address, uint16_t value) = 0;
+    // Lets values that move over time (monitored values) advance; called before each answer.
+    virtual void Advance(double secondsSinceStart) {}
+};

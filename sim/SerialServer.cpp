@@ -1,0 +1,77 @@
+#include "sim/SerialServer.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "platform/ModbusFrameLength.h"
+
+using Clock = std::chrono::steady_clock;
+
+SerialServer::SerialServer(int fd, SimulatedDrive& drive, Options options)
+    : fd(fd), slave(drive), drive(drive), options(options) {}
+
+double SerialServer::WireMs(size_t bytes) const {
+    return 1000.0 * static_cast<double>(BitsPerCharacter(options.line) * bytes) / options.line.baudRate;
+}
+
+void SerialServer::Serve() {
+    std::vector<uint8_t> pending;
+    const double silenceMs = std::max(1.0, WireMs(1) * 3.5);
+    Clock::time_point lastByte = Clock::now();
+    while (!stopRequested) {
+        pollfd pfd{fd, POLLIN, 0};
+        const int waitMs = pending.empty() ? 20 : static_cast<int>(std::ceil(silenceMs));
+        const int ready = poll(&pfd, 1, waitMs);
+        if (ready > 0 && (pfd.revents & POLLIN)) {
+            uint8_t chunk[256];
+            const ssize_t n = read(fd, chunk, sizeof chunk);
+            if (n > 0) {
+                pending.insert(pending.end(), chunk, chunk + n);
+                lastByte = Clock::now();
+            }
+        } else if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR))) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // no client on the line yet
+        }
+        // Take every complete frame; a partial one ends when the line falls silent.
+        while (!pending.empty()) {
+            const size_t expected = ExpectedRequestLength(pending.data(), pending.size());
+            size_t take = 0;
+            if (expected != 0 && pending.size() >= expected) {
+                take = expected;
+            } else if (std::chrono::duration<double, std::milli>(Clock::now() - lastByte).count() >= silenceMs) {
+                take = pending.size();
+            } else {
+                break;
+            }
+            std::vector<uint8_t> request(pending.begin(), pending.begin() + static_cast<long>(take));
+            pending.erase(pending.begin(), pending.begin() + static_cast<long>(take));
+            HandleRequest(request);
+        }
+    }
+}
+
+void SerialServer::HandleRequest(const std::vector<uint8_t>& request) {
+    const Clock::time_point arrived = Clock::now();
+    ++requestsReceived;
+    std::vector<uint8_t> answer = slave.Answer(request.data(), request.size());
+    if (frameObserver) frameObserver(request, answer);
+    if (answer.empty()) return;
+    // The request reached us at pseudo-terminal speed; hold the answer until a real line would carry it.
+    const double delayMs = WireMs(request.size()) + options.turnaroundMs + drive.Faults().extraDelayMs +
+                           WireMs(answer.size());
+    std::this_thread::sleep_until(arrived + std::chrono::duration<double, std::milli>(delayMs));
+    size_t done = 0;
+    while (done < answer.size()) {
+        const ssize_t n = write(fd, answer.data() + done, answer.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else {
+            pollfd pfd{fd, POLLOUT, 0};
+            if (poll(&pfd, 1, 100) <= 0) break;
+        }
+    }
+}

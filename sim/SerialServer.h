@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/SerialLine.h"
+#include "sim/ModbusRtuSlave.h"
+
+// Serves Modbus RTU on a file descriptor (the master side of a pseudo-terminal) as a drive on RS-485
+// would: a request is complete by its own length or after 3.5 characters of silence, and the answer
+// leaves after the wire time of request and answer at the line's baud rate plus the drive's turnaround.
+class SerialServer {
+public:
+    struct Options {
+        SerialLineSettings line;
+        int turnaroundMs = 2;
+    };
+    // Sees every complete request frame (for logs and tests); called on the serving thread.
+    using FrameObserver = std::function<void(const std::vector<uint8_t>& request, const std::vector<uint8_t>& answer)>;
+
+    SerialServer(int fd, SimulatedDrive& drive, Options options);
+
+    void SetFrameObserver(FrameObserver observer) { frameObserver = std::move(observer); }
+    // Serves until Stop is called from another thread.
+    void Serve();
+    void Stop() { stopRequested = true; }
+    int RequestsReceived() const { return requestsReceived.load(); }
+
+private:
+    void HandleRequest(const std::vector<uint8_t>& request);
+    double WireMs(size_t bytes) const;
+
+    int fd;
+    ModbusRtuSlave slave;
+    SimulatedDrive& drive;
+    Options options;
+    FrameObserver frameObserver;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<int> requestsReceived{0};
+};

@@ -1,0 +1,82 @@
+#include "sim/SimOptions.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+bool ParseInt(const std::string& text, int low, int high, int& out) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < low || value > high) return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+bool ParseStations(const std::string& text, std::set<int>& stations) {
+    stations.clear();
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        int station = 0;
+        if (!ParseInt(item, 1, 247, station)) return false;
+        stations.insert(station);
+    }
+    return !stations.empty();
+}
+}  // namespace
+
+const char* SimOptions::Usage() {
+    return "usage: drivedesk-sim --serial [--baud B] [--parity N|E|O] [--stations 1,2,3] [--turnaround MS]\n"
+           "                     [--silent] [--bad-crc-every N] [--delay MS] [--station248] [--db FILE]\n"
+           "                     [--limits LOW,HIGH]\n"
+           "                     [--verbose]";
+}
+
+bool SimOptions::Parse(int argc, char** argv, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = arg + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--serial") {
+            serial = true;
+        } else if (arg == "--silent") {
+            faults.silent = true;
+        } else if (arg == "--station248") {
+            faults.answerFromStation248 = true;
+        } else if (arg == "--verbose") {
+            verbose = true;
+        } else if (arg == "--baud") {
+            if (!value(v) || !ParseInt(v, 1200, 921600, line.baudRate)) return error = "bad --baud", false;
+        } else if (arg == "--parity") {
+            if (!value(v) || (v != "N" && v != "E" && v != "O")) return error = "bad --parity", false;
+            line.parity = v[0];
+        } else if (arg == "--stations") {
+            if (!value(v) || !ParseStations(v, stations)) return error = "bad --stations", false;
+        } else if (arg == "--turnaround") {
+            if (!value(v) || !ParseInt(v, 0, 10000, turnaroundMs)) return error = "bad --turnaround", false;
+        } else if (arg == "--bad-crc-every") {
+            if (!value(v) || !ParseInt(v, 0, 1000000, faults.badCrcEvery)) return error = "bad --bad-crc-every", false;
+        } else if (arg == "--delay") {
+            if (!value(v) || !ParseInt(v, 0, 60000, faults.extraDelayMs)) return error = "bad --delay", false;
+        } else if (arg == "--limits") {
+            const auto comma = value(v) ? v.find(',') : std::string::npos;
+            if (comma == std::string::npos || !ParseInt(v.substr(0, comma), 0, 0xFFFF, lowestValue) ||
+                !ParseInt(v.substr(comma + 1), lowestValue, 0xFFFF, highestValue)) {
+                return error = "bad --limits", false;
+            }
+        } else if (arg == "--db") {
+            if (!value(database)) return false;
+        } else {
+            error = "unknown option " + arg;
+            return false;
+        }
+    }
+    return true;
+}

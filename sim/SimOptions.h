@@ -1,0 +1,24 @@
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "platform/SerialLine.h"
+#include "sim/SimulatedDrive.h"
+
+// Command line of drivedesk-sim.
+struct SimOptions {
+    bool serial = false;
+    SerialLineSettings line;
+    std::set<int> stations{1};
+    int turnaroundMs = 2;
+    SimFaults faults;
+    bool verbose = false;
+    int lowestValue = 0;       // limits of plain registers
+    int highestValue = 0xFFFF;
+    std::string database;  // device database for the register map; empty: plain registers
+
+    // Parses argv; false with error filled for anything it does not understand.
+    bool Parse(int argc, char** argv, std::string& error);
+    static const char* Usage();
+};

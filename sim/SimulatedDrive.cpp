@@ -1,0 +1,49 @@
+#include "sim/SimulatedDrive.h"
+
+namespace {
+SimulatedDrive::Result FromAccess(RegisterMap::Access access) {
+    switch (access) {
+        case RegisterMap::Access::Ok: return SimulatedDrive::Result::Ok;
+        case RegisterMap::Access::UnknownRegister: return SimulatedDrive::Result::UnknownRegister;
+        case RegisterMap::Access::OutOfLimits: return SimulatedDrive::Result::OutOfLimits;
+    }
+    return SimulatedDrive::Result::UnknownRegister;
+}
+}  // namespace
+
+SimulatedDrive::SimulatedDrive(std::set<int> stations, std::unique_ptr<RegisterMap> registers)
+    : stations(std::move(stations)), registers(std::move(registers)) {}
+
+SimulatedDrive::Result SimulatedDrive::ReadRegisters(int station, uint16_t address, int count,
+                                                     uint16_t* values) {
+    if (!Serves(station)) return Result::NotForUs;
+    std::lock_guard guard(lock);
+    registers->Advance(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    for (int i = 0; i < count; ++i) {
+        const Result r = FromAccess(registers->Read(static_cast<uint16_t>(address + i), values[i]));
+        if (r != Result::Ok) return r;
+    }
+    return Result::Ok;
+}
+
+SimulatedDrive::Result SimulatedDrive::WriteRegister(int station, uint16_t address, uint16_t value) {
+    if (!Serves(station)) return Result::NotForUs;
+    std::lock_guard guard(lock);
+    return FromAccess(registers->Write(address, value));
+}
+
+SimFaults SimulatedDrive::Faults() const {
+    std::lock_guard guard(lock);
+    return faults;
+}
+
+void SimulatedDrive::SetFaults(const SimFaults& f) {
+    std::lock_guard guard(lock);
+    faults = f;
+}
+
+bool SimulatedDrive::NextAnswerCorrupted() {
+    std::lock_guard guard(lock);
+    ++answers;
+    return faults.badCrcEvery > 0 && answers % faults.badCrcEvery == 0;
+}

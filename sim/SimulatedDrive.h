@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "sim/RegisterMap.h"
+
+// Switches that make the simulated drive misbehave on purpose.
+struct SimFaults {
+    bool silent = false;           // never answer
+    int badCrcEvery = 0;           // every Nth answer carries a wrong check word (0: never)
+    int extraDelayMs = 0;          // added before each answer
+    bool answerFromStation248 = false;  // answers name station 248
+};
+
+// One or several drives on a bus sharing a register map: the part of the simulator that knows what a
+// drive holds, independent of how the request arrived (Modbus RTU, CAN or USB frames). Thread-safe.
+class SimulatedDrive {
+public:
+    enum class Result { Ok, NotForUs, UnknownRegister, OutOfLimits };
+
+    SimulatedDrive(std::set<int> stations, std::unique_ptr<RegisterMap> registers);
+
+    bool Serves(int station) const { return stations.count(station) != 0; }
+    Result ReadRegisters(int station, uint16_t address, int count, uint16_t* values);
+    Result WriteRegister(int station, uint16_t address, uint16_t value);
+
+    SimFaults Faults() const;
+    void SetFaults(const SimFaults& faults);
+    // Counts answers, so that a fault can hit every Nth one. True when this answer is to be corrupted.
+    bool NextAnswerCorrupted();
+
+private:
+    mutable std::mutex lock;
+    std::set<int> stations;
+    std::unique_ptr<RegisterMap> registers;
+    SimFaults faults;
+    int answers = 0;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+};

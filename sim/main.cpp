@@ -1,0 +1,86 @@
+// drivedesk-sim: a simulated drive on a pseudo-terminal. Prints "serial <pty path>" first, then serves
+// until its standard input closes or it gets SIGTERM.
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "platform/PseudoTerminal.h"
+#include "sim/RegisterMapFactory.h"
+#include "sim/SerialServer.h"
+#include "sim/SimOptions.h"
+
+namespace {
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] auto written = write(signalPipe[1], &byte, 1);
+}
+
+// Blocks until standard input reaches its end or a termination signal arrives.
+void WaitForEnd() {
+    for (;;) {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) continue;
+        if (fds[1].revents & POLLIN) return;
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char buffer[256];
+            if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) return;
+        }
+    }
+}
+
+void LogFrame(const char* direction, const std::vector<uint8_t>& frame) {
+    std::fprintf(stderr, "%s", direction);
+    for (uint8_t b : frame) std::fprintf(stderr, " %02X", b);
+    std::fprintf(stderr, "\n");
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    SimOptions options;
+    std::string error;
+    if (!options.Parse(argc, argv, error) || !options.serial) {
+        std::fprintf(stderr, "%s\n%s\n", error.empty() ? "choose a link, e.g. --serial" : error.c_str(),
+                     SimOptions::Usage());
+        return 2;
+    }
+    std::unique_ptr<RegisterMap> registers = MakeRegisterMap(options.database, error, static_cast<uint16_t>(options.lowestValue),
+                                                               static_cast<uint16_t>(options.highestValue));
+    if (!registers) {
+        std::fprintf(stderr, "drivedesk-sim: %s\n", error.c_str());
+        return 1;
+    }
+    SimulatedDrive drive(options.stations, std::move(registers));
+    drive.SetFaults(options.faults);
+
+    if (pipe(signalPipe) != 0) return 1;
+    signal(SIGTERM, OnSignal);
+    signal(SIGINT, OnSignal);
+    signal(SIGPIPE, SIG_IGN);
+
+    PseudoTerminal pty;
+    if (!pty.IsValid()) {
+        std::fprintf(stderr, "drivedesk-sim: %s\n", pty.Error().c_str());
+        return 1;
+    }
+    SerialServer server(pty.MasterFd(), drive, {options.line, options.turnaroundMs});
+    if (options.verbose) {
+        server.SetFrameObserver([](const std::vector<uint8_t>& request, const std::vector<uint8_t>& answer) {
+            LogFrame("rx", request);
+            if (!answer.empty()) LogFrame("tx", answer);
+        });
+    }
+    std::printf("serial %s\n", pty.SlavePath().c_str());
+    std::fflush(stdout);
+
+    std::thread serving([&] { server.Serve(); });
+    WaitForEnd();
+    server.Stop();
+    serving.join();
+    return 0;
+}
