@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "comm/CommContext.h"
+#include "comm/ExChangeThread.h"
+#include "tests/comm/TestObservers.h"
+
+namespace {
+// A context with its queues and an exchange thread that is driven cycle by cycle, not started.
+struct ManualExchange {
+    CommContext context;
+    std::unique_ptr<ExChangeThread> exchange;
+    ManualExchange() {
+        context.replyQueue = std::make_unique<RecordQueue>(CommContext::kReplyQueueCapacity);
+        context.requestQueue = std::make_unique<RecordQueue>(CommContext::kRequestQueueCapacity);
+        context.commandQueue = std::make_unique<RecordQueue>(CommContext::kCommandQueueCapacity);
+        exchange = std::make_unique<ExChangeThread>(context);
+    }
+};
+}  // namespace
+
+TEST(ExChangeThread, OneCycleMovesOneReplyOneCommandAndOneRequestCommandFirst) {
+    ManualExchange m;
+    RecordingObserver link(ThreadObserver::kLinkName);
+    RecordingObserver monitor(ThreadObserver::kServiceName);
+    RecordingObserver parameters(ThreadObserver::kServiceName);
+    m.exchange->Attach(&monitor);
+    m.exchange->Attach(&parameters);
+    m.exchange->Attach(&link);
+    m.context.replyQueue->Put(Tagged(1));
+    m.context.commandQueue->Put(Tagged(2));
+    m.context.requestQueue->Put(Tagged(3));
+
+    m.exchange->RunCycle();
+
+    EXPECT_EQ(link.TakeTags(), (std::vector<uint32_t>{2, 3}));
+    EXPECT_EQ(monitor.TakeTags(), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(parameters.TakeTags(), (std::vector<uint32_t>{1}));
+}
+
+TEST(ExChangeThread, TwoRequestsTakeTwoCyclesInQueueOrder) {
+    ManualExchange m;
+    RecordingObserver link(ThreadObserver::kLinkName);
+    m.exchange->Attach(&link);
+    m.context.requestQueue->Put(Tagged(10));
+    m.context.requestQueue->Put(Tagged(11));
+    m.exchange->RunCycle();
+    EXPECT_EQ(link.TakeTags(), (std::vector<uint32_t>{10}));
+    m.exchange->RunCycle();
+    EXPECT_EQ(link.TakeTags(), (std::vector<uint32_t>{11}));
+}
+
+TEST(ExChangeThread, RequestWithNoLinkIsDroppedAndNeverReachesALaterLink) {
+    ManualExchange m;
+    m.context.requestQueue->Put(Tagged(20));
+    m.exchange->RunCycle();
+    EXPECT_FALSE(m.context.requestQueue->HasData());
+    RecordingObserver link(ThreadObserver::kLinkName);
+    m.exchange->Attach(&link);
+    m.exchange->RunCycle();
+    EXPECT_TRUE(link.TakeTags().empty());
+}
+
+TEST(ExChangeThread, RepliesGoOnlyToServiceLayersAndRequestsOnlyToLinks) {
+    ManualExchange m;
+    RecordingObserver link(ThreadObserver::kLinkName);
+    RecordingObserver layer(ThreadObserver::kServiceName);
+    m.exchange->Attach(&link);
+    m.exchange->Attach(&layer);
+    m.context.replyQueue->Put(Tagged(30));
+    m.exchange->RunCycle();
+    m.context.requestQueue->Put(Tagged(31));
+    m.exchange->RunCycle();
+    EXPECT_EQ(link.TakeTags(), (std::vector<uint32_t>{31}));
+    EXPECT_EQ(layer.TakeTags(), (std::vector<uint32_t>{30}));
+}
+
+TEST(ExChangeThread, ResetQueuesDiscardsRepliesAndRequestsButNotCommands) {
+    ManualExchange m;
+    m.context.replyQueue->Put(Tagged(1));
+    m.context.requestQueue->Put(Tagged(2));
+    m.context.commandQueue->Put(Tagged(3));
+    m.exchange->ResetQueues();
+    EXPECT_FALSE(m.context.replyQueue->HasData());
+    EXPECT_FALSE(m.context.requestQueue->HasData());
+    EXPECT_TRUE(m.context.commandQueue->HasData());
+}
+
+TEST(ExChangeThread, RunningThreadDeliversAndStopsOnQuit) {
+    CommContext context;
+    context.StartExchange();
+    RecordingObserver link(ThreadObserver::kLinkName);
+    context.exchangeThread->Attach(&link);
+    for (uint32_t i = 0; i < 5; ++i) context.requestQueue->Put(Tagged(i));
+    std::vector<uint32_t> got;
+    ASSERT_TRUE(WaitFor([&] {
+        for (uint32_t t : link.TakeTags()) got.push_back(t);
+        return got.size() == 5;
+    }));
+    EXPECT_EQ(got, (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+    context.exchangeThread->Detach(&link);
+    context.StopLinks();
+    EXPECT_FALSE(context.exchangeThread->IsRunning());
+}

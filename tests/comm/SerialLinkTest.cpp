@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "comm/CommContext.h"
+#include "comm/LinkErrorHook.h"
+#include "comm/RZM_485NetCard.h"
+#include "comm/SerialPortThread.h"
+#include "tests/comm/SimulatedLine.h"
+#include "tests/comm/TestObservers.h"
+
+namespace {
+constexpr int kPort = 9;
+
+// The application's road for one link: context with queues and exchange thread, the RS-485 card on the
+// simulated line, and a service-side observer that collects replies.
+class SerialLinkTest : public ::testing::Test {
+protected:
+    void OpenLink() {
+        context.StartExchange();
+        context.exchangeThread->Attach(&layer);
+        context.serialCard->SetPort(kPort);
+        context.serialCard->SetBaudRate(115200);
+        ASSERT_TRUE(context.serialCard->Open());
+    }
+    void TearDown() override {
+        context.exchangeThread->Detach(&layer);
+        context.StopLinks();
+    }
+    // The next reply record, or a record with tag 0xDEAD when none came in time.
+    MessageRecord NextReply(int limitMs = 3000) {
+        MessageRecord reply{};
+        if (!WaitFor([&] { return layer.Inbox().Get(reply); }, limitMs)) reply.tag = 0xDEAD;
+        return reply;
+    }
+
+    CommContext context;
+    RecordingObserver layer{ThreadObserver::kServiceName};
+};
+}  // namespace
+
+TEST_F(SerialLinkTest, ValidAnswerProducesOneReplyAndNoResend) {
+    SimulatedLine line(kPort);
+    OpenLink();
+    context.requestQueue->Put(MessageRecord::ReadRequest(1, 0x0102, 3));
+    const MessageRecord reply = NextReply();
+    ASSERT_EQ(reply.function, 3u);
+    EXPECT_EQ(reply.station, 1u);
+    EXPECT_EQ(reply.Address(), 0x0102u);
+    EXPECT_EQ(reply.byteCount, 6);
+    EXPECT_EQ(reply.Value(0), 0x0102);
+    EXPECT_EQ(reply.Value(2), 0x0104);
+    EXPECT_EQ(line.Requests().size(), 1u);
+}
+
+TEST_F(SerialLinkTest, WriteThenReadRoundTripsTheValue) {
+    SimulatedLine line(kPort);
+    OpenLink();
+    context.requestQueue->Put(MessageRecord::WriteRequest(2, 0x0200, 1234));
+    MessageRecord reply = NextReply();
+    ASSERT_EQ(reply.function, 6u);
+    EXPECT_EQ(reply.Value(0), 1234);
+    context.requestQueue->Put(MessageRecord::ReadRequest(2, 0x0200, 1));
+    reply = NextReply();
+    ASSERT_EQ(reply.function, 3u);
+    EXPECT_EQ(reply.Value(0), 1234);
+}
+
+TEST_F(SerialLinkTest, ExceptionRepliesReachTheLayers) {
+    SimulatedLine line(kPort);
+    OpenLink();
+    context.requestQueue->Put(MessageRecord::ReadRequest(1, 0x3000, 1));
+    MessageRecord reply = NextReply();
+    EXPECT_EQ(reply.function, 0x83u);
+    EXPECT_EQ(reply.data[0], 2);
+    EXPECT_EQ(reply.Address(), 0x3000u);
+    context.requestQueue->Put(MessageRecord::WriteRequest(1, 0x0100, 40000));
+    reply = NextReply();
+    EXPECT_EQ(reply.function, 0x86u);
+    EXPECT_EQ(reply.data[0], 3);
+}
+
+TEST_F(SerialLinkTest, SilentDriveGetsExactlyTwoFramesThenTheNoAnswerRecord) {
+    SimFaults silent;
+    silent.silent = true;
+    SimulatedLine line(kPort, silent);
+    OpenLink();
+    context.requestQueue->Put(MessageRecord::ReadRequest(1, 0x0102, 1));
+    const MessageRecord reply = NextReply();
+    EXPECT_TRUE(reply.IsFailure());
+    EXPECT_EQ(reply.count, 1);
+    EXPECT_EQ(reply.byteCount, 1);
+    EXPECT_EQ(reply.data[0], 1);
+    const auto requests = line.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].bytes, requests[1].bytes);
+    EXPECT_GE(requests[1].at - requests[0].at, std::chrono::milliseconds(100)) << "resent before the timeout";
+}
+
+TEST_F(SerialLinkTest, CorruptedAnswerThenSilenceEndsWithTheNoAnswerRecord) {
+    SimFaults corrupt;
+    corrupt.badCrcEvery = 1;
+    SimulatedLine line(kPort, corrupt, [](int, SimulatedDrive& drive) {
+        SimFaults silent;
+        silent.silent = true;
+        drive.SetFaults(silent);
+    });
+    OpenLink();
+    context.requestQueue->Put(MessageRecord::ReadRequest(1, 0x0102, 1));
+    EXPECT_TRUE(NextReply().IsFailure());
+    EXPECT_EQ(line.Requests().size(), 2u);
+}
+
+TEST_F(SerialLinkTest, CorruptedAnswerIsRecoveredByTheResend) {
+    SimFaults corrupt;
+    corrupt.badCrcEvery = 1;
+    SimulatedLine line(kPort, corrupt, [](int, SimulatedDrive& drive) { drive.SetFaults({}); });
+    OpenLink();
+    context.requestQueue->Put(MessageRecord::ReadRequest(1, 0x0105, 1));
+    const MessageRecord reply = NextReply();
+    ASSERT_EQ(reply.function, 3u);
+    EXPECT_EQ(reply.Value(0), 0x0105);
+    EXPECT_EQ(line.Requests().size(), 2u);
+}
+
+TEST_F(SerialLinkTest, AnswerFromImpossibleStationIsReportedAndTheWaitGoesOn) {
+    std::atomic<int> reports{0};
+    SetLinkErrorHandler([&](const std::string& text, const std::string& caption) {
+        if (text == "ERR_MACADDR" && caption == "Err") ++reports;
+    });
+    SimFaults station248;
+    station248.answerFromStation248 = true;
+    SimulatedLine line(kPort, station248);
+    OpenLink();
+    context.requestQueue->Put(MessageRecord::ReadRequest(1, 0x0102, 1));
+    EXPECT_TRUE(NextReply().IsFailure());
+    EXPECT_EQ(reports.load(), 2);
+    SetLinkErrorHandler({});
+}
+
+TEST_F(SerialLinkTest, CloseWhileAwaitingPostsNothingForThePendingRequest) {
+    SimFaults silent;
+    silent.silent = true;
+    SimulatedLine line(kPort, silent);
+    OpenLink();
+    context.requestQueue->Put(MessageRecord::ReadRequest(1, 0x0102, 1));
+    ASSERT_TRUE(WaitFor([&] { return line.Requests().size() == 1; }));
+    ASSERT_TRUE(context.serialCard->Close());
+    EXPECT_FALSE(context.serialCard->IsOpen());
+    EXPECT_EQ(context.serialCard->GetLink(), nullptr);
+    // Longer than the no-answer record would have taken.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    MessageRecord reply{};
+    EXPECT_FALSE(layer.Inbox().Get(reply));
+    EXPECT_EQ(line.Requests().size(), 1u);
+}
+
+TEST_F(SerialLinkTest, TimeoutChangedWhileOpenReachesContextAndClampedLink) {
+    SimulatedLine line(kPort);
+    OpenLink();
+    context.serialCard->SetTimeout(20);
+    context.serialCard->SetResendCount(0);
+    EXPECT_EQ(context.communicationTimeout, 20);
+    EXPECT_EQ(context.resendCount, 0);
+    ASSERT_NE(context.serialCard->GetLink(), nullptr);
+    EXPECT_EQ(context.serialCard->GetLink()->GetTimeout(), 50);
+    EXPECT_EQ(context.serialCard->GetLink()->GetResendCount(), 1);
+}
+
+TEST_F(SerialLinkTest, RepeatedOpenAndCloseWhileRequestsFlowLeavesNoThreadBehind) {
+    SimulatedLine line(kPort);
+    context.StartExchange();
+    context.exchangeThread->Attach(&layer);
+    context.serialCard->SetPort(kPort);
+    context.serialCard->SetBaudRate(115200);
+    for (int round = 0; round < 15; ++round) {
+        ASSERT_TRUE(context.serialCard->Open());
+        EXPECT_FALSE(context.serialCard->Open()) << "a second open of an open card must fail";
+        for (int i = 0; i < 20; ++i) context.requestQueue->Put(MessageRecord::ReadRequest(1, 0x0100 + i, 1));
+        EXPECT_TRUE(WaitFor([&] { return layer.Inbox().HasData(); }));
+        ASSERT_TRUE(context.serialCard->Close());
+        EXPECT_FALSE(context.serialCard->Close());
+        EXPECT_TRUE(context.serialCard->IsBusy()) << "no link thread means busy";
+    }
+}
+
+struct ClampCase {
+    int timeoutIn, timeoutStored, resendIn, resendStored;
+};
+
+class LinkThreadClamping : public ::testing::TestWithParam<ClampCase> {};
+
+TEST_P(LinkThreadClamping, StoresClampedValues) {
+    RecordQueue replies(10);
+    SerialPortThread link(replies, nullptr);
+    link.SetTimeout(GetParam().timeoutIn);
+    link.SetResendCount(GetParam().resendIn);
+    EXPECT_EQ(link.GetTimeout(), GetParam().timeoutStored);
+    EXPECT_EQ(link.GetResendCount(), GetParam().resendStored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, LinkThreadClamping,
+                         ::testing::Values(ClampCase{30, 50, 0, 1}, ClampCase{50, 50, -3, 1},
+                                           ClampCase{51, 51, 1, 1}, ClampCase{500, 500, 3, 3}));
+
+TEST(SerialPortThread, PortOutsideOneToTenIsIgnored) {
+    RecordQueue replies(10);
+    SerialPortThread link(replies, nullptr);
+    link.SetPort(4);
+    link.SetPort(11);
+    link.SetPort(0);
+    EXPECT_EQ(link.GetPort(), 4);
+}
+
+TEST(SerialPortThread, WriteWithThreeValueBytesSendsNothing) {
+    RecordQueue replies(10);
+    SerialPortThread link(replies, nullptr);
+    MessageRecord request = MessageRecord::WriteRequest(1, 0x0102, 7);
+    request.byteCount = 3;
+    EXPECT_EQ(link.TransmitRequest(request), 7);
+}
+
+TEST(ListSerialPorts, ListingTwiceNamesEachPortOnce) {
+    SerialPortMap::Instance().SetPortPath(10, "/dev/drivedesk-test-port");
+    std::vector<std::string> first{"stale entry"};
+    ASSERT_TRUE(ListSerialPorts(first));
+    std::vector<std::string> second;
+    ListSerialPorts(second);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(std::count(first.begin(), first.end(), "COM10 (/dev/drivedesk-test-port)"), 1);
+    EXPECT_EQ(std::count(first.begin(), first.end(), "stale entry"), 0);
+}

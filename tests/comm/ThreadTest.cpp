@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+#include "comm/Thread.h"
+#include "comm/ThreadReporter.h"
+#include "tests/comm/TestObservers.h"
+
+namespace {
+class ThrowingWorker : public Thread {
+public:
+    ~ThrowingWorker() override { Stop(); }
+    std::atomic<bool> entered{false};
+
+protected:
+    void Run() override {
+        entered = true;
+        throw std::runtime_error("worker failed");
+    }
+};
+
+class LoopingWorker : public Thread {
+public:
+    ~LoopingWorker() override {
+        quit = true;
+        Stop();
+    }
+    std::atomic<bool> quit{false};
+    std::atomic<int> cycles{0};
+
+protected:
+    void Run() override {
+        while (!quit) {
+            ++cycles;
+            SleepCycle();
+        }
+    }
+};
+
+class TestReporter : public ThreadReporter {
+public:
+    using ThreadReporter::Deliver;
+};
+}  // namespace
+
+TEST(Thread, WorkerWhoseBodyThrowsEndsQuietly) {
+    ThrowingWorker worker;
+    ASSERT_EQ(worker.Start(), 0);
+    ASSERT_TRUE(WaitFor([&] { return worker.entered.load(); }));
+    EXPECT_EQ(worker.Stop(), 0);
+    EXPECT_FALSE(worker.IsRunning());
+}
+
+TEST(Thread, NeverStartedWorkerStopsAtOnce) {
+    LoopingWorker worker;
+    EXPECT_FALSE(worker.IsRunning());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(worker.Stop(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+}
+
+TEST(Thread, RunningWorkerEndsOnItsQuitFlag) {
+    LoopingWorker worker;
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return worker.cycles.load() >= 2; }));
+    EXPECT_TRUE(worker.IsRunning());
+    EXPECT_NE(worker.GetThreadId(), 0u);
+    worker.quit = true;
+    EXPECT_EQ(worker.Stop(), 0);
+    EXPECT_FALSE(worker.IsRunning());
+}
+
+TEST(ThreadReporter, ObserverAttachedTwiceGetsEachRecordTwiceAndOneDetachRemovesBoth) {
+    TestReporter reporter;
+    RecordingObserver link(ThreadObserver::kLinkName);
+    reporter.Attach(&link);
+    reporter.Attach(&link);
+    EXPECT_EQ(reporter.Deliver(ThreadObserver::kLinkName, Tagged(5), 0), 2);
+    EXPECT_EQ(link.TakeTags(), (std::vector<uint32_t>{5, 5}));
+    reporter.Detach(&link);
+    EXPECT_EQ(reporter.Deliver(ThreadObserver::kLinkName, Tagged(6), 0), 0);
+    EXPECT_TRUE(link.TakeTags().empty());
+}
+
+TEST(ThreadReporter, OnlyExactNamesReceive) {
+    TestReporter reporter;
+    RecordingObserver exact(ThreadObserver::kServiceName);
+    RecordingObserver other("ServerThreadX");
+    RecordingObserver base("ThreadObserver");
+    reporter.Attach(&exact);
+    reporter.Attach(&other);
+    reporter.Attach(&base);
+    reporter.Attach(nullptr);
+    reporter.Deliver(ThreadObserver::kServiceName, Tagged(1), 0);
+    EXPECT_EQ(exact.TakeTags().size(), 1u);
+    EXPECT_TRUE(other.TakeTags().empty());
+    EXPECT_TRUE(base.TakeTags().empty());
+}
+
+TEST(ThreadReporter, DeliverWithAnotherLengthIsIgnoredByReceivers) {
+    RecordingObserver link(ThreadObserver::kLinkName);
+    MessageRecord record = Tagged(3);
+    ThreadMessage wrongLength{&record, 32, ThreadMessage::kDeliver};
+    link.OnMessage(0, &wrongLength);
+    EXPECT_TRUE(link.TakeTags().empty());
+}
