@@ -1,8 +1,13 @@
 #include "comm/CommContext.h"
 
 #include "comm/RZM_485NetCard.h"
+#include "comm/RZM_CanlinkCard.h"
+#include "comm/UsbLink.h"
 
-CommContext::CommContext() : serialCard(std::make_unique<RZM_485NetCard>(*this)) {}
+CommContext::CommContext()
+    : serialCard(std::make_unique<RZM_485NetCard>(*this)),
+      canCard(std::make_unique<RZM_CanlinkCard>(*this)),
+      usbLink(std::make_unique<UsbLink>(*this)) {}
 
 CommContext::~CommContext() {
     StopLinks();
@@ -21,10 +26,18 @@ void CommContext::StartExchange() {
 
 void CommContext::StopLinks() {
     if (serialCard) serialCard->Close();
+    if (canCard) canCard->Close();
+    if (usbLink) usbLink->Close();
     if (exchangeThread) {
         exchangeThread->Quit();
         exchangeThread->Stop();
     }
 }
 
-LinkDevice& CommContext::ActiveDevice() { return *serialCard; }
+LinkDevice& CommContext::ActiveDevice() {
+    switch (linkType.load()) {
+        case kCanLink: return *canCard;
+        case kUsbLink: return *usbLink;
+        default: return *serialCard;
+    }
+}

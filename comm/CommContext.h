@@ -9,6 +9,8 @@
 #include "comm/RecordQueue.h"
 
 class RZM_485NetCard;
+class RZM_CanlinkCard;
+class UsbLink;
 class LinkDevice;
 
 // What the links and the service layers share: the three global queues, the exchange thread, the link
@@ -49,4 +51,6 @@ struct CommContext {
     int resendCount = 1;
 
     std::unique_ptr<RZM_485NetCard> serialCard;
+    std::unique_ptr<RZM_CanlinkCard> canCard;
+    std::unique_ptr<UsbLink> usbLink;
 };

@@ -1,0 +1,52 @@
+#include "comm/RZM_CanlinkCard.h"
+
+#include "comm/CanThread.h"
+#include "comm/CommContext.h"
+#include "platform/CanDriver.h"
+
+RZM_CanlinkCard::RZM_CanlinkCard(CommContext& context) : owner(context) {}
+
+RZM_CanlinkCard::~RZM_CanlinkCard() { Close(); }
+
+bool RZM_CanlinkCard::StartAdapter() {
+    CanInitConfig config;
+    config.acceptanceCode = 0;
+    config.acceptanceMask = 0xFFFFFFFF;
+    config.filter = 0;
+    config.mode = 0;
+    const CanBitTiming::TimingBytes timing = CanBitTiming::TimingFor(baudRateK);
+    config.timing0 = timing.timing0;
+    config.timing1 = timing.timing1;
+    if (deviceType == kCanDeviceUsbCan2EU) {
+        uint32_t reference = CanBitTiming::ReferenceFor(baudRateK);
+        if (VCI_SetReference(deviceType, 0, 0, 0, &reference) != 1) return false;
+    }
+    return VCI_InitCAN(deviceType, 0, 0, &config) == 1 && VCI_StartCAN(deviceType, 0, 0) == 1;
+}
+
+bool RZM_CanlinkCard::Open() {
+    if (isOpen || !owner.Context().replyQueue) return false;
+    const int type = CanBitTiming::DeviceTypeFor(adapter);
+    if (type == 0) return false;
+    deviceType = type;
+    if (VCI_OpenDevice(deviceType, 0, 0) != 1) return false;
+    if (!StartAdapter()) {
+        VCI_CloseDevice(deviceType, 0);
+        return false;
+    }
+    CommContext& context = owner.Context();
+    // The flag goes up before the thread starts, so the thread never drops its first request for a card
+    // that looks closed.
+    isOpen = true;
+    owner.Begin(std::make_unique<CanThread>(*context.replyQueue, context.exchangeThread.get(), isOpen,
+                                            static_cast<uint32_t>(deviceType)));
+    return true;
+}
+
+bool RZM_CanlinkCard::Close() {
+    if (!isOpen) return false;
+    if (VCI_CloseDevice(deviceType, 0) != 1) return false;
+    owner.End();
+    isOpen = false;
+    return true;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+
+#include "comm/CanBitTiming.h"
+#include "comm/LinkDevice.h"
+#include "comm/LinkThreadOwner.h"
+
+struct CommContext;
+
+// The CAN link device: the adapter model and bit rate, the adapter driver's open, init, start and close,
+// and the CAN link thread while the link is open. The rate and model take effect at the next Open.
+class RZM_CanlinkCard : public LinkDevice {
+public:
+    static constexpr int kDefaultBaudRateK = 250;
+
+    explicit RZM_CanlinkCard(CommContext& context);
+    ~RZM_CanlinkCard() override;
+
+    bool Open() override;
+    bool Close() override;
+    bool IsOpen() const override { return isOpen.load(); }
+    void SetTimeout(int ms) override { owner.SetTimeout(ms); }
+    void SetResendCount(int n) override { owner.SetResendCount(n); }
+    bool IsBusy() const override { return owner.IsBusy(); }
+    LinkThread* GetLink() const override { return owner.Get(); }
+
+    // kbit/s, a rate of the bit-timing tables.
+    void SetBaudRateK(int k) { baudRateK = k; }
+    int GetBaudRateK() const { return baudRateK; }
+    // 1 USBCAN1, 2 USBCAN2, 3 USBCAN_2E_U.
+    void SetAdapter(int model) { adapter = model; }
+    int GetAdapter() const { return adapter; }
+    // The driver device type of the adapter the link was opened with; 0 before the first Open.
+    int GetDeviceType() const { return deviceType; }
+
+private:
+    bool StartAdapter();
+
+    LinkThreadOwner owner;
+    int baudRateK = kDefaultBaudRateK;
+    int adapter = CanBitTiming::kUsbCan2;
+    int deviceType = 0;
+    std::atomic<bool> isOpen{false};
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "comm/LinkDevice.h"
+#include "comm/LinkThreadOwner.h"
+
+class UsbDeviceHandle;
+struct CommContext;
+
+// The direct USB link device: opens the first drive met in the bus walk (vendor 0x0804, product 0x0201,
+// configuration 1, interface 0) and runs the USB link thread while open. Close cancels a transfer under
+// way, so the link thread never waits out its long read.
+class UsbLink : public LinkDevice {
+public:
+    static constexpr uint16_t kVendorId = 0x0804;
+    static constexpr uint16_t kProductId = 0x0201;
+    static constexpr int kConfiguration = 1;
+    static constexpr int kInterface = 0;
+
+    explicit UsbLink(CommContext& context);
+    ~UsbLink() override;
+
+    bool Open() override;
+    bool Close() override;
+    bool IsOpen() const override { return isOpen.load(); }
+    void SetTimeout(int ms) override { owner.SetTimeout(ms); }
+    void SetResendCount(int n) override { owner.SetResendCount(n); }
+    bool IsBusy() const override { return owner.IsBusy(); }
+    LinkThread* GetLink() const override { return owner.Get(); }
+
+private:
+    LinkThreadOwner owner;
+    std::unique_ptr<UsbDeviceHandle> handle;
+    std::atomic<bool> isOpen{false};
+};
