@@ -1,0 +1,100 @@
+// drivedesk-cli against drivedesk-sim, both as the user runs them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/cli/ChildProcess.h"
+
+namespace {
+const std::string kBin = DRIVEDESK_BIN_DIR;
+
+struct CliRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+class Simulator {
+public:
+    explicit Simulator(std::vector<std::string> extra) {
+        std::vector<std::string> argv{kBin + "/drivedesk-sim", "--serial", "--verbose"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        process = std::make_unique<ChildProcess>(argv);
+        const std::string first = process->ReadLine();
+        if (first.rfind("serial ", 0) == 0) path = first.substr(7);
+    }
+    // Ends the simulator and returns what it logged.
+    std::string Finish() {
+        process->CloseInput();
+        const std::string log = process->Errors();
+        exitCode = process->Wait();
+        return log;
+    }
+    std::unique_ptr<ChildProcess> process;
+    std::string path;
+    int exitCode = -1;
+};
+
+CliRun RunCli(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{kBin + "/drivedesk-cli"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ChildProcess cli(argv);
+    cli.CloseInput();
+    const int code = cli.Wait();
+    return {code, cli.RestOfOutput(), cli.Errors()};
+}
+}  // namespace
+
+TEST(CliEndToEnd, ReadsWritesAndReportsExceptions) {
+    Simulator sim({"--limits", "0,30000"});
+    ASSERT_FALSE(sim.path.empty());
+
+    CliRun r = RunCli({"--port", sim.path, "--station", "1", "read", "0x0102"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "0x0102 258\n");
+
+    r = RunCli({"--port", sim.path, "--station", "1", "write", "0x0102", "150"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "0x0102 150\n");
+    r = RunCli({"--port", sim.path, "--station", "1", "read", "0x0101", "3"});
+    EXPECT_EQ(r.out, "0x0101 257\n0x0102 150\n0x0103 259\n");
+
+    r = RunCli({"--port", sim.path, "--station", "1", "write", "0x0102", "40000"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, "exception 3\n");
+
+    r = RunCli({"--port", sim.path, "read", "0x3000"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, "exception 2\n");
+
+    sim.Finish();
+    EXPECT_EQ(sim.exitCode, 0) << "the simulator ends when its input closes";
+}
+
+TEST(CliEndToEnd, SilentDriveGivesNoAnswerAfterExactlyTwoFrames) {
+    Simulator sim({"--silent"});
+    ASSERT_FALSE(sim.path.empty());
+    const CliRun r = RunCli({"--port", sim.path, "--station", "1", "read", "0x0102"});
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_EQ(r.out, "no answer\n");
+    const std::string log = sim.Finish();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+    EXPECT_EQ(log, "rx 01 03 01 02 00 01 24 36\nrx 01 03 01 02 00 01 24 36\n");
+}
+
+TEST(CliEndToEnd, BadArgumentsExitWithUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--port", "/dev/null", "read"},
+        {"--port", "/dev/null", "read", "0x0102", "11"},
+        {"--port", "/dev/null", "write", "0x0102"},
+        {"--port", "/dev/null", "fly"},
+        {"--station", "300", "--port", "/dev/null", "read", "1"},
+        {"read", "0x0102"},
+    };
+    for (const auto& arguments : cases) {
+        const CliRun r = RunCli(arguments);
+        EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+        EXPECT_NE(r.err.find("usage:"), std::string::npos);
+    }
+}
