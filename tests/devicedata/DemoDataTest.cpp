@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "devicedata/DeviceCatalogue.h"
+#include "devicedata/DeviceDataLoader.h"
+#include "devicedata/DeviceRegisterTable.h"
+#include "devicedata/LanguageResources.h"
+#include "devicedata/ParameterDisplay.h"
+#include "devicedata/ValueFormat.h"
+#include "tests/devicedata/TempDatabase.h"
+
+namespace drivedesk {
+namespace {
+
+const std::filesystem::path kDataBase = DRIVEDESK_DATABASE_DIR;
+
+bool IsSamplingRegister(int32_t address) { return address >= 0x0180 && address <= 0x01A5; }
+
+std::vector<std::string> Names(const auto& list) {
+    std::vector<std::string> names;
+    for (const auto& record : list) names.push_back(record->name);
+    return names;
+}
+
+class DemoInverterFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(LoadDeviceDataFile(kDataBase, "DemoInverter.db", &entry, &error), 1) << error;
+    }
+
+    StationEntry entry;
+    std::string error;
+};
+
+TEST_F(DemoInverterFixture, GroupsAndFunctionCodes) {
+    const DeviceData& data = entry.Data();
+    EXPECT_GE(data.groups.Count(), 12u);
+    EXPECT_GE(data.GroupedParameterCount(), 300u);
+    EXPECT_EQ(data.GroupedParameterCount(), data.parameters.Count());  // every code shown exactly once
+
+    std::set<std::string> formats;
+    for (const auto& record : data.parameters) {
+        SCOPED_TRACE(record->functionCode);
+        formats.insert(record->formatCode);
+        ASSERT_NE(record->group, nullptr);
+        // Fgg.cc lives at gg * 0x100 + cc.
+        int group = std::stoi(record->functionCode.substr(1, 2));
+        int index = std::stoi(record->functionCode.substr(4, 2));
+        EXPECT_EQ(record->registerAddress, group * 0x100 + index);
+        EXPECT_LE(record->registerAddress, 0x2FFF);
+        EXPECT_FALSE(IsSamplingRegister(record->registerAddress));
+        EXPECT_LE(record->minimum, record->initialValue);
+        EXPECT_LE(record->initialValue, record->maximum);
+        // The default text is the display form of the initial value.
+        EXPECT_EQ(FormatRawValue(record->formatCode, record->initialValue, record->minimum, record->maximum),
+                  record->defaultText);
+        auto texts = data.SelectTexts(record->registerAddress);
+        if (!texts.empty()) {
+            EXPECT_EQ(static_cast<int32_t>(texts.size()), record->maximum + 1);
+        }
+    }
+    EXPECT_EQ(formats, (std::set<std::string>{"1", "2", "3", "4", "5", "6", "0.1", "0.01", "0.001", "0.0001"}));
+
+    const ParameterRecord* f0102 = data.FindParameter(std::string_view("F01.02"));
+    ASSERT_NE(f0102, nullptr);
+    EXPECT_EQ(f0102->registerAddress, 0x0102);
+    EXPECT_EQ(data.FindParameter(0x0102), f0102);
+
+    const ParameterRecord* controlMode = data.FindParameter(0x0000);
+    ASSERT_NE(controlMode, nullptr);
+    EXPECT_EQ(DisplayParameterValue(data, *controlMode, 1), "1: V/F control");
+}
+
+TEST_F(DemoInverterFixture, MonitorStateAlarmRunControlAndSettings) {
+    const DeviceData& data = entry.Data();
+    auto monitors = Names(data.monitorParams);
+    for (const char* name : {"Output frequency", "Output current", "Output voltage", "DC bus voltage", "Motor speed",
+                             "Output torque"}) {
+        EXPECT_NE(std::find(monitors.begin(), monitors.end(), name), monitors.end()) << name;
+    }
+    auto commands = Names(data.operateWords);
+    for (const char* name : {"Forward run", "Reverse run", "Forward jog", "Stop", "Fault reset"}) {
+        EXPECT_NE(std::find(commands.begin(), commands.end(), name), commands.end()) << name;
+    }
+    ASSERT_GE(data.stateWords.Count(), 4u);
+    ASSERT_GE(data.alarmWords.Count(), 1u);
+    ASSERT_GE(data.selfDefs.Count(), 1u);
+
+    std::vector<int32_t> registers;
+    for (const auto& r : data.monitorParams) registers.push_back(r->registerAddress);
+    for (const auto& r : data.stateWords) registers.push_back(r->registerAddress);
+    for (const auto& r : data.alarmWords) registers.push_back(r->registerAddress);
+    for (const auto& r : data.operateWords) registers.push_back(r->registerAddress);
+    for (const auto& r : data.selfDefs) registers.push_back(r->registerAddress);
+    for (int32_t address : registers) {
+        EXPECT_FALSE(IsSamplingRegister(address)) << address;
+        EXPECT_EQ(data.FindParameter(address), nullptr) << "register " << address << " is also a function code";
+    }
+}
+
+TEST(DemoRegisterTable, OffersTheSimulatorItsRegisterMap) {
+    std::string error;
+    auto table = DeviceRegisterTable::Load((kDataBase / "DemoInverter.db").string(), &error);
+    ASSERT_TRUE(table.has_value()) << error;
+    EXPECT_GE(table->FunctionCodes().size(), 300u);
+    const auto* f0102 = table->FindFunctionCode(0x0102);
+    ASSERT_NE(f0102, nullptr);
+    EXPECT_EQ(f0102->functionCode, "F01.02");
+    EXPECT_EQ(table->FindFunctionCode("F01.02"), f0102);
+    EXPECT_EQ(table->FindFunctionCode(0x0180), nullptr);
+
+    ASSERT_EQ(table->StateWords().size(), 1u);  // all indicators on one register
+    EXPECT_GE(table->StateWords()[0].bits.size(), 4u);
+    EXPECT_EQ(table->StateWordAddress(), table->StateWords()[0].address);
+    ASSERT_TRUE(table->AlarmWordAddress().has_value());
+
+    auto run = std::find_if(table->Commands().begin(), table->Commands().end(),
+                            [](const auto& command) { return command.name == "Forward run"; });
+    ASSERT_NE(run, table->Commands().end());
+    EXPECT_FALSE(table->CommandsAt(run->address).empty());
+    ASSERT_FALSE(table->Settings().empty());
+    EXPECT_NE(table->FindSetting(table->Settings()[0].address), nullptr);
+
+    EXPECT_FALSE(DeviceRegisterTable::Load((kDataBase / "Missing.db").string(), &error).has_value());
+    EXPECT_EQ(error, "SQLITE_CANTOPEN[14]: unable to open database file");
+    EXPECT_FALSE(std::filesystem::exists(kDataBase / "Missing.db"));
+}
+
+TEST(DemoServo, LoadsWithItsOwnTables) {
+    StationEntry entry;
+    std::string error;
+    ASSERT_EQ(LoadDeviceDataFile(kDataBase, "DemoServo.db", &entry, &error), 1) << error;
+    const DeviceData& data = entry.Data();
+    EXPECT_GE(data.groups.Count(), 5u);
+    EXPECT_GE(data.GroupedParameterCount(), 40u);
+    EXPECT_LT(data.GroupedParameterCount(), 300u);
+    EXPECT_FALSE(data.monitorParams.Empty());
+    EXPECT_FALSE(data.stateWords.Empty());
+    EXPECT_FALSE(data.operateWords.Empty());
+}
+
+TEST(DemoResource, TwentySixTextsInBothLanguages) {
+    // Work on a copy: choosing a language writes into the database.
+    test::TempFolder folder;
+    auto copy = folder.File("Resource.db");
+    std::filesystem::copy_file(kDataBase / "Resource.db", copy);
+
+    ASSERT_TRUE(SwitchLanguage(LanguageTable::kEnglish, copy));
+    LanguageTable english = LoadLanguageTable(copy);
+    ASSERT_EQ(english.LoadError(), "");
+    EXPECT_EQ(english.Language(), LanguageTable::kEnglish);
+    ASSERT_EQ(english.Count(), 26u);
+    EXPECT_EQ(english.Text(14), "Connect");
+
+    ASSERT_TRUE(SwitchLanguage(LanguageTable::kChinese, copy));
+    LanguageTable chinese = LoadLanguageTable(copy);
+    EXPECT_EQ(chinese.Language(), LanguageTable::kChinese);
+    ASSERT_EQ(chinese.Count(), 26u);
+    EXPECT_EQ(chinese.Text(14), "连接");
+    for (int id = 1; id <= 26; ++id) {
+        EXPECT_FALSE(english.Text(id).empty()) << id;
+        EXPECT_FALSE(chinese.Text(id).empty()) << id;
+    }
+    EXPECT_EQ(chinese.Text(27), "Resource Database Error!");
+}
+
+TEST(DemoCatalogue, OffersEveryLinkTypeAndLoadableDatabases) {
+    DeviceCatalogue catalogue;
+    std::string error;
+    ASSERT_TRUE(catalogue.LoadCatalogue((kDataBase / "DeviceList.xml").string(), &error)) << error;
+    std::set<std::string> kinds;
+    std::set<std::string> linkTypes;
+    bool twoTypes = false;
+    for (const auto& group : catalogue.Groups()) {
+        kinds.insert(group.kind);
+        for (const auto& device : group.devices) {
+            auto parts = DeviceCatalogue::SplitLinkTypes(device.linkType);
+            twoTypes = twoTypes || parts.size() == 2;
+            linkTypes.insert(parts.begin(), parts.end());
+            StationEntry entry(device);
+            EXPECT_EQ(LoadDeviceDataFile(kDataBase, device.database, &entry, &error), 1) << device.database << error;
+        }
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"Inventer", "Servo"}));
+    EXPECT_EQ(linkTypes, (std::set<std::string>{"COM", "CANBUS", "USB"}));
+    EXPECT_TRUE(twoTypes);
+}
+
+}  // namespace
+}  // namespace drivedesk

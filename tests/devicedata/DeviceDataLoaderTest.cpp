@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "devicedata/DeviceDataLoader.h"
+#include "devicedata/ParameterDetail.h"
+#include "devicedata/ParameterDisplay.h"
+#include "devicedata/StationList.h"
+#include "tests/devicedata/TempDatabase.h"
+
+namespace drivedesk {
+namespace {
+
+using test::CreateDatabase;
+using test::kDeviceSchema;
+using test::TempFolder;
+
+std::string ParameterRow(int id, const std::string& code, int address, const std::string& name = "P") {
+    return "INSERT INTO Parameter VALUES (" + std::to_string(id) + ", '" + code + "', " + std::to_string(address) +
+           ", '" + name + "', 0, 100, 5, '1', '0', '100', '5', 2, 'Hz', 'help');\n";
+}
+
+class DeviceDataLoaderFixture : public ::testing::Test {
+protected:
+    // Creates a device database from the schema plus rows and loads it into entry.
+    int32_t Load(const std::string& rows) {
+        auto path = folder.File("Device" + std::to_string(++databases) + ".db");
+        CreateDatabase(path, std::string(kDeviceSchema) + rows);
+        return LoadDeviceData(path.string(), &entry, &error);
+    }
+
+    std::vector<std::string> CodesOf(std::size_t group) const {
+        std::vector<std::string> codes;
+        const ParameterGroup* found = entry.Data().groups.At(group);
+        if (found == nullptr) return codes;
+        for (const ParameterRecord* record : found->parameters) codes.push_back(record->functionCode);
+        return codes;
+    }
+
+    TempFolder folder;
+    StationEntry entry;
+    std::string error;
+    int databases = 0;
+};
+
+TEST_F(DeviceDataLoaderFixture, AllTablesReadByColumnPosition) {
+    ASSERT_EQ(Load("INSERT INTO OverView VALUES (3, 'F01', 'Start and stop', 9);\n"
+                   "INSERT INTO Parameter VALUES (11, 'F01.02', 258, 'Start frequency', 1, 1000, 50, '0.01',"
+                   " '0.01', '10.00', '0.50', 2, 'Hz', 'Frequency the drive starts at');\n"
+                   "INSERT INTO SelectList VALUES (4, 258, 'F01.02', 6, '0: Off');\n"
+                   "INSERT INTO MonitorParam VALUES (1, 'Hz', 'Output frequency', 4097);\n"
+                   "INSERT INTO StateWord VALUES (1, 8448, 'Running', 1, 1);\n"
+                   "INSERT INTO AlarmWord VALUES (1, 8704, 'Fault code', 65535);\n"
+                   "INSERT INTO OperateWord VALUES (1, 8192, 'Forward run', 65537);\n"
+                   "INSERT INTO SelfDef VALUES (8, 'Frequency setpoint', 8193, 0, 50000, 1, '0.01');\n"),
+              1)
+        << error;
+    const DeviceData& data = entry.Data();
+    const ParameterGroup* group = data.groups.At(0);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->number, 3);
+    EXPECT_EQ(group->code, "F01");
+    EXPECT_EQ(group->name, "Start and stop");
+    EXPECT_EQ(group->column3, 9);
+
+    const ParameterRecord* p = data.ParameterAt(0, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->group, group);
+    EXPECT_EQ(p->column0, 11);
+    EXPECT_EQ(p->functionCode, "F01.02");
+    EXPECT_EQ(p->registerAddress, 0x0102);
+    EXPECT_EQ(p->name, "Start frequency");
+    EXPECT_EQ(p->minimum, 1);
+    EXPECT_EQ(p->maximum, 1000);
+    EXPECT_EQ(p->initialValue, 50);
+    EXPECT_EQ(p->formatCode, "0.01");
+    EXPECT_EQ(p->minimumText, "0.01");
+    EXPECT_EQ(p->maximumText, "10.00");
+    EXPECT_EQ(p->defaultText, "0.50");
+    EXPECT_EQ(p->column11, 2);
+    EXPECT_EQ(p->extraText, "Hz");
+    EXPECT_EQ(p->lastValue, 0);
+
+    const SelectListRecord* s = data.selectList.At(0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->column0, 4);
+    EXPECT_EQ(s->registerAddress, 258);
+    EXPECT_EQ(s->column2, "F01.02");
+    EXPECT_EQ(s->column3, 6);
+    EXPECT_EQ(s->text, "0: Off");
+
+    ASSERT_NE(data.monitorParams.At(0), nullptr);
+    EXPECT_EQ(data.monitorParams.At(0)->name, "Output frequency");
+    EXPECT_EQ(data.monitorParams.At(0)->registerAddress, 0x1001);
+    ASSERT_NE(data.stateWords.At(0), nullptr);
+    EXPECT_EQ(data.stateWords.At(0)->registerAddress, 0x2100);
+    EXPECT_EQ(data.stateWords.At(0)->text, "Running");
+    EXPECT_EQ(data.stateWords.At(0)->mask, 1);
+    EXPECT_EQ(data.stateWords.At(0)->testKind, 1);
+    ASSERT_NE(data.alarmWords.At(0), nullptr);
+    EXPECT_EQ(data.alarmWords.At(0)->registerAddress, 0x2200);
+    EXPECT_EQ(data.alarmWords.At(0)->mask, 0xFFFF);
+    ASSERT_NE(data.operateWords.At(0), nullptr);
+    EXPECT_EQ(data.operateWords.At(0)->name, "Forward run");
+    EXPECT_EQ(data.operateWords.At(0)->value, 65537);
+    const SelfDefRecord* d = data.selfDefs.At(0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->column0, 8);
+    EXPECT_EQ(d->name, "Frequency setpoint");
+    EXPECT_EQ(d->registerAddress, 0x2001);
+    EXPECT_EQ(d->minimum, 0);
+    EXPECT_EQ(d->maximum, 50000);
+    EXPECT_EQ(d->column5, 1);
+    EXPECT_EQ(d->formatCode, "0.01");
+}
+
+struct GroupingCase {
+    const char* title;
+    std::vector<std::string> groupCodes;
+    std::vector<std::string> functionCodes;
+    std::vector<std::vector<std::string>> expectedPerGroup;
+    std::vector<int> ownerOfEach;  // group position each function code refers to, -1 for none
+};
+
+TEST_F(DeviceDataLoaderFixture, GroupingWalk) {
+    const GroupingCase cases[] = {
+        {"plain prefixes", {"F00", "F01"}, {"F00.00", "F01.02", "F00.01"},
+         {{"F00.00", "F00.01"}, {"F01.02"}}, {0, 1, 0}},
+        {"a code of several groups joins each and refers to the later", {"F0", "F01"}, {"F01.02", "F00.01"},
+         {{"F01.02", "F00.01"}, {"F01.02"}}, {1, 0}},
+        {"an empty code matches every function code", {"", "F01"}, {"F01.02", "P00.01"},
+         {{"F01.02", "P00.01"}, {"F01.02"}}, {1, 0}},
+        {"a code longer than 7 bytes is cut before comparing", {"F01.02X9"}, {"F01.02X", "F01.02Y"},
+         {{"F01.02X"}}, {0, -1}},
+        {"a function code matching no group belongs to none", {"F00"}, {"F00.01", "F09.01"}, {{"F00.01"}},
+         {0, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::string rows;
+        for (std::size_t g = 0; g < c.groupCodes.size(); ++g) {
+            rows += "INSERT INTO OverView VALUES (" + std::to_string(g) + ", '" + c.groupCodes[g] + "', 'G', 0);\n";
+        }
+        for (std::size_t i = 0; i < c.functionCodes.size(); ++i) {
+            rows += ParameterRow(static_cast<int>(i), c.functionCodes[i], static_cast<int>(i));
+        }
+        ASSERT_EQ(Load(rows), 1) << error;
+        const DeviceData& data = entry.Data();
+        ASSERT_EQ(data.groups.Count(), c.groupCodes.size());
+        for (std::size_t g = 0; g < c.expectedPerGroup.size(); ++g) {
+            EXPECT_EQ(CodesOf(g), c.expectedPerGroup[g]) << "group " << g;
+        }
+        ASSERT_EQ(data.parameters.Count(), c.functionCodes.size());
+        for (std::size_t i = 0; i < c.functionCodes.size(); ++i) {
+            const ParameterRecord* record = data.parameters.At(i);
+            const ParameterGroup* expected = c.ownerOfEach[i] < 0 ? nullptr : data.groups.At(c.ownerOfEach[i]);
+            EXPECT_EQ(record->group, expected) << c.functionCodes[i];
+        }
+    }
+}
+
+TEST_F(DeviceDataLoaderFixture, GroupCodeCutKeepsWholeUtf8Characters) {
+    // "F01组" is 6 bytes, so 7 bytes would end inside the next 3-byte character.
+    ASSERT_EQ(Load("INSERT INTO OverView VALUES (0, 'F01组参数', 'G', 0);\n"), 1) << error;
+    EXPECT_EQ(entry.Data().groups.At(0)->code, "F01组");
+}
+
+TEST_F(DeviceDataLoaderFixture, ShortTextRuleForStateAlarmMonitorAndRunControlTables) {
+    const std::string text259(259, 'a');
+    const std::string text260(260, 'b');
+    std::string rows;
+    for (const std::string* text : {&text259, &text260}) {
+        rows += "INSERT INTO StateWord VALUES (1, 1, '" + *text + "', 1, 1);\n";
+        rows += "INSERT INTO AlarmWord VALUES (1, 1, '" + *text + "', 1);\n";
+        rows += "INSERT INTO MonitorParam VALUES (1, '', '" + *text + "', 1);\n";
+        rows += "INSERT INTO OperateWord VALUES (1, 1, '" + *text + "', 1);\n";
+    }
+    const std::string longName(400, 'n');
+    rows += "INSERT INTO OverView VALUES (0, 'F00', '" + longName + "', 0);\n";
+    rows += ParameterRow(1, "F00.00", 0, longName);
+    rows += "INSERT INTO SelfDef VALUES (1, '" + longName + "', 1, 0, 1, 0, '1');\n";
+    rows += "INSERT INTO SelectList VALUES (1, 0, '', 0, '" + longName + "');\n";
+    ASSERT_EQ(Load(rows), 1) << error;
+    const DeviceData& data = entry.Data();
+    EXPECT_EQ(data.stateWords.At(0)->text, text259);
+    EXPECT_EQ(data.stateWords.At(1)->text, "");
+    EXPECT_EQ(data.alarmWords.At(0)->text, text259);
+    EXPECT_EQ(data.alarmWords.At(1)->text, "");
+    EXPECT_EQ(data.monitorParams.At(0)->name, text259);
+    EXPECT_EQ(data.monitorParams.At(1)->name, "");
+    EXPECT_EQ(data.operateWords.At(0)->name, text259);
+    EXPECT_EQ(data.operateWords.At(1)->name, "");
+    EXPECT_EQ(data.groups.At(0)->name, longName);
+    EXPECT_EQ(data.ParameterAt(0, 0)->name, longName);
+    EXPECT_EQ(data.selfDefs.At(0)->name, longName);
+    EXPECT_EQ(data.selectList.At(0)->text, longName);
+}
+
+TEST_F(DeviceDataLoaderFixture, NullIntReadsZeroAndNullTextReadsEmpty) {
+    ASSERT_EQ(Load("INSERT INTO OverView VALUES (NULL, 'F00', NULL, NULL);\n"
+                   "INSERT INTO Parameter VALUES (NULL, 'F00.00', NULL, NULL, NULL, NULL, NULL, NULL, NULL,"
+                   " NULL, NULL, NULL, NULL, NULL);\n"
+                   "INSERT INTO StateWord VALUES (NULL, 'x', NULL, 'not a number', NULL);\n"),
+              1)
+        << error;
+    const DeviceData& data = entry.Data();
+    EXPECT_EQ(data.groups.At(0)->number, 0);
+    EXPECT_EQ(data.groups.At(0)->name, "");
+    const ParameterRecord* p = data.ParameterAt(0, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->registerAddress, 0);
+    EXPECT_EQ(p->maximum, 0);
+    EXPECT_EQ(p->name, "");
+    EXPECT_EQ(p->formatCode, "");
+    EXPECT_EQ(p->extraText, "");
+    EXPECT_EQ(data.stateWords.At(0)->registerAddress, 0);
+    EXPECT_EQ(data.stateWords.At(0)->mask, 0);
+    EXPECT_EQ(data.stateWords.At(0)->text, "");
+}
+
+TEST_F(DeviceDataLoaderFixture, MissingTable_FailsWithErrorTextAndLeavesEmptyData) {
+    auto path = folder.File("NoSelectList.db");
+    CreateDatabase(path, std::string(kDeviceSchema) + "DROP TABLE SelectList;\n" +
+                             "INSERT INTO OverView VALUES (0, 'F00', 'G', 0);\n" + ParameterRow(1, "F00.00", 0));
+    EXPECT_EQ(LoadDeviceData(path.string(), &entry, &error), 0);
+    EXPECT_EQ(error, "SQLITE_ERROR[1]: no such table: SelectList");
+    EXPECT_EQ(entry.Data().groups.Count(), 0u);
+    EXPECT_EQ(entry.Data().parameters.Count(), 0u);
+}
+
+TEST_F(DeviceDataLoaderFixture, MissingDatabase_FailsWithCantOpenAndCreatesNoFile) {
+    auto path = folder.File("Absent.db");
+    EXPECT_EQ(LoadDeviceData(path.string(), &entry, &error), 0);
+    EXPECT_EQ(error, "SQLITE_CANTOPEN[14]: unable to open database file");
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(DeviceDataLoaderFixture, NotADatabase_FailsWithErrorText) {
+    auto path = folder.File("Text.db");
+    { std::ofstream(path) << "this is not a database file, only some text that is long enough to be read\n"; }
+    EXPECT_EQ(LoadDeviceData(path.string(), &entry, &error), 0);
+    EXPECT_EQ(error, "UNKNOWN_ERROR[26]: file is not a database");
+}
+
+TEST(LoadDeviceData, MissingEntry_ReturnsZero) {
+    std::string error;
+    EXPECT_EQ(LoadDeviceData("whatever.db", nullptr, &error), 0);
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(DeviceDataLoaderFixture, FileNameFromAFile_MustBePlain) {
+    CreateDatabase(folder.File("Plain.db"), std::string(kDeviceSchema) + "INSERT INTO OverView VALUES (0, 'F00', 'G', 0);\n");
+    EXPECT_EQ(LoadDeviceDataFile(folder.Path(), "Plain.db", &entry, &error), 1) << error;
+
+    const char* refused[] = {"../Plain.db", "sub/Plain.db", "..", "a..b.db", "C:\\Plain.db", "dir\\Plain.db",
+                             "/etc/passwd", "", "."};
+    for (const char* name : refused) {
+        error.clear();
+        EXPECT_EQ(LoadDeviceDataFile(folder.Path(), name, &entry, &error), 0) << name;
+        EXPECT_NE(error.find("Refused file name"), std::string::npos) << name << ": " << error;
+    }
+}
+
+TEST_F(DeviceDataLoaderFixture, Lookups) {
+    ASSERT_EQ(Load("INSERT INTO OverView VALUES (0, 'F00', 'G0', 0);\n"
+                   "INSERT INTO OverView VALUES (1, 'F01', 'G1', 0);\n" +
+                   ParameterRow(1, "F00.00", 0x0000) + ParameterRow(2, "F00.01", 0x0001) +
+                   ParameterRow(3, "F01.00", 0x0100) + ParameterRow(4, "F01.01", 0x0001) +
+                   ParameterRow(5, "X.01", 0x0500) +
+                   "INSERT INTO SelectList VALUES (1, 1, '', 0, 'Off');\n"
+                   "INSERT INTO SelectList VALUES (2, 256, '', 0, 'Other');\n"
+                   "INSERT INTO SelectList VALUES (3, 1, '', 1, 'On');\n"),
+              1)
+        << error;
+    const DeviceData& data = entry.Data();
+    // First match in group order wins.
+    ASSERT_NE(data.FindParameter(0x0001), nullptr);
+    EXPECT_EQ(data.FindParameter(0x0001)->functionCode, "F00.01");
+    EXPECT_EQ(data.FindParameter(0x0100)->functionCode, "F01.00");
+    // A function code in no group is not found.
+    EXPECT_EQ(data.FindParameter(0x0500), nullptr);
+    EXPECT_EQ(data.FindParameter(std::string_view("F01.01"))->registerAddress, 0x0001);
+    EXPECT_EQ(data.FindParameter(std::string_view("F09.09")), nullptr);
+
+    EXPECT_EQ(data.ParameterAt(1, 1)->functionCode, "F01.01");
+    EXPECT_EQ(data.ParameterAt(1, 2), nullptr);
+    EXPECT_EQ(data.ParameterAt(2, 0), nullptr);
+    EXPECT_EQ(data.groups.At(5), nullptr);
+    EXPECT_EQ(data.stateWords.At(0), nullptr);
+
+    auto texts = data.SelectTexts(1);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0]->text, "Off");
+    EXPECT_EQ(texts[1]->text, "On");
+
+    // The display form uses the enumerated text for a raw value that names an entry.
+    const ParameterRecord& enumerated = *data.FindParameter(0x0001);
+    EXPECT_EQ(DisplayParameterValue(data, enumerated, 1), "On");
+    EXPECT_EQ(DisplayParameterValue(data, enumerated, 2), "2");
+    // Not enumerated: the format code decides; code "1" shows any value.
+    EXPECT_EQ(DisplayParameterValue(data, *data.FindParameter(0x0100), 500), "500");
+}
+
+TEST_F(DeviceDataLoaderFixture, StationAddressFollowsTheEntry) {
+    ASSERT_EQ(Load(""), 1) << error;
+    EXPECT_EQ(entry.station, 1);
+    entry.SetStation(17);
+    EXPECT_EQ(entry.Data().station, 17);
+
+    StationList stations;
+    auto first = std::make_unique<StationEntry>();
+    first->SetStation(5);
+    stations.Append(std::move(first));
+    auto second = std::make_unique<StationEntry>();
+    second->SetStation(9);
+    stations.Append(std::move(second));
+    EXPECT_EQ(stations.HighestStation(), 9);
+    ASSERT_NE(stations.Find(9), nullptr);
+    EXPECT_TRUE(stations.RemoveFirst(5));
+    EXPECT_FALSE(stations.RemoveFirst(5));
+    EXPECT_EQ(stations.Count(), 1u);
+    EXPECT_EQ(stations.At(1), nullptr);
+}
+
+TEST_F(DeviceDataLoaderFixture, ParameterDetailsSteppedFromTheDatabase) {
+    auto path = folder.File("Detail.db");
+    CreateDatabase(path, std::string(kDeviceSchema) +
+                             "INSERT INTO Parameter VALUES (1, 'F01.02', 258, 'Start', 0, 10, 1, '1', '0', '10',"
+                             " '1', 2, 'Hz', '\xEF\xBB\xBFHelp text');\n" +
+                             ParameterRow(2, "F01.03", 259));
+    std::string detailError;
+    auto details = ReadParameterDetails(path.string(), 258, &detailError);
+    ASSERT_EQ(details.size(), 1u) << detailError;
+    EXPECT_EQ(details[0].functionCode, "F01.02");
+    EXPECT_EQ(details[0].minimumText, "0");
+    EXPECT_EQ(details[0].maximumText, "10");
+    EXPECT_EQ(details[0].defaultText, "1");
+    EXPECT_EQ(details[0].helpText, "Help text");
+
+    EXPECT_TRUE(ReadParameterDetails(folder.File("None.db").string(), 258, &detailError).empty());
+    EXPECT_EQ(detailError, "SQLITE_CANTOPEN[14]: unable to open database file");
+}
+
+}  // namespace
+}  // namespace drivedesk

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace drivedesk::test {
+
+// A private temporary folder, removed with everything in it when the object goes.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path; }
+    std::filesystem::path File(const std::string& name) const { return path / name; }
+
+private:
+    std::filesystem::path path;
+};
+
+// Creates the SQLite database file at path from sql (independently of the read-only access layer).
+void CreateDatabase(const std::filesystem::path& path, const std::string& sql);
+
+// The eight tables of a device database, empty, with the column order the loader reads.
+extern const char* const kDeviceSchema;
+
+// Single value of a query on the database at path, as text ("" for NULL or no row).
+std::string QueryText(const std::filesystem::path& path, const std::string& sql);
+
+}  // namespace drivedesk::test
