@@ -60,9 +60,12 @@ void SerialServer::HandleRequest(const std::vector<uint8_t>& request) {
     std::vector<uint8_t> answer = slave.Answer(request.data(), request.size());
     if (frameObserver) frameObserver(request, answer);
     if (answer.empty()) return;
-    // The request reached us at pseudo-terminal speed; hold the answer until a real line would carry it.
-    const double delayMs = WireMs(request.size()) + options.turnaroundMs + drive.Faults().extraDelayMs +
-                           WireMs(answer.size());
+    // The request reached us at pseudo-terminal speed; hold the answer until a real line would have
+    // carried the request, let 3.5 characters of silence end it, turned round, carried the answer and
+    // fallen silent again so that the master may take it as whole.
+    const double silenceMs = 3.5 * WireMs(1);
+    const double delayMs = WireMs(request.size()) + silenceMs + options.turnaroundMs +
+                           drive.Faults().extraDelayMs + WireMs(answer.size()) + silenceMs;
     std::this_thread::sleep_until(arrived + std::chrono::duration<double, std::milli>(delayMs));
     size_t done = 0;
     while (done < answer.size()) {

@@ -10,7 +10,8 @@
 
 // Serves Modbus RTU on a file descriptor (the master side of a pseudo-terminal) as a drive on RS-485
 // would: a request is complete by its own length or after 3.5 characters of silence, and the answer
-// leaves after the wire time of request and answer at the line's baud rate plus the drive's turnaround.
+// arrives when a real line would have delivered it: the wire time of request and answer at the line's
+// baud rate, the 3.5-character silence that ends each frame, and the drive's turnaround.
 class SerialServer {
 public:
     struct Options {

@@ -1,0 +1,82 @@
+// Exchanges per second over the serial link against the simulated drive, next to what the wire itself
+// allows for the same exchange (request 8 bytes, reply 7 bytes, two 3.5-character silences and the
+// drive's turnaround). Requests are queued up front as a "read all" does, and travel the application's
+// whole road: request queue, exchange thread, link thread, driver, reply queue, exchange thread.
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "comm/CommContext.h"
+#include "comm/RZM_485NetCard.h"
+#include "platform/PseudoTerminal.h"
+#include "platform/SerialPortMap.h"
+#include "sim/PlainRegisterMap.h"
+#include "sim/SerialServer.h"
+#include "sim/SimulatedDrive.h"
+#include "cli/ReplyCollector.h"
+
+namespace {
+constexpr int kPort = 7;
+constexpr int kTurnaroundMs = 2;
+
+struct Measurement {
+    double exchangesPerSecond;
+    double wireLimitPerSecond;
+    int answered;
+};
+
+double WireLimitPerSecond(int baud) {
+    SerialLineSettings line;
+    line.baudRate = baud;
+    const double characterMs = 1000.0 * BitsPerCharacter(line) / baud;
+    const double exchangeMs = (8 + 7) * characterMs + 2 * 3.5 * characterMs + kTurnaroundMs;
+    return 1000.0 / exchangeMs;
+}
+
+Measurement Measure(int baud, int exchanges) {
+    SimulatedDrive drive({1}, std::make_unique<PlainRegisterMap>());
+    PseudoTerminal pty;
+    SerialServer::Options options;
+    options.line.baudRate = baud;
+    options.turnaroundMs = kTurnaroundMs;
+    SerialServer server(pty.MasterFd(), drive, options);
+    std::thread serving([&] { server.Serve(); });
+    SerialPortMap::Instance().SetPortPath(kPort, pty.SlavePath());
+
+    CommContext context;
+    context.StartExchange();
+    ReplyCollector collector;
+    context.exchangeThread->Attach(&collector);
+    context.serialCard->SetPort(kPort);
+    context.serialCard->SetBaudRate(baud);
+    context.serialCard->Open();
+
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < exchanges; ++i) context.requestQueue->Put(MessageRecord::ReadRequest(1, 0x0100 + i, 1));
+    int answered = 0, failed = 0;
+    const auto limit = start + std::chrono::seconds(60);
+    while (answered + failed < exchanges && std::chrono::steady_clock::now() < limit) {
+        MessageRecord reply;
+        while (collector.Inbox().Get(reply)) (reply.IsFailure() ? failed : answered)++;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    context.exchangeThread->Detach(&collector);
+    context.StopLinks();
+    server.Stop();
+    serving.join();
+    return {answered / seconds, WireLimitPerSecond(baud), answered};
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int exchanges = argc > 1 ? std::atoi(argv[1]) : 200;
+    std::printf("%-8s %12s %12s %8s %10s\n", "baud", "exchanges/s", "wire limit/s", "ratio", "answered");
+    for (int baud : {9600, 19200, 115200}) {
+        const Measurement m = Measure(baud, exchanges);
+        std::printf("%-8d %12.1f %12.1f %8.2f %6d/%d\n", baud, m.exchangesPerSecond, m.wireLimitPerSecond,
+                    m.exchangesPerSecond / m.wireLimitPerSecond, m.answered, exchanges);
+    }
+    return 0;
+}
