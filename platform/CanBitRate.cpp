@@ -35,10 +35,11 @@ bool ToTimingBytes(uint32_t bitsPerSecond, uint8_t& timing0, uint8_t& timing1) {
     for (uint32_t quanta : kQuantaOrder) {
         for (uint32_t scale = 1; scale <= 64; ++scale) {
             if (kSja1000ClockHz / (2u * scale * quanta) != bitsPerSecond) continue;
+            // Sample point near 75 %, within the register's limits (segment 1 up to 16, segment 2 up to 8).
             uint32_t segment2 = quanta / 4;
-            if (segment2 > 8) segment2 = 8;
+            if (quanta - 1 - segment2 > 16) segment2 = quanta - 17;
+            if (segment2 > 8) continue;
             const uint32_t segment1 = quanta - 1 - segment2;
-            if (segment1 > 16) continue;
             timing0 = static_cast<uint8_t>(scale - 1);
             timing1 = static_cast<uint8_t>(((segment2 - 1) << 4) | (segment1 - 1));
             return true;

@@ -34,6 +34,7 @@ bool CanSlcanBackend::Open(std::string& error) {
     // Empty lines clear a half-typed command; closing first makes a channel left open by an earlier
     // user accept new settings. Its answer does not matter.
     WriteText("\r\r\r");
+    DiscardReplies(kSettleMs);
     std::string ignored;
     Command("C", ignored);
     return true;
@@ -97,7 +98,8 @@ char CanSlcanBackend::ReadAndFile() {
             splitter.Feed(chunk, static_cast<size_t>(n));
             continue;
         }
-        if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        // A raw terminal read without data gives 0 rather than EAGAIN; a hang-up gives EIO.
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
             lineLost = true;  // the adapter went away (a pseudo-terminal's other side closed)
             errors |= CanErrorInfo::kReceiveFailed;
         }
@@ -122,7 +124,19 @@ char CanSlcanBackend::ReadAndFile() {
     return firstReply;
 }
 
+void CanSlcanBackend::DiscardReplies(int waitMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        ReadAndFile();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || LineLost()) return;
+        if (wakeup.WaitReadable(fd, static_cast<int>(left)) == CanWakeup::Wait::Woken) return;
+    }
+}
+
 bool CanSlcanBackend::Command(const std::string& command, std::string& error) {
+    ReadAndFile();  // a late answer to an earlier line must not pass for this command's
     if (!WriteText(command + "\r")) {
         error = "cannot write to " + path;
         return false;

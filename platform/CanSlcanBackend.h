@@ -13,6 +13,7 @@
 class CanSlcanBackend : public CanBackend {
 public:
     static constexpr int kCommandReplyMs = 500;
+    static constexpr int kSettleMs = 30;
 
     CanSlcanBackend(std::string path, int serialBaudRate);
     ~CanSlcanBackend() override;
@@ -30,6 +31,8 @@ private:
     // Sends a command and waits for the adapter's CR (true) or BEL (false); frames that arrive meanwhile
     // are kept.
     bool Command(const std::string& command, std::string& error);
+    // Reads and drops command answers for waitMs.
+    void DiscardReplies(int waitMs);
     // Reads what is there and files complete lines; returns the terminator of the first non-frame line
     // seen, or 0.
     char ReadAndFile();
