@@ -16,4 +16,6 @@ public:
     virtual Access Write(uint16_t address, uint16_t value) = 0;
     // Lets values that move over time (monitored values) advance; called before each answer.
     virtual void Advance(double secondsSinceStart) {}
+    // Stops the drive with a fault code shown in its alarm word, where it has one.
+    virtual void RaiseFault(uint16_t code) {}
 };

@@ -28,7 +28,7 @@ bool ParseStations(const std::string& text, std::set<int>& stations) {
 const char* SimOptions::Usage() {
     return "usage: drivedesk-sim --serial [--baud B] [--parity N|E|O] [--stations 1,2,3] [--turnaround MS]\n"
            "                     [--silent] [--bad-crc-every N] [--delay MS] [--station248] [--db FILE]\n"
-           "                     [--limits LOW,HIGH]\n"
+           "                     [--limits LOW,HIGH] [--fault CODE]\n"
            "                     [--verbose]";
 }
 
@@ -71,6 +71,8 @@ bool SimOptions::Parse(int argc, char** argv, std::string& error) {
                 !ParseInt(v.substr(comma + 1), lowestValue, 0xFFFF, highestValue)) {
                 return error = "bad --limits", false;
             }
+        } else if (arg == "--fault") {
+            if (!value(v) || !ParseInt(v, 1, 0xFFFF, faultCode)) return error = "bad --fault", false;
         } else if (arg == "--db") {
             if (!value(database)) return false;
         } else {

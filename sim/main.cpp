@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "drivedesk-sim: %s\n", error.c_str());
         return 1;
     }
+    if (options.faultCode != 0) registers->RaiseFault(static_cast<uint16_t>(options.faultCode));
     SimulatedDrive drive(options.stations, std::move(registers));
     drive.SetFaults(options.faults);
 
