@@ -2,19 +2,36 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 namespace {
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
+// The lower-case words of a name, so that "off" is found in "Servo off" but not in "Brew coffee".
+std::set<std::string> Words(const std::string& text) {
+    std::set<std::string> words;
+    std::string word;
+    for (char c : text + ' ') {
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else if (!word.empty()) {
+            words.insert(word);
+            word.clear();
+        }
+    }
+    return words;
 }
-bool Has(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+bool Has(const std::set<std::string>& words, const char* word) { return words.count(word) != 0; }
+bool HasPrefix(const std::set<std::string>& words, const std::string& prefix) {
+    for (const std::string& w : words) {
+        if (w.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+}
 
 constexpr double kRampPerSecond = 0.5;  // share of the setpoint gained or lost per second
 }  // namespace
 
 DriveMotion::Command DriveMotion::ClassifyCommand(const std::string& name) {
-    const std::string n = Lower(name);
+    const auto n = Words(name);
     if (Has(n, "reset")) return Command::Reset;
     if (Has(n, "jog")) return Has(n, "reverse") ? Command::JogReverse : Command::JogForward;
     if (Has(n, "stop") || Has(n, "off")) return Command::Stop;
@@ -24,16 +41,16 @@ DriveMotion::Command DriveMotion::ClassifyCommand(const std::string& name) {
 }
 
 DriveMotion::Status DriveMotion::ClassifyStatus(const std::string& text) {
-    const std::string t = Lower(text);
+    const auto t = Words(text);
     if (Has(t, "fault") || Has(t, "alarm")) return Status::Fault;
     if (Has(t, "reverse")) return Status::Reverse;
-    if (Has(t, "jog")) return Status::Jogging;
+    if (HasPrefix(t, "jog")) return Status::Jogging;
     if (Has(t, "reached") || Has(t, "complete")) return Status::AtSetpoint;
-    if (Has(t, "accelerat")) return Status::Accelerating;
-    if (Has(t, "decelerat")) return Status::Decelerating;
-    if (Has(t, "zero speed")) return Status::ZeroSpeed;
+    if (HasPrefix(t, "accelerat")) return Status::Accelerating;
+    if (HasPrefix(t, "decelerat")) return Status::Decelerating;
+    if (Has(t, "zero") && Has(t, "speed")) return Status::ZeroSpeed;
     if (Has(t, "ready")) return Status::Ready;
-    if (Has(t, "running") || Has(t, "servo on")) return Status::Running;
+    if (Has(t, "running") || (Has(t, "servo") && Has(t, "on"))) return Status::Running;
     return Status::Never;
 }
 
