@@ -2,8 +2,6 @@
 
 #include <system_error>
 
-namespace drivedesk {
-
 std::filesystem::path ExecutableFolder() {
     std::error_code error;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -33,5 +31,3 @@ std::optional<std::filesystem::path> ResolvePlainFileName(const std::filesystem:
     }
     return folder / std::string(name);
 }
-
-}  // namespace drivedesk

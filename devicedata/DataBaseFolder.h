@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-namespace drivedesk {
-
 // Folder that holds the running executable (from /proc/self/exe); the current folder if unknown.
 std::filesystem::path ExecutableFolder();
 // The "DataBase" folder beside the executable: device databases, "Resource.db".
@@ -20,5 +18,3 @@ bool IsPlainFileName(std::string_view name);
 // folder / name when name is plain; otherwise no path and a message naming the refused file.
 std::optional<std::filesystem::path> ResolvePlainFileName(const std::filesystem::path& folder,
                                                           std::string_view name, std::string* error = nullptr);
-
-}  // namespace drivedesk

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-namespace drivedesk {
 namespace {
 
 DeviceDescription ReadDevice(const pugi::xml_node& element) {
@@ -80,5 +79,3 @@ std::vector<std::string> DeviceCatalogue::SplitLinkTypes(std::string_view commTy
     }
     return parts;
 }
-
-}  // namespace drivedesk

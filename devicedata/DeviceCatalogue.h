@@ -6,8 +6,6 @@
 
 #include "devicedata/DeviceDescription.h"
 
-namespace drivedesk {
-
 // The drive models a new project can contain, read from "DeviceList.xml": maker groups ("Inventer"
 // or "Servo" elements) each followed by their "Device" elements, in document order.
 class DeviceCatalogue {
@@ -33,5 +31,3 @@ public:
 private:
     std::vector<MakerGroup> groups;
 };
-
-}  // namespace drivedesk

@@ -1,7 +1,5 @@
 #include "devicedata/DeviceData.h"
 
-namespace drivedesk {
-
 ParameterRecord* DeviceData::FindParameter(int32_t registerAddress) const {
     for (const auto& group : groups) {
         for (ParameterRecord* record : group->parameters) {
@@ -38,5 +36,3 @@ std::size_t DeviceData::GroupedParameterCount() const {
     for (const auto& group : groups) count += group->ParameterCount();
     return count;
 }
-
-}  // namespace drivedesk

@@ -8,8 +8,6 @@
 #include "devicedata/DeviceRecords.h"
 #include "devicedata/RecordList.h"
 
-namespace drivedesk {
-
 // A station's in-memory copy of its device database. Filled once by LoadDeviceData; afterwards only
 // ParameterRecord::lastValue changes.
 class DeviceData {
@@ -41,5 +39,3 @@ public:
     // Number of function codes over all groups (a code in two groups counts twice, as it is shown twice).
     std::size_t GroupedParameterCount() const;
 };
-
-}  // namespace drivedesk

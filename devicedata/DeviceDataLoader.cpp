@@ -7,7 +7,6 @@
 #include "devicedata/SqliteError.h"
 #include "devicedata/TextConversion.h"
 
-namespace drivedesk {
 namespace {
 
 // Names and texts of the state, alarm, monitor and run-control tables are kept only below this length.
@@ -179,5 +178,3 @@ int32_t LoadDeviceDataFile(const std::filesystem::path& dataBaseFolder, std::str
     if (!path) return 0;
     return LoadDeviceData(path->string(), entry, error);
 }
-
-}  // namespace drivedesk

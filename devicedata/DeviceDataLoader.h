@@ -7,8 +7,6 @@
 
 #include "devicedata/StationEntry.h"
 
-namespace drivedesk {
-
 // Reads the device database at path into a new DeviceData of entry. Returns 1 when all eight tables
 // were read. Returns 0 when entry is missing, or when the database cannot be opened (it is opened
 // read-only and never created) or lacks a table: then error receives the SQLite error text, e.g.
@@ -20,5 +18,3 @@ int32_t LoadDeviceData(const std::string& path, StationEntry* entry, std::string
 // name must be a plain name inside dataBaseFolder; "../x.db" or "a/b.db" is refused with a message.
 int32_t LoadDeviceDataFile(const std::filesystem::path& dataBaseFolder, std::string_view fileName,
                            StationEntry* entry, std::string* error = nullptr);
-
-}  // namespace drivedesk

@@ -2,8 +2,6 @@
 
 #include <string>
 
-namespace drivedesk {
-
 // A drive model as the device catalogue lists it; a station keeps a copy for its device.
 struct DeviceDescription {
     std::string company;
@@ -14,5 +12,3 @@ struct DeviceDescription {
     std::string linkType;  // "COM", "CANBUS", "USB", or several joined by "-"
     std::string kind;      // "Inventer" or "Servo"; the catalogue leaves it empty, the wizard sets it
 };
-
-}  // namespace drivedesk

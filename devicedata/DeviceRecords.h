@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-namespace drivedesk {
-
 struct ParameterGroup;
 
 // One row of a device database's Parameter table: a function code such as F01.02.
@@ -94,5 +92,3 @@ struct SelfDefRecord {
     int32_t column5 = 0;
     int32_t column0 = 0;
 };
-
-}  // namespace drivedesk

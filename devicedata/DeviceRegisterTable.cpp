@@ -6,7 +6,6 @@
 #include "devicedata/DeviceDataLoader.h"
 #include "devicedata/StationEntry.h"
 
-namespace drivedesk {
 namespace {
 
 uint16_t Register(int32_t address) { return static_cast<uint16_t>(address & 0xFFFF); }
@@ -94,5 +93,3 @@ std::optional<uint16_t> DeviceRegisterTable::AlarmWordAddress() const {
     if (alarmWords.empty()) return std::nullopt;
     return alarmWords.front().address;
 }
-
-}  // namespace drivedesk

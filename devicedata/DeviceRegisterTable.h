@@ -8,8 +8,6 @@
 
 #include "devicedata/DeviceData.h"
 
-namespace drivedesk {
-
 // The register map of a drive model as its device database describes it, in a form a register server
 // (the drive simulator) can serve from. Raw values and limits are those of the database; a write
 // carries the low 16 bits of a raw value.
@@ -87,5 +85,3 @@ private:
     std::vector<Command> commands;
     std::vector<Setting> settings;
 };
-
-}  // namespace drivedesk

@@ -6,7 +6,6 @@
 #include "devicedata/SqliteTransaction.h"
 #include "devicedata/TextConversion.h"
 
-namespace drivedesk {
 namespace {
 
 constexpr int kChineseColumn = 2;
@@ -73,5 +72,3 @@ bool SwitchLanguage(int32_t language, const std::filesystem::path& resourceDb, s
     }
     return true;
 }
-
-}  // namespace drivedesk

@@ -6,8 +6,6 @@
 
 #include "devicedata/LanguageTable.h"
 
-namespace drivedesk {
-
 // "Resource.db" in the "DataBase" folder beside the executable.
 std::filesystem::path ResourceDatabasePath();
 
@@ -20,5 +18,3 @@ LanguageTable LoadLanguageTable(const std::filesystem::path& resourceDb = Resour
 // transaction. Returns false with the SQLite error text when the database cannot be written.
 bool SwitchLanguage(int32_t language, const std::filesystem::path& resourceDb = ResourceDatabasePath(),
                     std::string* error = nullptr);
-
-}  // namespace drivedesk

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-namespace drivedesk {
-
 // The user-visible texts of the chosen language, addressed by id (entry i holds id i + 1).
 class LanguageTable {
 public:
@@ -35,5 +33,3 @@ private:
     int32_t language = kLanguageUnset;
     std::string loadError;
 };
-
-}  // namespace drivedesk

@@ -4,8 +4,6 @@
 #include "devicedata/SqliteError.h"
 #include "devicedata/TextConversion.h"
 
-namespace drivedesk {
-
 std::vector<ParameterDetail> ReadParameterDetails(const std::string& path, int32_t registerAddress,
                                                   std::string* error) {
     std::vector<ParameterDetail> details;
@@ -24,5 +22,3 @@ std::vector<ParameterDetail> ReadParameterDetails(const std::string& path, int32
     }
     return details;
 }
-
-}  // namespace drivedesk

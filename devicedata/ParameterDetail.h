@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-namespace drivedesk {
-
 // The texts the parameter detail dialog shows for one function code.
 struct ParameterDetail {
     std::string functionCode;
@@ -20,5 +18,3 @@ struct ParameterDetail {
 // empty and error receives the SQLite error text.
 std::vector<ParameterDetail> ReadParameterDetails(const std::string& path, int32_t registerAddress,
                                                   std::string* error = nullptr);
-
-}  // namespace drivedesk

@@ -2,8 +2,6 @@
 
 #include "devicedata/ValueFormat.h"
 
-namespace drivedesk {
-
 std::string DisplayParameterValue(const DeviceData& data, const ParameterRecord& record, int32_t raw) {
     auto texts = data.SelectTexts(record.registerAddress);
     if (!texts.empty() && raw >= 0 && static_cast<std::size_t>(raw) < texts.size()) {
@@ -12,5 +10,3 @@ std::string DisplayParameterValue(const DeviceData& data, const ParameterRecord&
     if (auto text = FormatRawValue(record.formatCode, raw, record.minimum, record.maximum)) return *text;
     return std::to_string(raw);
 }
-
-}  // namespace drivedesk

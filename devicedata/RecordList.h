@@ -4,8 +4,6 @@
 #include <memory>
 #include <vector>
 
-namespace drivedesk {
-
 // A growable list that owns its records; access by position, where an out-of-range position gives
 // no record.
 template <typename Record>
@@ -29,5 +27,3 @@ public:
 private:
     std::vector<std::unique_ptr<Record>> records;
 };
-
-}  // namespace drivedesk

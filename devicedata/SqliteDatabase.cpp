@@ -4,8 +4,6 @@
 
 #include "devicedata/SqliteError.h"
 
-namespace drivedesk {
-
 SqliteDatabase::~SqliteDatabase() { Close(); }
 
 void SqliteDatabase::Open(const std::string& path, OpenMode mode) {
@@ -28,7 +26,7 @@ void SqliteDatabase::Close() {
 }
 
 void SqliteDatabase::CheckOpen() const {
-    if (db == nullptr) throw SqliteError(SqliteError::kAccessLayerError, kDatabaseNotOpen);
+    if (db == nullptr) throw SqliteError(SqliteError::kAccessLayerError, SqliteError::kDatabaseNotOpen);
 }
 
 SqliteTable SqliteDatabase::GetTable(const std::string& sql) {
@@ -52,7 +50,7 @@ SqliteQuery SqliteDatabase::ExecQuery(const std::string& sql) {
     sqlite3_stmt* statement = nullptr;
     int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
     if (rc != SQLITE_OK) throw SqliteError(rc, sqlite3_errmsg(db));
-    if (statement == nullptr) throw SqliteError(SqliteError::kAccessLayerError, kNullVirtualMachine);
+    if (statement == nullptr) throw SqliteError(SqliteError::kAccessLayerError, SqliteError::kNullVirtualMachine);
     rc = sqlite3_step(statement);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         std::string text = sqlite3_errmsg(db);
@@ -73,5 +71,3 @@ int SqliteDatabase::ExecDml(const std::string& sql) {
     }
     return sqlite3_changes(db);
 }
-
-}  // namespace drivedesk

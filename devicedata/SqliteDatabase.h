@@ -7,8 +7,6 @@
 
 struct sqlite3;
 
-namespace drivedesk {
-
 // One SQLite database file. Opening never creates a file: device databases are opened read-only,
 // the resource database read-write so the language choice can be stored. Every failure throws
 // SqliteError carrying SQLite's result code and message.
@@ -38,5 +36,3 @@ private:
 
     sqlite3* db = nullptr;
 };
-
-}  // namespace drivedesk

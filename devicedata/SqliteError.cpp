@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-namespace drivedesk {
-
 SqliteError::SqliteError(int code, std::string_view text) : code(code) {
     message = std::string(CodeName(code)) + "[" + std::to_string(code) + "]: " + std::string(text);
 }
@@ -42,5 +40,3 @@ const char* SqliteError::CodeName(int code) {
         default: return "UNKNOWN_ERROR";
     }
 }
-
-}  // namespace drivedesk

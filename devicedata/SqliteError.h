@@ -4,14 +4,18 @@
 #include <string>
 #include <string_view>
 
-namespace drivedesk {
-
 // Error of the database access layer: SQLite's result code (or kAccessLayerError for the layer's own
 // faults) and the message "<code name>[<code>]: <text>". The access layer throws it; the loaders above
 // it catch it and hand the text to their callers, so it never leaves the thread that opened the database.
 class SqliteError : public std::exception {
 public:
     static constexpr int kAccessLayerError = 1000;
+    // The access layer's own messages.
+    static constexpr const char* kDatabaseNotOpen = "Database not open";
+    static constexpr const char* kInvalidFieldIndex = "Invalid field index requested";
+    static constexpr const char* kInvalidRowIndex = "Invalid row index requested";
+    static constexpr const char* kNullResults = "Null Results pointer";
+    static constexpr const char* kNullVirtualMachine = "Null Virtual Machine pointer";
 
     SqliteError(int code, std::string_view text);
 
@@ -26,12 +30,3 @@ private:
     int code;
     std::string message;
 };
-
-// The access layer's own messages.
-inline constexpr const char* kDatabaseNotOpen = "Database not open";
-inline constexpr const char* kInvalidFieldIndex = "Invalid field index requested";
-inline constexpr const char* kInvalidRowIndex = "Invalid row index requested";
-inline constexpr const char* kNullResults = "Null Results pointer";
-inline constexpr const char* kNullVirtualMachine = "Null Virtual Machine pointer";
-
-}  // namespace drivedesk

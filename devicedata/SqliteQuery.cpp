@@ -7,8 +7,6 @@
 #include "devicedata/SqliteError.h"
 #include "devicedata/TextConversion.h"
 
-namespace drivedesk {
-
 SqliteQuery::SqliteQuery(sqlite3* db, sqlite3_stmt* statement, bool eof)
     : db(db), statement(statement), eof(eof) {}
 
@@ -36,13 +34,13 @@ void SqliteQuery::Finalize() {
 }
 
 void SqliteQuery::CheckStatement() const {
-    if (statement == nullptr) throw SqliteError(SqliteError::kAccessLayerError, kNullVirtualMachine);
+    if (statement == nullptr) throw SqliteError(SqliteError::kAccessLayerError, SqliteError::kNullVirtualMachine);
 }
 
 void SqliteQuery::CheckColumn(int column) const {
     CheckStatement();
     if (column < 0 || column >= sqlite3_column_count(statement)) {
-        throw SqliteError(SqliteError::kAccessLayerError, kInvalidFieldIndex);
+        throw SqliteError(SqliteError::kAccessLayerError, SqliteError::kInvalidFieldIndex);
     }
 }
 
@@ -87,5 +85,3 @@ std::string SqliteQuery::GetStringField(int column, const std::string& nullValue
     int bytes = sqlite3_column_bytes(statement, column);
     return text == nullptr ? nullValue : std::string(reinterpret_cast<const char*>(text), bytes);
 }
-
-}  // namespace drivedesk

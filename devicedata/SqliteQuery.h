@@ -6,8 +6,6 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace drivedesk {
-
 // A prepared statement stepped row by row: the first row is current after construction; Eof tells
 // when the rows are used up.
 class SqliteQuery {
@@ -36,5 +34,3 @@ private:
     sqlite3_stmt* statement = nullptr;
     bool eof = true;
 };
-
-}  // namespace drivedesk

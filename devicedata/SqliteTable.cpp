@@ -7,8 +7,6 @@
 #include "devicedata/SqliteError.h"
 #include "devicedata/TextConversion.h"
 
-namespace drivedesk {
-
 SqliteTable::SqliteTable(char** results, int rows, int columns)
     : results(results), rows(rows), columns(columns) {}
 
@@ -34,7 +32,7 @@ SqliteTable::~SqliteTable() {
 }
 
 void SqliteTable::CheckResults() const {
-    if (results == nullptr) throw SqliteError(SqliteError::kAccessLayerError, kNullResults);
+    if (results == nullptr) throw SqliteError(SqliteError::kAccessLayerError, SqliteError::kNullResults);
 }
 
 int SqliteTable::NumRows() const {
@@ -49,14 +47,14 @@ int SqliteTable::NumFields() const {
 
 void SqliteTable::SetRow(int row) {
     CheckResults();
-    if (row < 0 || row >= rows) throw SqliteError(SqliteError::kAccessLayerError, kInvalidRowIndex);
+    if (row < 0 || row >= rows) throw SqliteError(SqliteError::kAccessLayerError, SqliteError::kInvalidRowIndex);
     currentRow = row;
 }
 
 const char* SqliteTable::FieldValue(int column) const {
     CheckResults();
     if (column < 0 || column >= columns) {
-        throw SqliteError(SqliteError::kAccessLayerError, kInvalidFieldIndex);
+        throw SqliteError(SqliteError::kAccessLayerError, SqliteError::kInvalidFieldIndex);
     }
     // Row 0 of the result array holds the column names.
     return results[(currentRow + 1) * columns + column];
@@ -77,9 +75,7 @@ std::string SqliteTable::GetStringField(int column, const std::string& nullValue
 const char* SqliteTable::FieldName(int column) const {
     CheckResults();
     if (column < 0 || column >= columns) {
-        throw SqliteError(SqliteError::kAccessLayerError, kInvalidFieldIndex);
+        throw SqliteError(SqliteError::kAccessLayerError, SqliteError::kInvalidFieldIndex);
     }
     return results[column];
 }
-
-}  // namespace drivedesk

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-namespace drivedesk {
-
 // A whole table read in one request; fields are taken by column index of the selected row.
 // Integer fields read a NULL or a non-numeric text as the given default (0 unless said otherwise).
 class SqliteTable {
@@ -36,5 +34,3 @@ private:
     int columns = 0;
     int currentRow = 0;
 };
-
-}  // namespace drivedesk

@@ -2,8 +2,6 @@
 
 #include "devicedata/SqliteError.h"
 
-namespace drivedesk {
-
 SqliteTransaction::SqliteTransaction(SqliteDatabase& db) : db(db) { db.ExecDml("begin transaction;"); }
 
 SqliteTransaction::~SqliteTransaction() {
@@ -19,5 +17,3 @@ void SqliteTransaction::Commit() {
     db.ExecDml("commit transaction;");
     open = false;
 }
-
-}  // namespace drivedesk

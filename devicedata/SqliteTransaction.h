@@ -2,8 +2,6 @@
 
 #include "devicedata/SqliteDatabase.h"
 
-namespace drivedesk {
-
 // Runs "begin transaction;" on construction; Commit runs "commit transaction;". A transaction that
 // is left without Commit (for example because a statement threw) is rolled back.
 class SqliteTransaction {
@@ -19,5 +17,3 @@ private:
     SqliteDatabase& db;
     bool open = true;
 };
-
-}  // namespace drivedesk

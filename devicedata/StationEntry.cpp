@@ -2,8 +2,6 @@
 
 #include <utility>
 
-namespace drivedesk {
-
 StationEntry::StationEntry() : deviceData(std::make_unique<DeviceData>()) {}
 
 StationEntry::StationEntry(DeviceDescription description)
@@ -18,5 +16,3 @@ void StationEntry::SetStation(int32_t address) {
     station = address;
     deviceData->station = address;
 }
-
-}  // namespace drivedesk

@@ -7,8 +7,6 @@
 #include "devicedata/DeviceData.h"
 #include "devicedata/DeviceDescription.h"
 
-namespace drivedesk {
-
 // One station of the project: its device description, its device data and its address.
 class StationEntry {
 public:
@@ -32,5 +30,3 @@ public:
 private:
     std::unique_ptr<DeviceData> deviceData;
 };
-
-}  // namespace drivedesk

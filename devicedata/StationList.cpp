@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-namespace drivedesk {
-
 StationEntry* StationList::Append(std::unique_ptr<StationEntry> entry) {
     if (!entry) return nullptr;
     entries.push_back(std::move(entry));
@@ -34,5 +32,3 @@ int32_t StationList::HighestStation() const {
     for (const auto& entry : entries) highest = std::max(highest, entry->station);
     return highest;
 }
-
-}  // namespace drivedesk

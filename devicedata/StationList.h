@@ -7,8 +7,6 @@
 
 #include "devicedata/StationEntry.h"
 
-namespace drivedesk {
-
 // The project's stations in the order they were added; owns the entries.
 class StationList {
 public:
@@ -32,5 +30,3 @@ public:
 private:
     std::vector<std::unique_ptr<StationEntry>> entries;
 };
-
-}  // namespace drivedesk

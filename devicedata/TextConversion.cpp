@@ -2,8 +2,6 @@
 
 #include <limits>
 
-namespace drivedesk {
-
 std::string Utf8ToAnsi(const char* text, std::size_t length) {
     if (text == nullptr) return {};
     return Utf8ToAnsi(std::string_view(text, length));
@@ -44,5 +42,3 @@ std::string CopyUtf8Prefix(std::string_view text, std::size_t maxBytes) {
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     return std::string(text.substr(0, end));
 }
-
-}  // namespace drivedesk

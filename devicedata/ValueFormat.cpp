@@ -7,7 +7,6 @@
 
 #include "devicedata/TextConversion.h"
 
-namespace drivedesk {
 namespace {
 
 struct Scale {
@@ -219,5 +218,3 @@ WriteValue ValueForWrite(std::string_view formatCode, std::string_view text) {
     }
     return {true, ParseValueText(formatCode, text), {}};
 }
-
-}  // namespace drivedesk

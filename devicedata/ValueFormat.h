@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-namespace drivedesk {
-
 // How a function code's 16-bit raw value is shown, checked and converted back, chosen by its format
 // code text: "1" decimal, "2"/"3"/"4" hexadecimal of 2/3/4 digits, "5" five decimal digits each
 // limited by the digits of minimum and maximum, "6" group.index ("%02X.%02d"), "0.1" to "0.0001"
@@ -58,5 +56,3 @@ struct WriteValue {
     std::string refusal;
 };
 WriteValue ValueForWrite(std::string_view formatCode, std::string_view text);
-
-}  // namespace drivedesk

@@ -11,7 +11,6 @@
 #include "devicedata/ValueFormat.h"
 #include "tests/devicedata/TempDatabase.h"
 
-namespace drivedesk {
 namespace {
 
 const std::filesystem::path kDataBase = DRIVEDESK_DATABASE_DIR;
@@ -143,7 +142,7 @@ TEST(DemoServo, LoadsWithItsOwnTables) {
 
 TEST(DemoResource, TwentySixTextsInBothLanguages) {
     // Work on a copy: choosing a language writes into the database.
-    test::TempFolder folder;
+    devicedata_test::TempFolder folder;
     auto copy = folder.File("Resource.db");
     std::filesystem::copy_file(kDataBase / "Resource.db", copy);
 
@@ -189,4 +188,3 @@ TEST(DemoCatalogue, OffersEveryLinkTypeAndLoadableDatabases) {
 }
 
 }  // namespace
-}  // namespace drivedesk

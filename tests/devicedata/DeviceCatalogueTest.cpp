@@ -5,7 +5,6 @@
 #include "devicedata/DeviceCatalogue.h"
 #include "tests/devicedata/TempDatabase.h"
 
-namespace drivedesk {
 namespace {
 
 std::vector<std::string> Summary(const DeviceCatalogue& catalogue) {
@@ -93,7 +92,7 @@ TEST(DeviceCatalogue, FailedLoadKeepsThePreviousCatalogue) {
 }
 
 TEST(DeviceCatalogue, LoadsFromFile) {
-    test::TempFolder folder;
+    devicedata_test::TempFolder folder;
     auto path = folder.File("DeviceList.xml");
     std::ofstream(path) << R"(<?xml version="1.0"?><DeviceList><Inventer company="F"><Device type="X"/></Inventer></DeviceList>)";
     DeviceCatalogue catalogue;
@@ -110,4 +109,3 @@ TEST(DeviceCatalogue, LinkTypesSplitAtDashes) {
 }
 
 }  // namespace
-}  // namespace drivedesk

@@ -8,12 +8,11 @@
 #include "devicedata/StationList.h"
 #include "tests/devicedata/TempDatabase.h"
 
-namespace drivedesk {
 namespace {
 
-using test::CreateDatabase;
-using test::kDeviceSchema;
-using test::TempFolder;
+using devicedata_test::CreateDatabase;
+using devicedata_test::kDeviceSchema;
+using devicedata_devicedata_test::TempFolder;
 
 std::string ParameterRow(int id, const std::string& code, int address, const std::string& name = "P") {
     return "INSERT INTO Parameter VALUES (" + std::to_string(id) + ", '" + code + "', " + std::to_string(address) +
@@ -342,4 +341,3 @@ TEST_F(DeviceDataLoaderFixture, ParameterDetailsSteppedFromTheDatabase) {
 }
 
 }  // namespace
-}  // namespace drivedesk

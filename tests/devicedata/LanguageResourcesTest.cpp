@@ -3,12 +3,11 @@
 #include "devicedata/LanguageResources.h"
 #include "tests/devicedata/TempDatabase.h"
 
-namespace drivedesk {
 namespace {
 
-using test::CreateDatabase;
-using test::QueryText;
-using test::TempFolder;
+using devicedata_test::CreateDatabase;
+using devicedata_test::QueryText;
+using devicedata_devicedata_test::TempFolder;
 
 // Creates a resource database with the given Language rows and three texts.
 std::filesystem::path MakeResourceDb(const TempFolder& folder, const std::string& languageRows) {
@@ -120,4 +119,3 @@ TEST(SwitchLanguage, MissingDatabase_FailsWithoutCreatingIt) {
 }
 
 }  // namespace
-}  // namespace drivedesk

@@ -5,12 +5,11 @@
 #include "devicedata/SqliteTransaction.h"
 #include "tests/devicedata/TempDatabase.h"
 
-namespace drivedesk {
 namespace {
 
-using test::CreateDatabase;
-using test::QueryText;
-using test::TempFolder;
+using devicedata_test::CreateDatabase;
+using devicedata_test::QueryText;
+using devicedata_devicedata_test::TempFolder;
 
 struct CodeNameCase {
     int code;
@@ -154,4 +153,3 @@ TEST_F(SqliteTableFixture, TransactionCommitsChangesAndRollsBackWithoutCommit) {
 }
 
 }  // namespace
-}  // namespace drivedesk

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace drivedesk::test {
+namespace devicedata_test {
 
 const char* const kDeviceSchema = R"(
 CREATE TABLE OverView (GroupNo INTEGER, GroupCode TEXT, GroupName TEXT, ParamCount INTEGER);
@@ -59,4 +59,4 @@ std::string QueryText(const std::filesystem::path& path, const std::string& sql)
     return value;
 }
 
-}  // namespace drivedesk::test
+}  // namespace devicedata_test

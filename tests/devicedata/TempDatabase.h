@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace drivedesk::test {
+namespace devicedata_test {
 
 // A private temporary folder, removed with everything in it when the object goes.
 class TempFolder {
@@ -29,4 +29,4 @@ extern const char* const kDeviceSchema;
 // Single value of a query on the database at path, as text ("" for NULL or no row).
 std::string QueryText(const std::filesystem::path& path, const std::string& sql);
 
-}  // namespace drivedesk::test
+}  // namespace devicedata_test

@@ -3,7 +3,6 @@
 #include "devicedata/DataBaseFolder.h"
 #include "devicedata/TextConversion.h"
 
-namespace drivedesk {
 namespace {
 
 TEST(Utf8ToAnsi, DropsOnlyALeadingByteOrderMark) {
@@ -58,4 +57,3 @@ TEST(DataBaseFolder, PlainNamesOnly) {
 }
 
 }  // namespace
-}  // namespace drivedesk

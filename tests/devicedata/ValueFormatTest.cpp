@@ -2,7 +2,6 @@
 
 #include "devicedata/ValueFormat.h"
 
-namespace drivedesk {
 namespace {
 
 constexpr auto kUnchecked = ValueCheck::Outcome::Unchecked;
@@ -191,4 +190,3 @@ TEST(ValueForWrite, RefusesWhatWouldOtherwiseSendZero) {
 }
 
 }  // namespace
-}  // namespace drivedesk
