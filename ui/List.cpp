@@ -47,6 +47,7 @@ bool List::Add(Control* control) {
         // A header from the skin replaces the empty one.
         RemoveItem(header);
         header = newHeader;
+        if (header->GetFixedHeight() == 0) header->SetFixedHeight(28);
         header->SetVisible(true);
         return InsertItem(header, 0);
     }

@@ -41,6 +41,8 @@ bool WindowBase::Create(QWidget* parent, const QString& windowName, quint32 styl
     if (skinSize.width() > 0 && skinSize.height() > 0) resize(skinSize);
     const QSize minimum = paintManager.GetMinInfo();
     if (minimum.width() > 0 && minimum.height() > 0) setMinimumSize(minimum);
+    // Hidden windows get their resize event only when shown; lay the tree out now.
+    if (Control* root = paintManager.GetRoot()) root->SetPos(rect());
     return true;
 }
 

@@ -1,0 +1,90 @@
+#include "ui/ImageDescriptor.h"
+#include "ui/ImagePainter.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using ui::ImageDescriptor;
+
+namespace {
+
+struct DescriptorCase {
+    const char* text;
+    ImageDescriptor expected;
+};
+
+ImageDescriptor Make(const char* file, QRect source = {}, QRect dest = {}, QMargins corner = {}, int fade = 255) {
+    ImageDescriptor d;
+    d.file = file;
+    d.source = source;
+    d.dest = dest;
+    d.corner = corner;
+    d.fade = fade;
+    return d;
+}
+
+class DescriptorParse : public ::testing::TestWithParam<DescriptorCase> {};
+
+TEST_P(DescriptorParse, ReadsEveryKey) {
+    const DescriptorCase& c = GetParam();
+    const ImageDescriptor parsed = ImageDescriptor::Parse(QString::fromUtf8(c.text));
+    EXPECT_EQ(parsed.file, c.expected.file);
+    EXPECT_EQ(parsed.source, c.expected.source);
+    EXPECT_EQ(parsed.dest, c.expected.dest);
+    EXPECT_EQ(parsed.corner, c.expected.corner);
+    EXPECT_EQ(parsed.fade, c.expected.fade);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DescriptorParse,
+    ::testing::Values(DescriptorCase{"pc.png", Make("pc.png")},
+                      DescriptorCase{"file='pc.png' ", Make("pc.png")},
+                      DescriptorCase{"file='checked.png' dest='0,2,16,18'",
+                                     Make("checked.png", {}, QRect(0, 2, 16, 16))},
+                      DescriptorCase{"file='Icon/treeview_b.png' source='16,0,32,16' ",
+                                     Make("Icon/treeview_b.png", QRect(16, 0, 16, 16))},
+                      DescriptorCase{"file='button_nor.bmp' fade='200'", Make("button_nor.bmp", {}, {}, {}, 200)},
+                      DescriptorCase{"file='b.png' corner='4,4,4,4' fade='999'",
+                                     Make("b.png", {}, {}, QMargins(4, 4, 4, 4), 255)},
+                      DescriptorCase{"", Make("")}));
+
+// A 2 x 1 image: left pixel red, right pixel blue.
+QImage TwoColours() {
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    image.setPixel(1, 0, qRgb(0, 0, 255));
+    return image;
+}
+
+QImage Paint(const char* descriptor, QSize size = QSize(10, 10)) {
+    QImage target(size, QImage::Format_ARGB32);
+    target.fill(Qt::white);
+    QPainter painter(&target);
+    ui::ImagePainter::Draw(painter, target.rect(), ImageDescriptor::Parse(descriptor), TwoColours());
+    painter.end();
+    return target;
+}
+
+TEST(ImagePainter, SourcePicksThePartAndDestPlacesIt) {
+    const QImage image = Paint("file='x.png' source='1,0,2,1' dest='2,3,6,7'");
+    EXPECT_EQ(image.pixel(4, 5), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(1, 1), qRgb(255, 255, 255));  // outside dest
+    EXPECT_EQ(image.pixel(7, 8), qRgb(255, 255, 255));
+}
+
+TEST(ImagePainter, FadeBlendsWithWhatIsBelow) {
+    const QImage image = Paint("file='x.png' source='0,0,1,1' fade='128'");
+    const QColor pixel = QColor::fromRgb(image.pixel(5, 5));
+    EXPECT_NEAR(pixel.red(), 255, 2);
+    EXPECT_NEAR(pixel.green(), 127, 3);
+}
+
+TEST(ImagePainter, CornersKeepTheirSize) {
+    // Corner 1 pixel left and right: the left column stays red, the right column stays blue at any width.
+    const QImage image = Paint("file='x.png' corner='1,0,1,0'", QSize(20, 4));
+    EXPECT_EQ(image.pixel(0, 2), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(19, 2), qRgb(0, 0, 255));
+}
+
+}  // namespace
