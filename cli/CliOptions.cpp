@@ -13,8 +13,9 @@ bool ParseNumber(const std::string& text, long low, long high, long& out) {
 
 const char* CliOptions::Usage() {
     return "usage: drivedesk-cli --port PATH|COMn [--baud B] [--parity N|E|O] [--databits 7|8] [--stopbits 1|2]\n"
-           "                     [--timeout MS] [--resend N] [--station N]\n"
-           "                     read ADDR [COUNT] | write ADDR VALUE | ports";
+           "                     [--timeout MS] [--resend N] [--station N] [--db FILE]\n"
+           "                     read ADDR [COUNT] | write ADDR VALUE | ports | dump | groups\n"
+           "ADDR is a register (0x0102) or, with --db, a function code (F01.02).";
 }
 
 bool CliOptions::Parse(int argc, char** argv, std::string& error) {
@@ -48,6 +49,8 @@ bool CliOptions::Parse(int argc, char** argv, std::string& error) {
         } else if (arg == "--resend") {
             if (!ParseNumber(v, 0, 100, n)) return error = "bad --resend", false;
             resendCount = static_cast<int>(n);
+        } else if (arg == "--db") {
+            database = v;
         } else if (arg == "--station") {
             if (!ParseNumber(v, 1, 247, n)) return error = "bad --station", false;
             station = static_cast<int>(n);
@@ -64,6 +67,10 @@ bool CliOptions::Parse(int argc, char** argv, std::string& error) {
     for (; i < argc; ++i) arguments.emplace_back(argv[i]);
 
     if (command == "ports") return arguments.empty() || (error = "ports takes no arguments", false);
+    if (command == "dump" || command == "groups") {
+        if (!arguments.empty()) return error = command + " takes no arguments", false;
+        return !database.empty() || (error = command + " needs --db", false);
+    }
     if (command == "read" && (arguments.size() == 1 || arguments.size() == 2)) return true;
     if (command == "write" && arguments.size() == 2) return true;
     error = "unknown command or wrong arguments: " + command;

@@ -12,7 +12,8 @@ struct CliOptions {
     int timeoutMs = 100;
     int resendCount = 1;
     int station = 1;
-    std::string command;  // read, write, ports
+    std::string database;  // device database: function codes and display values
+    std::string command;   // read, write, ports, dump, groups
     std::vector<std::string> arguments;
 
     bool Parse(int argc, char** argv, std::string& error);

@@ -1,21 +1,19 @@
 // drivedesk-cli: reads and writes drive registers over the same link code the window application uses.
-// Exit codes: 0 done, 2 bad arguments, 3 exception reply, 4 no answer, 1 the link could not be opened.
+#include <cctype>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "cli/CliOptions.h"
+#include "cli/ExitCodes.h"
 #include "cli/RegisterClient.h"
+#include "cli/StationDatabase.h"
 #include "comm/CommContext.h"
 #include "comm/MessageRecord.h"
 #include "comm/RZM_485NetCard.h"
 #include "platform/SerialPortMap.h"
 
 namespace {
-constexpr int kExitUsage = 2;
-constexpr int kExitException = 3;
-constexpr int kExitNoAnswer = 4;
-constexpr int kExitLink = 1;
-
 int UsageError(const std::string& error) {
     std::fprintf(stderr, "drivedesk-cli: %s\n%s\n", error.c_str(), CliOptions::Usage());
     return kExitUsage;
@@ -34,10 +32,47 @@ int ListPorts() {
     std::vector<std::string> ports;
     ListSerialPorts(ports);
     for (const std::string& p : ports) std::printf("%s\n", p.c_str());
-    return 0;
+    return kExitDone;
 }
 
-int Report(const RegisterClient::Result& result, long address) {
+// Opens the link the options describe; an error text when it cannot.
+std::optional<std::string> OpenLink(CommContext& context, const CliOptions& options) {
+    if (options.port.empty()) return std::string("--port is needed");
+    const int port = PortNumber(options.port);
+    if (port == 0) return "bad --port " + options.port;
+    RZM_485NetCard& card = *context.serialCard;
+    card.SetPort(port);
+    card.SetBaudRate(options.line.baudRate);
+    card.SetParity(options.line.parity);
+    card.SetDataBits(options.line.dataBits);
+    card.SetStopBits(options.line.stopBits);
+    if (!card.Open()) return "cannot open " + options.port;
+    return std::nullopt;
+}
+
+// The register of ADDR: a number, or with a database a function code.
+struct Target {
+    long address = 0;
+    const ParameterRecord* record = nullptr;
+};
+
+std::optional<Target> ResolveTarget(const std::string& text, const StationDatabase* database, std::string& error) {
+    Target target;
+    if (ParseNumber(text, 0, 0xFFFF, target.address)) return target;
+    if (database != nullptr && !text.empty() && std::isalpha(static_cast<unsigned char>(text[0]))) {
+        target.record = database->Find(text);
+        if (target.record == nullptr) {
+            error = "no function code " + text + " in the database";
+            return std::nullopt;
+        }
+        target.address = target.record->registerAddress;
+        return target;
+    }
+    error = "bad address " + text;
+    return std::nullopt;
+}
+
+int Report(const RegisterClient::Result& result, const Target& target, const StationDatabase* database) {
     switch (result.outcome) {
         case RegisterClient::Outcome::Exception:
             std::fprintf(stderr, "exception %d\n", result.exceptionCode);
@@ -46,12 +81,81 @@ int Report(const RegisterClient::Result& result, long address) {
             std::printf("no answer\n");
             return kExitNoAnswer;
         case RegisterClient::Outcome::Answered:
-            for (size_t i = 0; i < result.values.size(); ++i) {
-                std::printf("0x%04lX %u\n", address + static_cast<long>(i), result.values[i]);
-            }
-            return 0;
+            break;
     }
-    return kExitNoAnswer;
+    if (target.record != nullptr && database != nullptr && result.values.size() == 1) {
+        std::printf("%s\n", database->Line(*target.record, result.values[0]).c_str());
+        return kExitDone;
+    }
+    for (size_t i = 0; i < result.values.size(); ++i) {
+        std::printf("0x%04lX %u\n", target.address + static_cast<long>(i), result.values[i]);
+    }
+    return kExitDone;
+}
+
+int Run(const CliOptions& options) {
+    if (options.command == "ports") return ListPorts();
+
+    std::optional<StationDatabase> database;
+    if (!options.database.empty()) {
+        std::string error;
+        database.emplace();
+        if (!database->Load(options.database, error)) {
+            std::fprintf(stderr, "drivedesk-cli: cannot use %s: %s\n", options.database.c_str(), error.c_str());
+            return kExitLink;
+        }
+    }
+    if (options.command == "groups") {
+        database->PrintGroups();
+        return kExitDone;
+    }
+
+    std::string error;
+    std::optional<Target> target;
+    long count = 1;
+    uint16_t value = 0;
+    if (options.command == "read" || options.command == "write") {
+        target = ResolveTarget(options.arguments[0], database ? &*database : nullptr, error);
+        if (!target) return UsageError(error);
+    }
+    if (options.command == "read" && options.arguments.size() == 2 &&
+        !ParseNumber(options.arguments[1], 1, MessageRecord::kMaxRegisters, count)) {
+        return UsageError("COUNT must be 1 to 10");
+    }
+    if (options.command == "write") {
+        if (target->record != nullptr) {
+            const WriteValue v = database->ValueFor(*target->record, options.arguments[1]);
+            if (!v.ok) {
+                std::fprintf(stderr, "drivedesk-cli: %s refused: %s\n", options.arguments[1].c_str(), v.refusal.c_str());
+                return kExitUsage;
+            }
+            value = static_cast<uint16_t>(v.raw & 0xFFFF);
+        } else {
+            long number = 0;
+            if (!ParseNumber(options.arguments[1], -32768, 0xFFFF, number)) return UsageError("bad value");
+            value = static_cast<uint16_t>(number & 0xFFFF);
+        }
+    }
+
+    CommContext context;
+    context.StartExchange();
+    context.communicationTimeout = options.timeoutMs;
+    context.resendCount = options.resendCount;
+    if (auto failure = OpenLink(context, options)) {
+        if (failure->rfind("cannot", 0) == 0) {
+            std::fprintf(stderr, "drivedesk-cli: %s\n", failure->c_str());
+            return kExitLink;
+        }
+        return UsageError(*failure);
+    }
+
+    RegisterClient client(context);
+    const uint32_t station = static_cast<uint32_t>(options.station);
+    if (options.command == "dump") return database->Dump(client, options.station);
+    const auto result = options.command == "read"
+                            ? client.Read(station, static_cast<uint32_t>(target->address), static_cast<int>(count))
+                            : client.Write(station, static_cast<uint32_t>(target->address), value);
+    return Report(result, *target, database ? &*database : nullptr);
 }
 }  // namespace
 
@@ -59,41 +163,5 @@ int main(int argc, char** argv) {
     CliOptions options;
     std::string error;
     if (!options.Parse(argc, argv, error)) return UsageError(error);
-    if (options.command == "ports") return ListPorts();
-
-    long address = 0;
-    if (!ParseNumber(options.arguments[0], 0, 0xFFFF, address)) return UsageError("bad address");
-    long second = 1;
-    if (options.command == "read" && options.arguments.size() == 2 &&
-        !ParseNumber(options.arguments[1], 1, MessageRecord::kMaxRegisters, second)) {
-        return UsageError("COUNT must be 1 to 10");
-    }
-    if (options.command == "write" && !ParseNumber(options.arguments[1], -32768, 0xFFFF, second)) {
-        return UsageError("bad value");
-    }
-    if (options.port.empty()) return UsageError("--port is needed");
-    const int port = PortNumber(options.port);
-    if (port == 0) return UsageError("bad --port " + options.port);
-
-    CommContext context;
-    context.StartExchange();
-    context.communicationTimeout = options.timeoutMs;
-    context.resendCount = options.resendCount;
-    RZM_485NetCard& card = *context.serialCard;
-    card.SetPort(port);
-    card.SetBaudRate(options.line.baudRate);
-    card.SetParity(options.line.parity);
-    card.SetDataBits(options.line.dataBits);
-    card.SetStopBits(options.line.stopBits);
-    if (!card.Open()) {
-        std::fprintf(stderr, "drivedesk-cli: cannot open %s\n", options.port.c_str());
-        return kExitLink;
-    }
-
-    RegisterClient client(context);
-    const auto result = options.command == "read"
-                            ? client.Read(options.station, static_cast<uint32_t>(address), static_cast<int>(second))
-                            : client.Write(options.station, static_cast<uint32_t>(address),
-                                           static_cast<uint16_t>(second & 0xFFFF));
-    return Report(result, address);
+    return Run(options);
 }

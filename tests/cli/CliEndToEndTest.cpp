@@ -82,6 +82,34 @@ TEST(CliEndToEnd, SilentDriveGivesNoAnswerAfterExactlyTwoFrames) {
     EXPECT_EQ(log, "rx 01 03 01 02 00 01 24 36\nrx 01 03 01 02 00 01 24 36\n");
 }
 
+TEST(CliEndToEnd, WithADeviceDatabaseNamesFunctionCodesAndDumpsTheStation) {
+    const std::string db = kBin + "/DataBase/DemoInverter.db";
+    Simulator sim({"--db", db});
+    ASSERT_FALSE(sim.path.empty());
+
+    CliRun r = RunCli({"--db", db, "--port", sim.path, "read", "F00.00"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "F00.00  Motor control mode  1: V/F control\n");
+
+    r = RunCli({"--db", db, "--port", sim.path, "write", "F00.00", "2"});
+    EXPECT_EQ(r.out, "F00.00  Motor control mode  2: Closed-loop vector control\n");
+    r = RunCli({"--db", db, "--port", sim.path, "write", "F00.00", "3"});
+    EXPECT_EQ(r.exitCode, 2) << "refused before sending";
+    EXPECT_NE(r.err.find("Value too large!"), std::string::npos) << r.err;
+
+    r = RunCli({"--db", db, "groups"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("F00  Basic settings", 0), 0u) << r.out;
+    EXPECT_GE(std::count(r.out.begin(), r.out.end(), '\n'), 12);
+
+    r = RunCli({"--db", db, "--port", sim.path, "--station", "1", "--baud", "115200", "dump"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_GE(std::count(r.out.begin(), r.out.end(), '\n'), 300);
+    EXPECT_NE(r.out.find("F00.00  Motor control mode  2: Closed-loop vector control\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("ERROR"), std::string::npos);
+    EXPECT_NE(r.err.find("reading 1/"), std::string::npos);
+}
+
 TEST(CliEndToEnd, BadArgumentsExitWithUsage) {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -91,6 +119,8 @@ TEST(CliEndToEnd, BadArgumentsExitWithUsage) {
         {"--port", "/dev/null", "fly"},
         {"--station", "300", "--port", "/dev/null", "read", "1"},
         {"read", "0x0102"},
+        {"--port", "/dev/null", "dump"},
+        {"--port", "/dev/null", "read", "F01.02"},
     };
     for (const auto& arguments : cases) {
         const CliRun r = RunCli(arguments);

@@ -1,0 +1,72 @@
+#include "cli/StationDatabase.h"
+
+#include <cstdio>
+#include <set>
+
+#include "cli/ExitCodes.h"
+#include "devicedata/DeviceDataLoader.h"
+#include "devicedata/ParameterDisplay.h"
+#include "devicedata/ValueFormat.h"
+
+bool StationDatabase::Load(const std::string& path, std::string& error) {
+    return LoadDeviceData(path, &entry, &error) == 1;
+}
+
+const ParameterRecord* StationDatabase::Find(const std::string& functionCode) const {
+    return entry.Data().FindParameter(functionCode);
+}
+
+std::string StationDatabase::Line(const ParameterRecord& record, int32_t raw) const {
+    if (record.minimum < 0) raw = static_cast<int16_t>(raw);  // a register holding a negative value
+    return record.functionCode + "  " + record.name + "  " + DisplayParameterValue(entry.Data(), record, raw);
+}
+
+WriteValue StationDatabase::ValueFor(const ParameterRecord& record, const std::string& text) const {
+    const ValueCheck check = ValidateValueText(record.formatCode, text, record.minimum, record.maximum);
+    if (check.outcome == ValueCheck::Outcome::Refused) return {false, 0, check.text};
+    return ValueForWrite(record.formatCode, check.outcome == ValueCheck::Outcome::Accepted ? check.text : text);
+}
+
+void StationDatabase::PrintGroups() const {
+    for (const auto& group : entry.Data().groups) {
+        std::printf("%s  %s  %zu\n", group->code.c_str(), group->name.c_str(), group->ParameterCount());
+    }
+}
+
+std::vector<const ParameterRecord*> StationDatabase::FunctionCodesInGroupOrder() const {
+    std::vector<const ParameterRecord*> codes;
+    std::set<const ParameterRecord*> seen;
+    for (const auto& group : entry.Data().groups) {
+        for (const ParameterRecord* record : group->parameters) {
+            if (seen.insert(record).second) codes.push_back(record);
+        }
+    }
+    return codes;
+}
+
+int StationDatabase::Dump(RegisterClient& client, int station) const {
+    const auto codes = FunctionCodesInGroupOrder();
+    int exitCode = 0;
+    size_t done = 0;
+    for (const ParameterRecord* record : codes) {
+        const auto result = client.Read(static_cast<uint32_t>(station), static_cast<uint32_t>(record->registerAddress), 1);
+        std::fprintf(stderr, "\rreading %zu/%zu", ++done, codes.size());
+        switch (result.outcome) {
+            case RegisterClient::Outcome::Answered:
+                std::printf("%s\n", Line(*record, result.values.at(0)).c_str());
+                break;
+            case RegisterClient::Outcome::Exception:
+                std::printf("%s  %s  exception %d\n", record->functionCode.c_str(), record->name.c_str(),
+                            result.exceptionCode);
+                if (exitCode == 0) exitCode = kExitException;
+                break;
+            case RegisterClient::Outcome::NoAnswer:
+                std::printf("%s  %s  no answer\n", record->functionCode.c_str(), record->name.c_str());
+                if (exitCode == 0) exitCode = kExitNoAnswer;
+                break;
+        }
+        std::fflush(stdout);
+    }
+    std::fprintf(stderr, "\n");
+    return exitCode;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/RegisterClient.h"
+#include "devicedata/StationEntry.h"
+#include "devicedata/ValueFormat.h"
+
+// What the command-line tool does with a station's device database: name registers by function code,
+// show values in their display form, list the groups and read every function code.
+class StationDatabase {
+public:
+    // Loads the database; false with error filled when it cannot be used.
+    bool Load(const std::string& path, std::string& error);
+
+    // The function code named by text ("F01.02"), or null.
+    const ParameterRecord* Find(const std::string& functionCode) const;
+    // "F01.02  <name>  <display value>"
+    std::string Line(const ParameterRecord& record, int32_t raw) const;
+    // The raw value to write for a value typed in display form, or the reason it is refused.
+    WriteValue ValueFor(const ParameterRecord& record, const std::string& text) const;
+
+    // One line per group: code, name and number of function codes.
+    void PrintGroups() const;
+    // Reads every function code, one request each, in group order (a code listed in several groups once),
+    // with progress on stderr. Returns 0 when all answered, else the exit code of the first failure kind.
+    int Dump(RegisterClient& client, int station) const;
+
+private:
+    std::vector<const ParameterRecord*> FunctionCodesInGroupOrder() const;
+
+    StationEntry entry;
+};
