@@ -12,7 +12,7 @@ namespace {
 
 using devicedata_test::CreateDatabase;
 using devicedata_test::kDeviceSchema;
-using devicedata_devicedata_test::TempFolder;
+using devicedata_test::TempFolder;
 
 std::string ParameterRow(int id, const std::string& code, int address, const std::string& name = "P") {
     return "INSERT INTO Parameter VALUES (" + std::to_string(id) + ", '" + code + "', " + std::to_string(address) +

@@ -7,7 +7,7 @@ namespace {
 
 using devicedata_test::CreateDatabase;
 using devicedata_test::QueryText;
-using devicedata_devicedata_test::TempFolder;
+using devicedata_test::TempFolder;
 
 // Creates a resource database with the given Language rows and three texts.
 std::filesystem::path MakeResourceDb(const TempFolder& folder, const std::string& languageRows) {

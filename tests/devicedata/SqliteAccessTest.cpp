@@ -9,7 +9,7 @@ namespace {
 
 using devicedata_test::CreateDatabase;
 using devicedata_test::QueryText;
-using devicedata_devicedata_test::TempFolder;
+using devicedata_test::TempFolder;
 
 struct CodeNameCase {
     int code;
