@@ -38,6 +38,20 @@ protected:
     }
 };
 
+// Ignores every request to end until released: stands for a body stuck in a call that cannot be
+// interrupted.
+class StuckWorker : public Thread {
+public:
+    std::atomic<bool> release{false};
+    std::atomic<bool> left{false};
+
+protected:
+    void Run() override {
+        while (!release) SleepCycle();
+        left = true;
+    }
+};
+
 class TestReporter : public ThreadReporter {
 public:
     using ThreadReporter::Deliver;
@@ -69,6 +83,18 @@ TEST(Thread, RunningWorkerEndsOnItsQuitFlag) {
     worker.quit = true;
     EXPECT_EQ(worker.Stop(), 0);
     EXPECT_FALSE(worker.IsRunning());
+}
+
+TEST(Thread, StopGivesUpAfterTheWaitAndLeavesTheThreadRunning) {
+    // The worker outlives the failed stop on purpose: a thread left running must not find its object freed.
+    auto* worker = new StuckWorker;
+    worker->Start();
+    EXPECT_EQ(worker->Stop(), -1);
+    EXPECT_TRUE(worker->IsRunning());
+    worker->release = true;
+    ASSERT_TRUE(WaitFor([&] { return worker->left.load(); }));
+    ASSERT_TRUE(WaitFor([&] { return !worker->IsRunning(); }));
+    delete worker;
 }
 
 TEST(ThreadReporter, ObserverAttachedTwiceGetsEachRecordTwiceAndOneDetachRemovesBoth) {
