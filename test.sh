@@ -15,8 +15,9 @@ cmake --preset default
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
 
+# setarch -R: the compiler's TSan runtime fails on kernels with high mmap randomisation; the build
+# runs the test binaries too (to list their tests), so it needs it as well.
+no_aslr=(setarch "$(uname -m)" -R)
 cmake --preset tsan
-cmake --build --preset tsan -j "$jobs"
-# setarch -R: older TSan runtimes fail on kernels with high mmap randomisation.
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" setarch "$(uname -m)" -R \
-  ctest --preset tsan -j "$jobs"
+"${no_aslr[@]}" cmake --build --preset tsan -j "$jobs"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "${no_aslr[@]}" ctest --preset tsan -j "$jobs"
