@@ -28,7 +28,7 @@ std::unique_ptr<UsbDeviceHandle> UsbSimulatedBus::Open(const UsbDeviceInfo& devi
     if (device.position >= plugs.size() || plugs[device.position].drive == nullptr) return nullptr;
     opened.push_back(device.position);
     const Plug& plug = plugs[device.position];
-    return std::make_unique<UsbSimulatedDevice>(*plug.drive, plug.refuseConfiguration);
+    return std::make_unique<UsbSimulatedDevice>(*plug.drive, plug.refuseConfiguration, framesWritten);
 }
 
 std::vector<size_t> UsbSimulatedBus::OpenedPositions() const {

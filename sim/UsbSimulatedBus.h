@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -28,9 +30,12 @@ public:
 
     // Places of the devices opened so far, in order.
     std::vector<size_t> OpenedPositions() const;
+    // Frames written to any device of this bus so far.
+    int FramesWritten() const { return framesWritten->load(); }
 
 private:
     mutable std::mutex lock;
     std::vector<Plug> plugs;
     std::vector<size_t> opened;
+    std::shared_ptr<std::atomic<int>> framesWritten = std::make_shared<std::atomic<int>>(0);
 };

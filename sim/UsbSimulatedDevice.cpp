@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-UsbSimulatedDevice::UsbSimulatedDevice(SimulatedDrive& drive, bool refuseConfiguration)
-    : drive(drive), responder(drive), refuseConfiguration(refuseConfiguration) {}
+UsbSimulatedDevice::UsbSimulatedDevice(SimulatedDrive& drive, bool refuseConfiguration,
+                                       std::shared_ptr<std::atomic<int>> writeCounter)
+    : drive(drive), responder(drive), refuseConfiguration(refuseConfiguration), writeCounter(std::move(writeCounter)) {}
 
 UsbSimulatedDevice::~UsbSimulatedDevice() { Close(); }
 
@@ -49,6 +50,7 @@ int UsbSimulatedDevice::Write(const uint8_t* buffer, int size) {
     const auto delay = std::chrono::milliseconds(drive.Faults().extraDelayMs);
     std::lock_guard guard(lock);
     ++framesWritten;
+    if (writeCounter) ++*writeCounter;
     if (answered) answers.push_back({answer, Clock::now() + delay});
     changed.notify_all();
     return size;

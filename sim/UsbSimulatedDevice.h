@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,7 +17,9 @@ public:
     static constexpr uint8_t kEndpointOut = 0x02;
     static constexpr uint8_t kEndpointIn = 0x81;
 
-    explicit UsbSimulatedDevice(SimulatedDrive& drive, bool refuseConfiguration = false);
+    // writeCounter, when given, counts the frames written (shared by the devices of one bus).
+    explicit UsbSimulatedDevice(SimulatedDrive& drive, bool refuseConfiguration = false,
+                                std::shared_ptr<std::atomic<int>> writeCounter = nullptr);
     ~UsbSimulatedDevice() override;
 
     int SetConfiguration(int configuration) override;
@@ -39,6 +43,7 @@ private:
     SimulatedDrive& drive;
     UsbDriveResponder responder;
     const bool refuseConfiguration;
+    std::shared_ptr<std::atomic<int>> writeCounter;
     mutable std::mutex lock;
     std::condition_variable changed;
     std::deque<PendingAnswer> answers;

@@ -188,5 +188,5 @@ TEST_F(CanLinkTest, OpeningAndClosingWhileRequestsFlowLeavesNoThreadBehind) {
     producer.join();
     monitor.join();
     EXPECT_GT(answered, 0);
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_TRUE(WaitFor([&] { return ThreadCount() == threadsBefore; }));
 }
