@@ -9,7 +9,9 @@ std::filesystem::path ExecutableFolder() {
     return exe.parent_path();
 }
 
-std::filesystem::path DataBaseFolder() { return ExecutableFolder() / "DataBase"; }
+std::filesystem::path DataBaseFolder() {
+    return ExecutableFolder() / "DataBase";
+}
 
 bool IsPlainFileName(std::string_view name) {
     if (name.empty() || name == ".") return false;

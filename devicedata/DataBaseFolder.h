@@ -17,4 +17,5 @@ bool IsPlainFileName(std::string_view name);
 
 // folder / name when name is plain; otherwise no path and a message naming the refused file.
 std::optional<std::filesystem::path> ResolvePlainFileName(const std::filesystem::path& folder,
-                                                          std::string_view name, std::string* error = nullptr);
+                                                          std::string_view name,
+                                                          std::string* error = nullptr);

@@ -1,8 +1,7 @@
 #include "devicedata/DeviceCatalogue.h"
 
-#include <pugixml.hpp>
-
 #include <cstring>
+#include <pugixml.hpp>
 
 namespace {
 
@@ -11,12 +10,18 @@ DeviceDescription ReadDevice(const pugi::xml_node& element) {
     for (const pugi::xml_attribute& attribute : element.attributes()) {
         std::string_view name = attribute.name();
         std::string value = attribute.value();
-        if (name == "company") device.company = value;
-        else if (name == "type") device.type = value;
-        else if (name == "Picture") device.picture = value;
-        else if (name == "CommType") device.linkType = value;
-        else if (name == "Version") device.version = value;
-        else if (name == "Database") device.database = value;
+        if (name == "company")
+            device.company = value;
+        else if (name == "type")
+            device.type = value;
+        else if (name == "Picture")
+            device.picture = value;
+        else if (name == "CommType")
+            device.linkType = value;
+        else if (name == "Version")
+            device.version = value;
+        else if (name == "Database")
+            device.database = value;
     }
     return device;
 }

@@ -66,9 +66,7 @@ struct StateWordRecord {
     std::string text;
     int32_t testKind = 0;
 
-    bool IsOn(uint16_t word) const {
-        return testKind == kTestMask ? (word & mask) != 0 : word == mask;
-    }
+    bool IsOn(uint16_t word) const { return testKind == kTestMask ? (word & mask) != 0 : word == mask; }
 };
 
 struct AlarmWordRecord {

@@ -8,7 +8,9 @@
 
 namespace {
 
-uint16_t Register(int32_t address) { return static_cast<uint16_t>(address & 0xFFFF); }
+uint16_t Register(int32_t address) {
+    return static_cast<uint16_t>(address & 0xFFFF);
+}
 
 }  // namespace
 
@@ -49,8 +51,8 @@ DeviceRegisterTable DeviceRegisterTable::FromDeviceData(const DeviceData& data) 
             {record->name, Register(record->registerAddress), static_cast<uint16_t>(record->value & 0xFFFF)});
     }
     for (const auto& record : data.selfDefs) {
-        table.settings.push_back(
-            {record->name, Register(record->registerAddress), record->minimum, record->maximum, record->formatCode});
+        table.settings.push_back({record->name, Register(record->registerAddress), record->minimum,
+                                  record->maximum, record->formatCode});
     }
     return table;
 }
@@ -62,7 +64,8 @@ const DeviceRegisterTable::FunctionCode* DeviceRegisterTable::FindFunctionCode(u
     return nullptr;
 }
 
-const DeviceRegisterTable::FunctionCode* DeviceRegisterTable::FindFunctionCode(std::string_view functionCode) const {
+const DeviceRegisterTable::FunctionCode* DeviceRegisterTable::FindFunctionCode(
+    std::string_view functionCode) const {
     for (const FunctionCode& code : functionCodes) {
         if (code.functionCode == functionCode) return &code;
     }

@@ -13,7 +13,9 @@ constexpr int kEnglishColumn = 3;
 
 }  // namespace
 
-std::filesystem::path ResourceDatabasePath() { return DataBaseFolder() / "Resource.db"; }
+std::filesystem::path ResourceDatabasePath() {
+    return DataBaseFolder() / "Resource.db";
+}
 
 LanguageTable LoadLanguageTable(const std::filesystem::path& resourceDb) {
     LanguageTable table;

@@ -4,7 +4,9 @@
 
 #include "devicedata/SqliteError.h"
 
-SqliteDatabase::~SqliteDatabase() { Close(); }
+SqliteDatabase::~SqliteDatabase() {
+    Close();
+}
 
 void SqliteDatabase::Open(const std::string& path, OpenMode mode) {
     Close();
@@ -50,7 +52,8 @@ SqliteQuery SqliteDatabase::ExecQuery(const std::string& sql) {
     sqlite3_stmt* statement = nullptr;
     int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
     if (rc != SQLITE_OK) throw SqliteError(rc, sqlite3_errmsg(db));
-    if (statement == nullptr) throw SqliteError(SqliteError::kAccessLayerError, SqliteError::kNullVirtualMachine);
+    if (statement == nullptr)
+        throw SqliteError(SqliteError::kAccessLayerError, SqliteError::kNullVirtualMachine);
     rc = sqlite3_step(statement);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         std::string text = sqlite3_errmsg(db);

@@ -25,7 +25,9 @@ SqliteQuery& SqliteQuery::operator=(SqliteQuery&& other) noexcept {
     return *this;
 }
 
-SqliteQuery::~SqliteQuery() { Finalize(); }
+SqliteQuery::~SqliteQuery() {
+    Finalize();
+}
 
 void SqliteQuery::Finalize() {
     if (statement != nullptr) sqlite3_finalize(statement);
@@ -34,7 +36,8 @@ void SqliteQuery::Finalize() {
 }
 
 void SqliteQuery::CheckStatement() const {
-    if (statement == nullptr) throw SqliteError(SqliteError::kAccessLayerError, SqliteError::kNullVirtualMachine);
+    if (statement == nullptr)
+        throw SqliteError(SqliteError::kAccessLayerError, SqliteError::kNullVirtualMachine);
 }
 
 void SqliteQuery::CheckColumn(int column) const {

@@ -47,7 +47,8 @@ int SqliteTable::NumFields() const {
 
 void SqliteTable::SetRow(int row) {
     CheckResults();
-    if (row < 0 || row >= rows) throw SqliteError(SqliteError::kAccessLayerError, SqliteError::kInvalidRowIndex);
+    if (row < 0 || row >= rows)
+        throw SqliteError(SqliteError::kAccessLayerError, SqliteError::kInvalidRowIndex);
     currentRow = row;
 }
 
@@ -60,7 +61,9 @@ const char* SqliteTable::FieldValue(int column) const {
     return results[(currentRow + 1) * columns + column];
 }
 
-bool SqliteTable::FieldIsNull(int column) const { return FieldValue(column) == nullptr; }
+bool SqliteTable::FieldIsNull(int column) const {
+    return FieldValue(column) == nullptr;
+}
 
 int32_t SqliteTable::GetIntField(int column, int32_t nullValue) const {
     const char* value = FieldValue(column);

@@ -2,7 +2,9 @@
 
 #include "devicedata/SqliteError.h"
 
-SqliteTransaction::SqliteTransaction(SqliteDatabase& db) : db(db) { db.ExecDml("begin transaction;"); }
+SqliteTransaction::SqliteTransaction(SqliteDatabase& db) : db(db) {
+    db.ExecDml("begin transaction;");
+}
 
 SqliteTransaction::~SqliteTransaction() {
     if (!open) return;

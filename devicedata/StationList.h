@@ -12,7 +12,9 @@ class StationList {
 public:
     std::size_t Count() const { return entries.size(); }
     bool Empty() const { return entries.empty(); }
-    StationEntry* At(std::size_t index) const { return index < entries.size() ? entries[index].get() : nullptr; }
+    StationEntry* At(std::size_t index) const {
+        return index < entries.size() ? entries[index].get() : nullptr;
+    }
 
     StationEntry* Append(std::unique_ptr<StationEntry> entry);
     // First entry with the station address, or none.

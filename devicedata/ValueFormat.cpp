@@ -17,20 +17,29 @@ struct Scale {
 // "0.0001" shows four decimals of a value scaled by 1000, like the drives that use it.
 std::optional<Scale> ScaleOf(FormatKind kind) {
     switch (kind) {
-        case FormatKind::Scaled1: return Scale{10, 1};
-        case FormatKind::Scaled2: return Scale{100, 2};
-        case FormatKind::Scaled3: return Scale{1000, 3};
-        case FormatKind::Scaled4: return Scale{1000, 4};
-        default: return std::nullopt;
+        case FormatKind::Scaled1:
+            return Scale{10, 1};
+        case FormatKind::Scaled2:
+            return Scale{100, 2};
+        case FormatKind::Scaled3:
+            return Scale{1000, 3};
+        case FormatKind::Scaled4:
+            return Scale{1000, 4};
+        default:
+            return std::nullopt;
     }
 }
 
 int HexWidthOf(FormatKind kind) {
     switch (kind) {
-        case FormatKind::Hex2: return 2;
-        case FormatKind::Hex3: return 3;
-        case FormatKind::Hex4: return 4;
-        default: return 0;
+        case FormatKind::Hex2:
+            return 2;
+        case FormatKind::Hex3:
+            return 3;
+        case FormatKind::Hex4:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -43,7 +52,9 @@ int HexDigit(char c) {
 }
 
 // Digit value at position index; a position beyond the end of the text counts as 0.
-int HexDigitAt(std::string_view text, std::size_t index) { return index < text.size() ? HexDigit(text[index]) : 0; }
+int HexDigitAt(std::string_view text, std::size_t index) {
+    return index < text.size() ? HexDigit(text[index]) : 0;
+}
 
 int32_t HexValue(std::string_view text, int digits) {
     int32_t value = 0;
@@ -51,8 +62,12 @@ int32_t HexValue(std::string_view text, int digits) {
     return value;
 }
 
-int32_t GroupIndexHigh(std::string_view text) { return HexDigitAt(text, 0) * 16 + HexDigitAt(text, 1); }
-int32_t GroupIndexLow(std::string_view text) { return 10 * HexDigitAt(text, 3) + HexDigitAt(text, 4); }
+int32_t GroupIndexHigh(std::string_view text) {
+    return HexDigitAt(text, 0) * 16 + HexDigitAt(text, 1);
+}
+int32_t GroupIndexLow(std::string_view text) {
+    return 10 * HexDigitAt(text, 3) + HexDigitAt(text, 4);
+}
 
 std::string Printf(const char* format, auto... args) {
     char buffer[64];
@@ -83,8 +98,10 @@ double ParseDecimalNumber(std::string_view text) {
 
 int32_t ClampToInt32(double value) {
     if (std::isnan(value)) return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);
 }
 
@@ -99,10 +116,16 @@ std::string ScaledText(int32_t raw, const Scale& scale) {
     return Printf("%.*f", scale.decimals, static_cast<double>(raw) / scale.factor);
 }
 
-ValueCheck Accept(std::string text) { return {ValueCheck::Outcome::Accepted, std::move(text)}; }
-ValueCheck Refuse(const char* message) { return {ValueCheck::Outcome::Refused, message}; }
+ValueCheck Accept(std::string text) {
+    return {ValueCheck::Outcome::Accepted, std::move(text)};
+}
+ValueCheck Refuse(const char* message) {
+    return {ValueCheck::Outcome::Refused, message};
+}
 
-int32_t DigitAt(int32_t value, int32_t power) { return (value / power) % 10; }
+int32_t DigitAt(int32_t value, int32_t power) {
+    return (value / power) % 10;
+}
 
 }  // namespace
 
@@ -121,8 +144,8 @@ FormatKind ClassifyFormatCode(std::string_view formatCode) {
 }
 
 bool IsValueMessage(std::string_view text) {
-    return text == kDataBaseError || text == kValueTooSmall || text == kValueTooLarge || text == kInputNotFit ||
-           text == kInputError;
+    return text == kDataBaseError || text == kValueTooSmall || text == kValueTooLarge ||
+           text == kInputNotFit || text == kInputError;
 }
 
 std::optional<std::string> FormatRawValue(std::string_view formatCode, int32_t raw, int32_t minimum,
@@ -132,12 +155,18 @@ std::optional<std::string> FormatRawValue(std::string_view formatCode, int32_t r
     if (kind == FormatKind::Decimal) return Printf("%d", raw);
     if (raw < minimum || raw > maximum) return std::string(kDataBaseError);
     switch (kind) {
-        case FormatKind::Hex2: return Printf("%02X", static_cast<unsigned>(raw));
-        case FormatKind::Hex3: return Printf("%03X", static_cast<unsigned>(raw));
-        case FormatKind::Hex4: return Printf("%04X", static_cast<unsigned>(raw));
-        case FormatKind::Digits5: return Printf("%05d", raw);
-        case FormatKind::GroupIndex: return Printf("%02X.%02d", static_cast<unsigned>(raw >> 8), raw & 255);
-        default: return ScaledText(raw, *ScaleOf(kind));
+        case FormatKind::Hex2:
+            return Printf("%02X", static_cast<unsigned>(raw));
+        case FormatKind::Hex3:
+            return Printf("%03X", static_cast<unsigned>(raw));
+        case FormatKind::Hex4:
+            return Printf("%04X", static_cast<unsigned>(raw));
+        case FormatKind::Digits5:
+            return Printf("%05d", raw);
+        case FormatKind::GroupIndex:
+            return Printf("%02X.%02d", static_cast<unsigned>(raw >> 8), raw & 255);
+        default:
+            return ScaledText(raw, *ScaleOf(kind));
     }
 }
 
@@ -195,20 +224,26 @@ ValueCheck ValidateValueText(std::string_view formatCode, std::string_view text,
 int32_t ParseValueText(std::string_view formatCode, std::string_view text) {
     FormatKind kind = ClassifyFormatCode(formatCode);
     switch (kind) {
-        case FormatKind::Foreign: return 0;
+        case FormatKind::Foreign:
+            return 0;
         case FormatKind::Decimal:
-        case FormatKind::Digits5: return ParseDecimalPrefix(text);
+        case FormatKind::Digits5:
+            return ParseDecimalPrefix(text);
         case FormatKind::Hex2:
         case FormatKind::Hex3:
-        case FormatKind::Hex4: return HexValue(text, HexWidthOf(kind));
-        case FormatKind::GroupIndex: return GroupIndexHigh(text) * 256 + GroupIndexLow(text);
-        default: return ScaledRaw(text, ScaleOf(kind)->factor);
+        case FormatKind::Hex4:
+            return HexValue(text, HexWidthOf(kind));
+        case FormatKind::GroupIndex:
+            return GroupIndexHigh(text) * 256 + GroupIndexLow(text);
+        default:
+            return ScaledRaw(text, ScaleOf(kind)->factor);
     }
 }
 
 WriteValue ValueForWrite(std::string_view formatCode, std::string_view text) {
     if (ClassifyFormatCode(formatCode) == FormatKind::Foreign) {
-        return {false, 0, "Format code \"" + std::string(formatCode) + "\" has no value conversion; nothing written"};
+        return {false, 0,
+                "Format code \"" + std::string(formatCode) + "\" has no value conversion; nothing written"};
     }
     if (text.find_first_not_of(" \t") == std::string_view::npos) {
         return {false, 0, "The value box is empty; nothing written"};

@@ -9,7 +9,19 @@
 // code text: "1" decimal, "2"/"3"/"4" hexadecimal of 2/3/4 digits, "5" five decimal digits each
 // limited by the digits of minimum and maximum, "6" group.index ("%02X.%02d"), "0.1" to "0.0001"
 // scaled decimals. Any other text is a foreign code that has no conversion.
-enum class FormatKind { Foreign, Decimal, Hex2, Hex3, Hex4, Digits5, GroupIndex, Scaled1, Scaled2, Scaled3, Scaled4 };
+enum class FormatKind {
+    Foreign,
+    Decimal,
+    Hex2,
+    Hex3,
+    Hex4,
+    Digits5,
+    GroupIndex,
+    Scaled1,
+    Scaled2,
+    Scaled3,
+    Scaled4
+};
 
 FormatKind ClassifyFormatCode(std::string_view formatCode);
 

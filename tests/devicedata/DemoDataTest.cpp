@@ -15,7 +15,9 @@ namespace {
 
 const std::filesystem::path kDataBase = DRIVEDESK_DATABASE_DIR;
 
-bool IsSamplingRegister(int32_t address) { return address >= 0x0180 && address <= 0x01A5; }
+bool IsSamplingRegister(int32_t address) {
+    return address >= 0x0180 && address <= 0x01A5;
+}
 
 std::vector<std::string> Names(const auto& list) {
     std::vector<std::string> names;
@@ -60,7 +62,8 @@ TEST_F(DemoInverterFixture, GroupsAndFunctionCodes) {
             EXPECT_EQ(static_cast<int32_t>(texts.size()), record->maximum + 1);
         }
     }
-    EXPECT_EQ(formats, (std::set<std::string>{"1", "2", "3", "4", "5", "6", "0.1", "0.01", "0.001", "0.0001"}));
+    EXPECT_EQ(formats,
+              (std::set<std::string>{"1", "2", "3", "4", "5", "6", "0.1", "0.01", "0.001", "0.0001"}));
 
     const ParameterRecord* f0102 = data.FindParameter(std::string_view("F01.02"));
     ASSERT_NE(f0102, nullptr);
@@ -75,8 +78,8 @@ TEST_F(DemoInverterFixture, GroupsAndFunctionCodes) {
 TEST_F(DemoInverterFixture, MonitorStateAlarmRunControlAndSettings) {
     const DeviceData& data = entry.Data();
     auto monitors = Names(data.monitorParams);
-    for (const char* name : {"Output frequency", "Output current", "Output voltage", "DC bus voltage", "Motor speed",
-                             "Output torque"}) {
+    for (const char* name : {"Output frequency", "Output current", "Output voltage", "DC bus voltage",
+                             "Motor speed", "Output torque"}) {
         EXPECT_NE(std::find(monitors.begin(), monitors.end(), name), monitors.end()) << name;
     }
     auto commands = Names(data.operateWords);
@@ -95,7 +98,8 @@ TEST_F(DemoInverterFixture, MonitorStateAlarmRunControlAndSettings) {
     for (const auto& r : data.selfDefs) registers.push_back(r->registerAddress);
     for (int32_t address : registers) {
         EXPECT_FALSE(IsSamplingRegister(address)) << address;
-        EXPECT_EQ(data.FindParameter(address), nullptr) << "register " << address << " is also a function code";
+        EXPECT_EQ(data.FindParameter(address), nullptr)
+            << "register " << address << " is also a function code";
     }
 }
 
@@ -179,7 +183,8 @@ TEST(DemoCatalogue, OffersEveryLinkTypeAndLoadableDatabases) {
             twoTypes = twoTypes || parts.size() == 2;
             linkTypes.insert(parts.begin(), parts.end());
             StationEntry entry(device);
-            EXPECT_EQ(LoadDeviceDataFile(kDataBase, device.database, &entry, &error), 1) << device.database << error;
+            EXPECT_EQ(LoadDeviceDataFile(kDataBase, device.database, &entry, &error), 1)
+                << device.database << error;
         }
     }
     EXPECT_EQ(kinds, (std::set<std::string>{"Inventer", "Servo"}));

@@ -75,7 +75,8 @@ TEST(DeviceCatalogue, DocumentOrderWalk) {
 
 TEST(DeviceCatalogue, FailedLoadKeepsThePreviousCatalogue) {
     DeviceCatalogue catalogue;
-    ASSERT_TRUE(catalogue.LoadCatalogue(R"(<DeviceList><Servo company="S"><Device type="1"/></Servo></DeviceList>)"));
+    ASSERT_TRUE(
+        catalogue.LoadCatalogue(R"(<DeviceList><Servo company="S"><Device type="1"/></Servo></DeviceList>)"));
     const std::vector<std::string> before = Summary(catalogue);
 
     const char* failures[] = {
@@ -94,7 +95,8 @@ TEST(DeviceCatalogue, FailedLoadKeepsThePreviousCatalogue) {
 TEST(DeviceCatalogue, LoadsFromFile) {
     devicedata_test::TempFolder folder;
     auto path = folder.File("DeviceList.xml");
-    std::ofstream(path) << R"(<?xml version="1.0"?><DeviceList><Inventer company="F"><Device type="X"/></Inventer></DeviceList>)";
+    std::ofstream(path)
+        << R"(<?xml version="1.0"?><DeviceList><Inventer company="F"><Device type="X"/></Inventer></DeviceList>)";
     DeviceCatalogue catalogue;
     ASSERT_TRUE(catalogue.LoadCatalogue(path.string()));
     EXPECT_EQ(Summary(catalogue), std::vector<std::string>{"Inventer:F [X]"});
@@ -105,7 +107,8 @@ TEST(DeviceCatalogue, LinkTypesSplitAtDashes) {
     EXPECT_EQ(DeviceCatalogue::SplitLinkTypes("COM"), Parts{"COM"});
     EXPECT_EQ(DeviceCatalogue::SplitLinkTypes("COM-CANBUS"), (Parts{"COM", "CANBUS"}));
     EXPECT_EQ(DeviceCatalogue::SplitLinkTypes(""), Parts{""});
-    EXPECT_EQ(DeviceCatalogue::SplitLinkTypes("A-B-C-D-E-F-G-H-I-J-K-L").size(), DeviceCatalogue::kMaxLinkTypes);
+    EXPECT_EQ(DeviceCatalogue::SplitLinkTypes("A-B-C-D-E-F-G-H-I-J-K-L").size(),
+              DeviceCatalogue::kMaxLinkTypes);
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ using devicedata_test::kDeviceSchema;
 using devicedata_test::TempFolder;
 
 std::string ParameterRow(int id, const std::string& code, int address, const std::string& name = "P") {
-    return "INSERT INTO Parameter VALUES (" + std::to_string(id) + ", '" + code + "', " + std::to_string(address) +
-           ", '" + name + "', 0, 100, 5, '1', '0', '100', '5', 2, 'Hz', 'help');\n";
+    return "INSERT INTO Parameter VALUES (" + std::to_string(id) + ", '" + code + "', " +
+           std::to_string(address) + ", '" + name + "', 0, 100, 5, '1', '0', '100', '5', 2, 'Hz', 'help');\n";
 }
 
 class DeviceDataLoaderFixture : public ::testing::Test {
@@ -123,22 +123,38 @@ struct GroupingCase {
 
 TEST_F(DeviceDataLoaderFixture, GroupingWalk) {
     const GroupingCase cases[] = {
-        {"plain prefixes", {"F00", "F01"}, {"F00.00", "F01.02", "F00.01"},
-         {{"F00.00", "F00.01"}, {"F01.02"}}, {0, 1, 0}},
-        {"a code of several groups joins each and refers to the later", {"F0", "F01"}, {"F01.02", "F00.01"},
-         {{"F01.02", "F00.01"}, {"F01.02"}}, {1, 0}},
-        {"an empty code matches every function code", {"", "F01"}, {"F01.02", "P00.01"},
-         {{"F01.02", "P00.01"}, {"F01.02"}}, {1, 0}},
-        {"a code longer than 7 bytes is cut before comparing", {"F01.02X9"}, {"F01.02X", "F01.02Y"},
-         {{"F01.02X"}}, {0, -1}},
-        {"a function code matching no group belongs to none", {"F00"}, {"F00.01", "F09.01"}, {{"F00.01"}},
+        {"plain prefixes",
+         {"F00", "F01"},
+         {"F00.00", "F01.02", "F00.01"},
+         {{"F00.00", "F00.01"}, {"F01.02"}},
+         {0, 1, 0}},
+        {"a code of several groups joins each and refers to the later",
+         {"F0", "F01"},
+         {"F01.02", "F00.01"},
+         {{"F01.02", "F00.01"}, {"F01.02"}},
+         {1, 0}},
+        {"an empty code matches every function code",
+         {"", "F01"},
+         {"F01.02", "P00.01"},
+         {{"F01.02", "P00.01"}, {"F01.02"}},
+         {1, 0}},
+        {"a code longer than 7 bytes is cut before comparing",
+         {"F01.02X9"},
+         {"F01.02X", "F01.02Y"},
+         {{"F01.02X"}},
+         {0, -1}},
+        {"a function code matching no group belongs to none",
+         {"F00"},
+         {"F00.01", "F09.01"},
+         {{"F00.01"}},
          {0, -1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         std::string rows;
         for (std::size_t g = 0; g < c.groupCodes.size(); ++g) {
-            rows += "INSERT INTO OverView VALUES (" + std::to_string(g) + ", '" + c.groupCodes[g] + "', 'G', 0);\n";
+            rows += "INSERT INTO OverView VALUES (" + std::to_string(g) + ", '" + c.groupCodes[g] +
+                    "', 'G', 0);\n";
         }
         for (std::size_t i = 0; i < c.functionCodes.size(); ++i) {
             rows += ParameterRow(static_cast<int>(i), c.functionCodes[i], static_cast<int>(i));
@@ -152,7 +168,8 @@ TEST_F(DeviceDataLoaderFixture, GroupingWalk) {
         ASSERT_EQ(data.parameters.Count(), c.functionCodes.size());
         for (std::size_t i = 0; i < c.functionCodes.size(); ++i) {
             const ParameterRecord* record = data.parameters.At(i);
-            const ParameterGroup* expected = c.ownerOfEach[i] < 0 ? nullptr : data.groups.At(c.ownerOfEach[i]);
+            const ParameterGroup* expected =
+                c.ownerOfEach[i] < 0 ? nullptr : data.groups.At(c.ownerOfEach[i]);
             EXPECT_EQ(record->group, expected) << c.functionCodes[i];
         }
     }
@@ -220,7 +237,8 @@ TEST_F(DeviceDataLoaderFixture, NullIntReadsZeroAndNullTextReadsEmpty) {
 TEST_F(DeviceDataLoaderFixture, MissingTable_FailsWithErrorTextAndLeavesEmptyData) {
     auto path = folder.File("NoSelectList.db");
     CreateDatabase(path, std::string(kDeviceSchema) + "DROP TABLE SelectList;\n" +
-                             "INSERT INTO OverView VALUES (0, 'F00', 'G', 0);\n" + ParameterRow(1, "F00.00", 0));
+                             "INSERT INTO OverView VALUES (0, 'F00', 'G', 0);\n" +
+                             ParameterRow(1, "F00.00", 0));
     EXPECT_EQ(LoadDeviceData(path.string(), &entry, &error), 0);
     EXPECT_EQ(error, "SQLITE_ERROR[1]: no such table: SelectList");
     EXPECT_EQ(entry.Data().groups.Count(), 0u);
@@ -248,11 +266,12 @@ TEST(LoadDeviceData, MissingEntry_ReturnsZero) {
 }
 
 TEST_F(DeviceDataLoaderFixture, FileNameFromAFile_MustBePlain) {
-    CreateDatabase(folder.File("Plain.db"), std::string(kDeviceSchema) + "INSERT INTO OverView VALUES (0, 'F00', 'G', 0);\n");
+    CreateDatabase(folder.File("Plain.db"),
+                   std::string(kDeviceSchema) + "INSERT INTO OverView VALUES (0, 'F00', 'G', 0);\n");
     EXPECT_EQ(LoadDeviceDataFile(folder.Path(), "Plain.db", &entry, &error), 1) << error;
 
-    const char* refused[] = {"../Plain.db", "sub/Plain.db", "..", "a..b.db", "C:\\Plain.db", "dir\\Plain.db",
-                             "/etc/passwd", "", "."};
+    const char* refused[] = {"../Plain.db",   "sub/Plain.db", "..", "a..b.db", "C:\\Plain.db",
+                             "dir\\Plain.db", "/etc/passwd",  "",   "."};
     for (const char* name : refused) {
         error.clear();
         EXPECT_EQ(LoadDeviceDataFile(folder.Path(), name, &entry, &error), 0) << name;
@@ -323,10 +342,11 @@ TEST_F(DeviceDataLoaderFixture, StationAddressFollowsTheEntry) {
 
 TEST_F(DeviceDataLoaderFixture, ParameterDetailsSteppedFromTheDatabase) {
     auto path = folder.File("Detail.db");
-    CreateDatabase(path, std::string(kDeviceSchema) +
-                             "INSERT INTO Parameter VALUES (1, 'F01.02', 258, 'Start', 0, 10, 1, '1', '0', '10',"
-                             " '1', 2, 'Hz', '\xEF\xBB\xBFHelp text');\n" +
-                             ParameterRow(2, "F01.03", 259));
+    CreateDatabase(path,
+                   std::string(kDeviceSchema) +
+                       "INSERT INTO Parameter VALUES (1, 'F01.02', 258, 'Start', 0, 10, 1, '1', '0', '10',"
+                       " '1', 2, 'Hz', '\xEF\xBB\xBFHelp text');\n" +
+                       ParameterRow(2, "F01.03", 259));
     std::string detailError;
     auto details = ReadParameterDetails(path.string(), 258, &detailError);
     ASSERT_EQ(details.size(), 1u) << detailError;

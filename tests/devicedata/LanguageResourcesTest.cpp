@@ -33,17 +33,21 @@ TEST(LoadLanguageTable, LanguageSelection) {
     const std::vector<std::string> english = {"Read", "Write", ""};
     const std::vector<std::string> chinese = {"读取", "", "详情"};
     const SelectionCase cases[] = {
-        {"English selected", "INSERT INTO Language VALUES (1, 'ID_ENGLISH', 1);"
-                             "INSERT INTO Language VALUES (2, 'ID_CHINESE_SIMPLED', 0);",
+        {"English selected",
+         "INSERT INTO Language VALUES (1, 'ID_ENGLISH', 1);"
+         "INSERT INTO Language VALUES (2, 'ID_CHINESE_SIMPLED', 0);",
          LanguageTable::kEnglish, english},
-        {"Chinese selected", "INSERT INTO Language VALUES (1, 'ID_ENGLISH', 0);"
-                             "INSERT INTO Language VALUES (2, 'ID_CHINESE_SIMPLED', 1);",
+        {"Chinese selected",
+         "INSERT INTO Language VALUES (1, 'ID_ENGLISH', 0);"
+         "INSERT INTO Language VALUES (2, 'ID_CHINESE_SIMPLED', 1);",
          LanguageTable::kChinese, chinese},
-        {"no row selected: Chinese texts, language unset", "INSERT INTO Language VALUES (1, 'ID_ENGLISH', 0);"
-                                                           "INSERT INTO Language VALUES (2, 'ID_CHINESE_SIMPLED', 0);",
+        {"no row selected: Chinese texts, language unset",
+         "INSERT INTO Language VALUES (1, 'ID_ENGLISH', 0);"
+         "INSERT INTO Language VALUES (2, 'ID_CHINESE_SIMPLED', 0);",
          LanguageTable::kLanguageUnset, chinese},
-        {"both selected: the last row decides", "INSERT INTO Language VALUES (2, 'ID_CHINESE_SIMPLED', 1);"
-                                                "INSERT INTO Language VALUES (1, 'ID_ENGLISH', 1);",
+        {"both selected: the last row decides",
+         "INSERT INTO Language VALUES (2, 'ID_CHINESE_SIMPLED', 1);"
+         "INSERT INTO Language VALUES (1, 'ID_ENGLISH', 1);",
          LanguageTable::kEnglish, english},
         {"an unknown key changes nothing", "INSERT INTO Language VALUES (3, 'ID_KLINGON', 1);",
          LanguageTable::kLanguageUnset, chinese},
@@ -55,7 +59,8 @@ TEST(LoadLanguageTable, LanguageSelection) {
         EXPECT_EQ(table.LoadError(), "");
         EXPECT_EQ(table.Language(), c.language);
         ASSERT_EQ(table.Count(), c.texts.size());
-        for (std::size_t i = 0; i < c.texts.size(); ++i) EXPECT_EQ(table.Text(static_cast<int32_t>(i + 1)), c.texts[i]);
+        for (std::size_t i = 0; i < c.texts.size(); ++i)
+            EXPECT_EQ(table.Text(static_cast<int32_t>(i + 1)), c.texts[i]);
     }
 }
 
@@ -83,8 +88,9 @@ TEST(LoadLanguageTable, MissingDatabase_EmptyTableWithErrorTextAndNoFileCreated)
 TEST(LoadLanguageTable, MissingResourceTable_EmptyTableWithErrorText) {
     TempFolder folder;
     auto path = folder.File("Resource.db");
-    CreateDatabase(path, "CREATE TABLE Language (LanguageIndex INTEGER, LanguageKey TEXT, Selected INTEGER);"
-                         "INSERT INTO Language VALUES (1, 'ID_ENGLISH', 1);");
+    CreateDatabase(path,
+                   "CREATE TABLE Language (LanguageIndex INTEGER, LanguageKey TEXT, Selected INTEGER);"
+                   "INSERT INTO Language VALUES (1, 'ID_ENGLISH', 1);");
     LanguageTable table = LoadLanguageTable(path);
     EXPECT_EQ(table.LoadError(), "SQLITE_ERROR[1]: no such table: Resource");
     EXPECT_EQ(table.Count(), 0u);
@@ -93,11 +99,13 @@ TEST(LoadLanguageTable, MissingResourceTable_EmptyTableWithErrorText) {
 
 TEST(SwitchLanguage, StoresExactlyTheChosenLanguage) {
     TempFolder folder;
-    auto path = MakeResourceDb(folder, "INSERT INTO Language VALUES (1, 'ID_ENGLISH', 0);"
-                                       "INSERT INTO Language VALUES (2, 'ID_CHINESE_SIMPLED', 1);");
+    auto path = MakeResourceDb(folder,
+                               "INSERT INTO Language VALUES (1, 'ID_ENGLISH', 0);"
+                               "INSERT INTO Language VALUES (2, 'ID_CHINESE_SIMPLED', 1);");
     std::string error;
     ASSERT_TRUE(SwitchLanguage(LanguageTable::kEnglish, path, &error)) << error;
-    EXPECT_EQ(QueryText(path, "select group_concat(LanguageKey) from Language where Selected = 1"), "ID_ENGLISH");
+    EXPECT_EQ(QueryText(path, "select group_concat(LanguageKey) from Language where Selected = 1"),
+              "ID_ENGLISH");
     EXPECT_EQ(LoadLanguageTable(path).Language(), LanguageTable::kEnglish);
 
     ASSERT_TRUE(SwitchLanguage(LanguageTable::kChinese, path, &error)) << error;

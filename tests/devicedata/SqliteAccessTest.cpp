@@ -18,9 +18,9 @@ struct CodeNameCase {
 
 TEST(SqliteError, MessageCarriesCodeNameCodeAndText) {
     const CodeNameCase cases[] = {
-        {0, "SQLITE_OK"},         {1, "SQLITE_ERROR"},     {5, "SQLITE_BUSY"},     {8, "SQLITE_READONLY"},
-        {14, "SQLITE_CANTOPEN"},  {19, "SQLITE_CONSTRAINT"}, {25, "SQLITE_RANGE"}, {100, "SQLITE_ROW"},
-        {101, "SQLITE_DONE"},     {1000, "CPPSQLITE_ERROR"}, {26, "UNKNOWN_ERROR"}, {-1, "UNKNOWN_ERROR"},
+        {0, "SQLITE_OK"},        {1, "SQLITE_ERROR"},       {5, "SQLITE_BUSY"},    {8, "SQLITE_READONLY"},
+        {14, "SQLITE_CANTOPEN"}, {19, "SQLITE_CONSTRAINT"}, {25, "SQLITE_RANGE"},  {100, "SQLITE_ROW"},
+        {101, "SQLITE_DONE"},    {1000, "CPPSQLITE_ERROR"}, {26, "UNKNOWN_ERROR"}, {-1, "UNKNOWN_ERROR"},
     };
     for (const auto& c : cases) {
         SqliteError error(c.code, "text");
@@ -110,8 +110,10 @@ TEST_F(SqliteTableFixture, BadRowOrFieldIndex_RaisesAccessLayerErrors) {
     SqliteQuery finished;
     EXPECT_EQ(message([&] { finished.Eof(); }), "CPPSQLITE_ERROR[1000]: Null Virtual Machine pointer");
     SqliteDatabase closed;
-    EXPECT_EQ(message([&] { closed.GetTable("Select * from T"); }), "CPPSQLITE_ERROR[1000]: Database not open");
-    EXPECT_EQ(message([&] { db.GetTable("Select * from Absent"); }), "SQLITE_ERROR[1]: no such table: Absent");
+    EXPECT_EQ(message([&] { closed.GetTable("Select * from T"); }),
+              "CPPSQLITE_ERROR[1000]: Database not open");
+    EXPECT_EQ(message([&] { db.GetTable("Select * from Absent"); }),
+              "SQLITE_ERROR[1]: no such table: Absent");
 }
 
 TEST_F(SqliteTableFixture, QuerySteppedRowByRow) {

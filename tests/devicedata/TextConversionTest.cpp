@@ -30,8 +30,14 @@ TEST(ParseDecimalPrefix, ReadsLikeAtoi) {
         const char* text;
         int32_t value;
     };
-    const Case cases[] = {{"42", 42},          {"  -7", -7},      {"+3x", 3},   {"x3", 0},
-                          {"", 0},            {"12.9", 12},      {"- 1", 0},   {"99999999999", 2147483647},
+    const Case cases[] = {{"42", 42},
+                          {"  -7", -7},
+                          {"+3x", 3},
+                          {"x3", 0},
+                          {"", 0},
+                          {"12.9", 12},
+                          {"- 1", 0},
+                          {"99999999999", 2147483647},
                           {"-99999999999", -2147483647 - 1}};
     for (const auto& c : cases) EXPECT_EQ(ParseDecimalPrefix(c.text), c.value) << c.text;
 }
@@ -39,7 +45,7 @@ TEST(ParseDecimalPrefix, ReadsLikeAtoi) {
 TEST(CopyUtf8Prefix, NeverCutsACharacter) {
     EXPECT_EQ(CopyUtf8Prefix("F00", 7), "F00");
     EXPECT_EQ(CopyUtf8Prefix("F01.02.3", 7), "F01.02.");
-    EXPECT_EQ(CopyUtf8Prefix("F01组参数", 7), "F01组");   // 3 + 3 bytes, the next would cross 7
+    EXPECT_EQ(CopyUtf8Prefix("F01组参数", 7), "F01组");  // 3 + 3 bytes, the next would cross 7
     EXPECT_EQ(CopyUtf8Prefix("组参数", 7), "组参");      // 6 bytes
     EXPECT_EQ(CopyUtf8Prefix("F0组", 7), "F0组");
 }

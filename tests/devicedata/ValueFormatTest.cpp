@@ -19,7 +19,7 @@ struct FormatCase {
 TEST(FormatRawValue, ShowsRawValuesByFormatCode) {
     const FormatCase cases[] = {
         {"1", 150, 0, 200, "150"},
-        {"1", 500, 0, 200, "500"},  // no range test for "1"
+        {"1", 500, 0, 200, "500"},      // no range test for "1"
         {"1", 65436, 0, 100, "65436"},  // a read value is not sign-extended
         {"2", 10, 0, 255, "0A"},
         {"3", 10, 0, 4095, "00A"},
@@ -91,8 +91,8 @@ TEST(ValidateValueText, EditRulesByFormatCode) {
         // "5": exact length, each decimal digit within the digits of minimum and maximum.
         {"5", "03000", 0, 2111, kRefused, "Value too large!"},
         {"5", "02011", 0, 2111, kAccepted, "02011"},
-        {"5", "00020", 0, 2111, kRefused, "Value too large!"},  // tens digit 2 above 1
-        {"5", "10000", 0, 2111, kRefused, "Value too large!"},  // ten-thousands digit above 0
+        {"5", "00020", 0, 2111, kRefused, "Value too large!"},    // tens digit 2 above 1
+        {"5", "10000", 0, 2111, kRefused, "Value too large!"},    // ten-thousands digit above 0
         {"5", "00000", 10, 22222, kRefused, "Value too small!"},  // tens digit 0 below 1
         {"5", "0201", 0, 2111, kRefused, "Input not fit!"},
         {"5", "22222", 0, 22222, kAccepted, "22222"},
@@ -135,25 +135,16 @@ struct ParseCase {
 
 TEST(ParseValueText, TextToRawForAWrite) {
     const ParseCase cases[] = {
-        {"1", "150", 150},
-        {"1", " -20x", -20},
-        {"5", "02011", 2011},
-        {"2", "0A", 0x0A},
-        {"2", "G1", 0x01},
-        {"2", "A", 0xA0},  // a missing character counts as 0
-        {"3", "1a2", 0x1A2},
-        {"4", "01A2", 0x01A2},
-        {"4", "01A2FF", 0x01A2},  // only the first four characters
-        {"6", "12.05", 0x1205},
-        {"6", "01.255", 0x0100 + 25},  // characters 4 and 5 only
-        {"0.1", "0.7", 7},
-        {"0.1", "12.37", 124},
-        {"0.1", "-1.25", -13},
-        {"0.01", "50", 5000},
-        {"0.001", "0.0005", 1},
-        {"0.0001", "0.1230", 123},
-        {"0.0001", "abc", 0},
-        {"9", "123", 0},
+        {"1", "150", 150},       {"1", " -20x", -20},
+        {"5", "02011", 2011},    {"2", "0A", 0x0A},
+        {"2", "G1", 0x01},       {"2", "A", 0xA0},  // a missing character counts as 0
+        {"3", "1a2", 0x1A2},     {"4", "01A2", 0x01A2},
+        {"4", "01A2FF", 0x01A2},                                // only the first four characters
+        {"6", "12.05", 0x1205},  {"6", "01.255", 0x0100 + 25},  // characters 4 and 5 only
+        {"0.1", "0.7", 7},       {"0.1", "12.37", 124},
+        {"0.1", "-1.25", -13},   {"0.01", "50", 5000},
+        {"0.001", "0.0005", 1},  {"0.0001", "0.1230", 123},
+        {"0.0001", "abc", 0},    {"9", "123", 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParseValueText(c.code, c.text), c.raw) << "code '" << c.code << "' text '" << c.text << "'";
