@@ -14,6 +14,8 @@ bool ParseNumber(const std::string& text, long low, long high, long& out) {
 const char* CliOptions::Usage() {
     return "usage: drivedesk-cli --port PATH|COMn [--baud B] [--parity N|E|O] [--databits 7|8] [--stopbits 1|2]\n"
            "                     [--timeout MS] [--resend N] [--station N] [--db FILE]\n"
+           "                     [--link serial|can|usb] [--can virtual|slcan:PATH|socketcan:IFACE]\n"
+           "                     [--can-rate K] [--adapter USBCAN1|USBCAN2|USBCAN_2E_U] [--usb sim]\n"
            "                     read ADDR [COUNT] | write ADDR VALUE | ports | dump | groups\n"
            "ADDR is a register (0x0102) or, with --db, a function code (F01.02).";
 }
@@ -49,6 +51,20 @@ bool CliOptions::Parse(int argc, char** argv, std::string& error) {
         } else if (arg == "--resend") {
             if (!ParseNumber(v, 0, 100, n)) return error = "bad --resend", false;
             resendCount = static_cast<int>(n);
+        } else if (arg == "--link") {
+            if (v != "serial" && v != "can" && v != "usb") return error = "bad --link", false;
+            link = v;
+        } else if (arg == "--can") {
+            can = v;
+        } else if (arg == "--can-rate") {
+            if (!ParseNumber(v, 1, 1000, n)) return error = "bad --can-rate", false;
+            canRateK = static_cast<int>(n);
+        } else if (arg == "--adapter") {
+            if (v != "USBCAN1" && v != "USBCAN2" && v != "USBCAN_2E_U") return error = "bad --adapter", false;
+            adapter = v;
+        } else if (arg == "--usb") {
+            if (v != "sim") return error = "bad --usb", false;
+            usb = v;
         } else if (arg == "--db") {
             database = v;
         } else if (arg == "--station") {

@@ -12,6 +12,14 @@
 #include "comm/MessageRecord.h"
 #include "comm/RZM_485NetCard.h"
 #include "platform/SerialPortMap.h"
+#include "comm/CanBitTiming.h"
+#include "comm/RZM_CanlinkCard.h"
+#include "comm/UsbLink.h"
+#include "platform/CanDriver.h"
+#include "platform/UsbBus.h"
+#include "sim/CanBusServer.h"
+#include "sim/RegisterMapFactory.h"
+#include "sim/UsbSimulatedBus.h"
 
 namespace {
 int UsageError(const std::string& error) {
@@ -35,8 +43,61 @@ int ListPorts() {
     return kExitDone;
 }
 
+// A simulated drive run in this process for --can virtual and --usb sim; it outlives every link.
+struct InProcessDrive {
+    std::unique_ptr<SimulatedDrive> drive;
+    std::unique_ptr<CanBusServer> canServer;
+};
+InProcessDrive& LocalDrive() {
+    static InProcessDrive local;
+    return local;
+}
+
+std::optional<std::string> StartLocalDrive(const CliOptions& options) {
+    std::string error;
+    std::unique_ptr<RegisterMap> registers = MakeRegisterMap(options.database, error);
+    if (!registers) return "cannot start the simulated drive: " + error;
+    LocalDrive().drive = std::make_unique<SimulatedDrive>(std::set<int>{options.station}, std::move(registers));
+    return std::nullopt;
+}
+
+std::optional<std::string> OpenCanLink(CommContext& context, const CliOptions& options) {
+    CanBackendChoice choice = CurrentCanBackendChoice();
+    std::string error;
+    if (!options.can.empty() && !CanBackendChoice::Parse(options.can, choice, error)) return error;
+    SetCanBackendChoice(choice);
+    if (choice.kind == CanBackendChoice::Kind::Virtual) {
+        if (auto failure = StartLocalDrive(options)) return failure;
+        LocalDrive().canServer = std::make_unique<CanBusServer>(*LocalDrive().drive);
+        LocalDrive().canServer->Start();
+    }
+    context.linkType = CommContext::kCanLink;
+    RZM_CanlinkCard& card = *context.canCard;
+    card.SetAdapter(CanBitTiming::AdapterFromLabel(options.adapter));
+    card.SetBaudRateK(options.canRateK);
+    if (!card.Open()) return "cannot open the CAN adapter (" + choice.Text() + "): " + CanDriverMessage();
+    if (const std::string notice = CanDriverMessage(); !notice.empty()) {
+        std::fprintf(stderr, "drivedesk-cli: %s\n", notice.c_str());
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> OpenUsbLink(CommContext& context, const CliOptions& options) {
+    if (options.usb == "sim") {
+        if (auto failure = StartLocalDrive(options)) return failure;
+        auto bus = std::make_shared<UsbSimulatedBus>();
+        bus->PlugIn({UsbLink::kVendorId, UsbLink::kProductId, LocalDrive().drive.get()});
+        SetUsbBus(bus);
+    }
+    context.linkType = CommContext::kUsbLink;
+    if (!context.usbLink->Open()) return std::string("cannot open the USB drive (0804:0201)");
+    return std::nullopt;
+}
+
 // Opens the link the options describe; an error text when it cannot.
 std::optional<std::string> OpenLink(CommContext& context, const CliOptions& options) {
+    if (options.link == "can") return OpenCanLink(context, options);
+    if (options.link == "usb") return OpenUsbLink(context, options);
     if (options.port.empty()) return std::string("--port is needed");
     const int port = PortNumber(options.port);
     if (port == 0) return "bad --port " + options.port;

@@ -26,7 +26,7 @@ bool ParseStations(const std::string& text, std::set<int>& stations) {
 }  // namespace
 
 const char* SimOptions::Usage() {
-    return "usage: drivedesk-sim --serial [--baud B] [--parity N|E|O] [--stations 1,2,3] [--turnaround MS]\n"
+    return "usage: drivedesk-sim --serial|--slcan [--baud B] [--parity N|E|O] [--stations 1,2,3] [--turnaround MS]\n"
            "                     [--silent] [--bad-crc-every N] [--delay MS] [--station248] [--db FILE]\n"
            "                     [--limits LOW,HIGH] [--fault CODE]\n"
            "                     [--verbose]";
@@ -46,6 +46,8 @@ bool SimOptions::Parse(int argc, char** argv, std::string& error) {
         std::string v;
         if (arg == "--serial") {
             serial = true;
+        } else if (arg == "--slcan") {
+            slcan = true;
         } else if (arg == "--silent") {
             faults.silent = true;
         } else if (arg == "--station248") {

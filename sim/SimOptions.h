@@ -9,6 +9,7 @@
 // Command line of drivedesk-sim.
 struct SimOptions {
     bool serial = false;
+    bool slcan = false;  // an slcan adapter with the drive behind it on its CAN bus
     SerialLineSettings line;
     std::set<int> stations{1};
     int turnaroundMs = 2;

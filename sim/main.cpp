@@ -12,6 +12,7 @@
 #include "sim/RegisterMapFactory.h"
 #include "sim/SerialServer.h"
 #include "sim/SimOptions.h"
+#include "sim/SlcanServer.h"
 
 namespace {
 int signalPipe[2] = {-1, -1};
@@ -44,7 +45,7 @@ void LogFrame(const char* direction, const std::vector<uint8_t>& frame) {
 int main(int argc, char** argv) {
     SimOptions options;
     std::string error;
-    if (!options.Parse(argc, argv, error) || !options.serial) {
+    if (!options.Parse(argc, argv, error) || !(options.serial || options.slcan)) {
         std::fprintf(stderr, "%s\n%s\n", error.empty() ? "choose a link, e.g. --serial" : error.c_str(),
                      SimOptions::Usage());
         return 2;
@@ -68,6 +69,16 @@ int main(int argc, char** argv) {
     if (!pty.IsValid()) {
         std::fprintf(stderr, "drivedesk-sim: %s\n", pty.Error().c_str());
         return 1;
+    }
+    if (options.slcan) {
+        SlcanServer slcan(pty.MasterFd(), drive);
+        std::printf("slcan %s\n", pty.SlavePath().c_str());
+        std::fflush(stdout);
+        std::thread serving([&] { slcan.Serve(); });
+        WaitForEnd();
+        slcan.Stop();
+        serving.join();
+        return 0;
     }
     SerialServer server(pty.MasterFd(), drive, {options.line, options.turnaroundMs});
     if (options.verbose) {
