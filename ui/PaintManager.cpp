@@ -63,6 +63,10 @@ bool PaintManager::AttachDialog(Control* root) {
     return true;
 }
 
+Control* PaintManager::GetRoot() const {
+    return rootControl.data();
+}
+
 Control* PaintManager::FindControl(const QString& name) const {
     if (!rootControl || name.isEmpty()) return nullptr;
     return rootControl->FindControl(name);

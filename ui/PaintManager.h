@@ -52,7 +52,7 @@ public:
     QWidget* GetHost() const { return hostWidget; }
 
     bool AttachDialog(Control* root);
-    Control* GetRoot() const { return rootControl; }
+    Control* GetRoot() const;
     Control* FindControl(const QString& name) const;
     Control* FindSubControlByName(Control* parent, const QString& name) const;
     // The deepest visible control at a point of the host widget.

@@ -120,7 +120,7 @@ TEST_F(Notifications, ComboChoiceRaisesItemSelect) {
     Open("<ComboBox name='mode' height='24'><ListLabelElement text='a'/><ListLabelElement text='b'/></ComboBox>");
     auto* combo = dynamic_cast<ui::ComboBox*>(Find("mode"));
     ASSERT_EQ(combo->GetCount(), 2);
-    emit combo->DropDown()->activated(1);
+    Q_EMIT combo->DropDown()->activated(1);
     EXPECT_EQ(Events(), (std::vector<QString>{"mode:itemselect"}));
     EXPECT_TRUE(combo->SelectItem(1));
     EXPECT_EQ(Events().size(), 1u);  // selecting from code tells no one

@@ -1,0 +1,66 @@
+#include "app/Application.h"
+
+#include "app/ApplicationContext.h"
+#include "app/MainFrameWnd.h"
+#include "app/MessageBoxes.h"
+#include "devicedata/DataBaseFolder.h"
+#include "devicedata/LanguageResources.h"
+#include "ui/PaintManager.h"
+#include "ui/WindowMessages.h"
+
+#include <QApplication>
+#include <QDir>
+
+Application::Options Application::DefaultOptions() {
+    Options options;
+    options.resourceDatabase = ResourceDatabasePath();
+    options.skinRoot = QDir(QString::fromStdString(ExecutableFolder().string())).filePath(QStringLiteral("skin/2.0"));
+    return options;
+}
+
+bool Application::Start(const Options& options) {
+    context.resourceDatabase = options.resourceDatabase;
+    context.languageTexts = LoadLanguageTable(options.resourceDatabase);
+    context.language = context.languageTexts.Language();
+
+    // Without a selected language the window still gets a skin: the English one.
+    const QString folder = context.language == LanguageTable::kChinese ? QStringLiteral("CN") : QStringLiteral("EN");
+    ui::PaintManager::SetResourcePath(QDir(options.skinRoot).filePath(folder));
+
+    if (!context.languageTexts.LoadError().empty()) {
+        ShowMessageText(context, 0,
+                        QString::fromUtf8(LanguageTable::kMissingText) + QLatin1Char('\n') +
+                            QString::fromStdString(context.languageTexts.LoadError()));
+    }
+
+    auto* window = new MainFrameWnd(context);
+    window->SetDeleteOnFinalMessage(true);
+    window->Create(nullptr, QString(), ui::WindowStyle::kOverlappedWindow | ui::WindowStyle::kVisible, 0, 0, 0, 1000,
+                   600);
+    if (window->GetPaintManager().GetRoot() == nullptr) {
+        delete window;
+        return false;
+    }
+    window->resize(1000, 600);
+    window->CenterWindow();
+    window->ShowWindow(true);
+    window->SendMessage(ui::Msg::kSysCommand, ui::SysCommand::kMaximize);
+    mainWindow = window;
+    context.mainWindow = window;
+    return true;
+}
+
+int Application::Run() {
+    return QApplication::exec();
+}
+
+void Application::Shutdown() {
+    // Workers first: they read queues, links and controls that go away below.
+    context.StopWorkers();
+    context.mainWindow = nullptr;
+    delete mainWindow.data();
+}
+
+MainFrameWnd* Application::MainWindow() const {
+    return mainWindow.data();
+}

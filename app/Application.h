@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <filesystem>
+
+class ApplicationContext;
+class MainFrameWnd;
+
+// The life of the process: language texts and skin folder, the main window centred then maximised,
+// the message loop, and a shutdown that stops every worker before the context releases anything.
+class Application {
+public:
+    struct Options {
+        std::filesystem::path resourceDatabase;  // "DataBase/Resource.db" beside the executable
+        QString skinRoot;                        // "skin/2.0" beside the executable
+    };
+
+    explicit Application(ApplicationContext& context) : context(context) {}
+
+    static Options DefaultOptions();
+
+    // Loads the language texts (telling the user when the resource database cannot be read), picks
+    // "EN" or "CN" (English when no language is selected), creates and shows the main window.
+    bool Start(const Options& options);
+    int Run();
+    void Shutdown();
+
+    MainFrameWnd* MainWindow() const;
+
+private:
+    ApplicationContext& context;
+    QPointer<MainFrameWnd> mainWindow;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "comm/CommContext.h"
+#include "comm/Thread.h"
+#include "devicedata/DeviceCatalogue.h"
+#include "devicedata/DeviceDescription.h"
+#include "devicedata/LanguageTable.h"
+#include "devicedata/StationList.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class MainFrameWnd;
+class ParamCopyWnd;
+
+// The window application's hub: the link side of CommContext (queues, exchange thread, link devices,
+// mode word, link type, timeout, resend count, monitor lock) plus what the windows share: the main
+// window, the stations of the project, the language texts, the selected station and the answer of the
+// last message box. It owns what it creates; StopWorkers ends every thread before anything they use
+// is released.
+class ApplicationContext : public CommContext {
+public:
+    ApplicationContext() = default;
+    ~ApplicationContext() override;
+
+    // The process's one context, created before main runs.
+    static ApplicationContext& Instance();
+
+    // Stores the address and makes the first station with it the selected entry; an address no
+    // station has keeps the previous entry.
+    void SelectStation(int32_t address);
+
+    // Stops the service layers, closes the links and stops the exchange thread.
+    void StopWorkers();
+
+    MainFrameWnd* mainWindow = nullptr;
+    ParamCopyWnd* copyDialog = nullptr;
+
+    // Service layers, created by the main window once they exist.
+    std::unique_ptr<Thread> monitorLayer;
+    std::unique_ptr<Thread> netLayer;
+    std::unique_ptr<Thread> parameterLayer;
+
+    StationList stationList;
+    StationEntry* selectedStationEntry = nullptr;
+    int32_t selectedStation = 0;
+    DeviceCatalogue deviceCatalogue;
+    DeviceDescription newProjectChoice;
+    std::string currentDeviceType;
+
+    LanguageTable languageTexts;
+    int32_t language = LanguageTable::kLanguageUnset;
+    // Where the language texts and the language choice live.
+    std::filesystem::path resourceDatabase;
+
+    // 1 closed, 2 OK, 3 Cancel: the answer of the last message box.
+    int32_t messageBoxResult = 0;
+};

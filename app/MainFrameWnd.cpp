@@ -1,0 +1,227 @@
+#include "app/MainFrameWnd.h"
+
+#include "app/ApplicationContext.h"
+#include "app/MessageBoxes.h"
+#include "app/SysMenu.h"
+#include "comm/RZM_485NetCard.h"
+#include "comm/RZM_CanlinkCard.h"
+#include "comm/UsbLink.h"
+#include "devicedata/LanguageResources.h"
+#include "ui/Container.h"
+#include "ui/Control.h"
+#include "ui/TabLayout.h"
+#include "ui/WindowMessages.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+struct PageOption {
+    const char* option;
+    int page;
+    bool fileButtonsEnabled;  // "OpenDataBase" and "SaveParameters" work on the parameter page only
+};
+
+constexpr PageOption kPages[] = {
+    {"hallswitch", 0, false},
+    {"paramterArea", 1, true},
+    {"MonitorArea", 2, false},
+    {"ShowWaveArea", 3, false},
+};
+
+constexpr int kFontSwitchThreshold = 18;
+
+}  // namespace
+
+MainFrameWnd::MainFrameWnd(ApplicationContext& context)
+    : context(context), guards(context, GetPaintManager()) {
+    quitHandler = [](int code) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [code] { QCoreApplication::exit(code); },
+                                  Qt::QueuedConnection);
+    };
+}
+
+void MainFrameWnd::PostQuit(int code) {
+    if (quitHandler) quitHandler(code);
+}
+
+ui::Control* MainFrameWnd::CreateControl(const QString& className) {
+    // The views take these places as they are built; until then the places stay empty containers.
+    if (className == QLatin1String("NetBus")) {
+        netBus = new ui::Container;
+        return netBus;
+    }
+    if (className == QLatin1String("MonitorNet")) {
+        monitorNet = new ui::Container;
+        return monitorNet;
+    }
+    if (className == QLatin1String("SampleSetting")) return new ui::Container;
+    return nullptr;
+}
+
+qintptr MainFrameWnd::HandleMessage(quint32 message, quintptr wParam, qintptr lParam) {
+    switch (message) {
+        case ui::Msg::kCreate:
+            OnCreate();
+            return 0;
+        case ui::Msg::kDestroy:
+            PostQuit(0);
+            return 0;
+        case ui::Msg::kSysCommand:
+            if ((wParam & 0xFFF0) == ui::SysCommand::kClose) {
+                PostQuit(0);
+                return 0;
+            }
+            break;
+        case ui::Msg::kNcHitTest:
+            return HitTestCaption(QPoint(ui::PointX(lParam), ui::PointY(lParam)),
+                                  {QStringLiteral("ButtonUI"), QStringLiteral("OptionUI"), QStringLiteral("TextUI")});
+        case ui::Msg::kNcRButtonDown:
+            ShowSystemMenu(QPoint(ui::PointX(lParam), ui::PointY(lParam)));
+            break;
+        case kMsgSwitchLanguage:
+            OnSwitchLanguage();
+            return 0;
+        default:
+            break;
+    }
+    return WindowBase::HandleMessage(message, wParam, lParam);
+}
+
+void MainFrameWnd::OnCreate() {
+    SetStyle((GetStyle() & ~ui::WindowStyle::kCaption) | ui::WindowStyle::kClipSiblings |
+             ui::WindowStyle::kClipChildren);
+    BuildSkin(QStringLiteral("MainWindow.xml"), this, this);
+    ui::PaintManager& manager = GetPaintManager();
+    closeButton = manager.FindControl(QStringLiteral("closebtn"));
+    maxButton = manager.FindControl(QStringLiteral("maxbtn"));
+    restoreButton = manager.FindControl(QStringLiteral("restorebtn"));
+    minButton = manager.FindControl(QStringLiteral("minbtn"));
+    if (ui::Control* connect = manager.FindControl(QStringLiteral("ConnectDevice"))) {
+        connect->SetText(QString::fromStdString(context.languageTexts.Text(14)));
+    }
+    if (ui::Control* disconnect = manager.FindControl(QStringLiteral("DisConnectDevice"))) {
+        disconnect->SetText(QString::fromStdString(context.languageTexts.Text(15)));
+    }
+    // Queues (request 1000, reply 100, command 100) and the running exchange thread; the service
+    // layers attach to it once they exist.
+    context.StartExchange();
+}
+
+void MainFrameWnd::Notify(ui::Notification& msg) {
+    if (msg.type == QLatin1String("windowinit")) {
+        OnWindowInit();
+    } else if (msg.type == QLatin1String("click")) {
+        OnClick(msg.sender);
+    } else if (msg.type == QLatin1String("selectchanged")) {
+        OnSelectChanged(msg.sender);
+    }
+}
+
+void MainFrameWnd::OnWindowInit() {
+    SetEnabledOf(QStringLiteral("DisConnectDevice"), false);
+}
+
+void MainFrameWnd::OnClick(ui::Control* sender) {
+    if (sender == nullptr) return;
+    if (sender == closeButton) {
+        OnCloseCommand();
+        return;
+    }
+    if (sender == minButton) {
+        SendMessage(ui::Msg::kSysCommand, ui::SysCommand::kMinimize);
+        return;
+    }
+    if (sender == maxButton) {
+        SendMessage(ui::Msg::kSysCommand, ui::SysCommand::kMaximize);
+        return;
+    }
+    if (sender == restoreButton) {
+        SendMessage(ui::Msg::kSysCommand, ui::SysCommand::kRestore);
+        return;
+    }
+    const QString name = sender->GetName();
+    if (name == QLatin1String("quitbtn")) {
+        PostQuit(0);
+    } else if (name == QLatin1String("ExitApp")) {
+        OnExitCommand();
+    } else if (name == QLatin1String("fontswitch")) {
+        OnFontSwitch();
+    }
+}
+
+void MainFrameWnd::OnSelectChanged(ui::Control* sender) {
+    if (sender == nullptr) return;
+    SwitchPage(sender->GetName());
+}
+
+void MainFrameWnd::OnCloseCommand() {
+    if (!guards.RequireNoLink()) return;
+    PostQuit(0);
+}
+
+void MainFrameWnd::OnExitCommand() {
+    if (!guards.RequireNoLink()) return;
+    PostQuit(0);
+}
+
+void MainFrameWnd::OnFontSwitch() {
+    ui::PaintManager& manager = GetPaintManager();
+    const int next = manager.GetDefaultFontInfo().size < kFontSwitchThreshold ? 0 : 1;
+    if (!manager.HasFont(next)) return;
+    manager.SetDefaultFont(manager.GetFontInfo(next));
+    if (ui::Control* root = manager.GetRoot()) root->NeedUpdate();
+}
+
+bool MainFrameWnd::SwitchPage(const QString& optionName) {
+    for (const PageOption& page : kPages) {
+        if (optionName != QLatin1String(page.option)) continue;
+        auto* tabs = dynamic_cast<ui::TabLayout*>(GetPaintManager().FindControl(QStringLiteral("switch")));
+        if (tabs == nullptr || tabs->GetCurSel() == page.page) return true;
+        tabs->SelectItem(page.page);
+        SetEnabledOf(QStringLiteral("OpenDataBase"), page.fileButtonsEnabled);
+        SetEnabledOf(QStringLiteral("SaveParameters"), page.fileButtonsEnabled);
+        return true;
+    }
+    return false;
+}
+
+void MainFrameWnd::OnSwitchLanguage() {
+    // The system menu has stored the new language already; the old one is the other of 1 and 2.
+    const int32_t chosen = context.language;
+    const int32_t previous = chosen == LanguageTable::kEnglish ? LanguageTable::kChinese : LanguageTable::kEnglish;
+    int refusal = 0;
+    if (context.serialCard->IsOpen()) {
+        refusal = 6;
+    } else if (context.canCard->IsOpen()) {
+        refusal = 5;
+    } else if (context.usbLink->IsOpen()) {
+        refusal = 25;
+    }
+    if (refusal != 0) {
+        ShowMessageBox(context, refusal);
+        context.language = previous;
+        return;
+    }
+    if (ShowMessageBox(context, 22) != 2) {
+        context.language = previous;
+        return;
+    }
+    std::string error;
+    if (!SwitchLanguage(chosen, context.resourceDatabase, &error)) {
+        ShowMessageText(context, 0, QString::fromStdString(LanguageTable::kMissingText + ("\n" + error)));
+        context.language = previous;
+        return;
+    }
+    // The new texts and skin folder take effect at the next start.
+    PostQuit(0);
+}
+
+void MainFrameWnd::ShowSystemMenu(const QPoint& screenPoint) {
+    auto* menu = new SysMenu(context, this);
+    menu->Init(this, QStringLiteral("SysMenu.xml"), screenPoint);
+}
+
+void MainFrameWnd::SetEnabledOf(const QString& name, bool enabled) {
+    if (ui::Control* control = GetPaintManager().FindControl(name)) control->SetEnabled(enabled);
+}

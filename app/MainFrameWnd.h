@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/CommandGuards.h"
+#include "ui/DialogBuilder.h"
+#include "ui/Notification.h"
+#include "ui/WindowBase.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+class ApplicationContext;
+
+// The application's one top-level window: builds "MainWindow.xml", starts the exchange thread with
+// the three queues, draws its own title bar (drag, minimise, maximise, restore, close) and dispatches
+// the notifications of its controls by type and sender name. The views named in the skin ("NetBus",
+// "MonitorNet", "SampleSetting") come from CreateControl.
+class MainFrameWnd : public ui::WindowBase, public ui::NotifyReceiver, public ui::CreationCallback {
+public:
+    static constexpr quint32 kMsgSwitchLanguage = 1025;
+    static constexpr quint32 kMsgRemoveAllDevices = 1026;
+    static constexpr quint32 kMsgRemoveDevice = 1027;
+
+    explicit MainFrameWnd(ApplicationContext& context);
+
+    QString GetWindowClassName() const override { return QStringLiteral("UIMainFrame"); }
+    ui::Control* CreateControl(const QString& className) override;
+    void Notify(ui::Notification& msg) override;
+
+    // Ends the message loop with the code (the quit message).
+    void PostQuit(int code = 0);
+    // Replaces what PostQuit does (tests watch it instead of ending their loop).
+    void SetQuitHandler(std::function<void(int)> handler) { quitHandler = std::move(handler); }
+
+    ui::Control* GetNetBus() const { return netBus; }
+    ui::Control* GetMonitorNet() const { return monitorNet; }
+    ApplicationContext& Context() const { return context; }
+    CommandGuards& Guards() { return guards; }
+
+    // Rows finished by the running parameter operation; the parameter layer counts it up.
+    std::atomic<int32_t> progressCount{0};
+
+protected:
+    qintptr HandleMessage(quint32 message, quintptr wParam, qintptr lParam) override;
+
+private:
+    void OnCreate();
+    void OnWindowInit();
+    void OnClick(ui::Control* sender);
+    void OnSelectChanged(ui::Control* sender);
+    void OnCloseCommand();
+    void OnExitCommand();
+    void OnFontSwitch();
+    // True when the sender was one of the page options.
+    bool SwitchPage(const QString& optionName);
+    void OnSwitchLanguage();
+    void ShowSystemMenu(const QPoint& screenPoint);
+    void SetEnabledOf(const QString& name, bool enabled);
+
+    ApplicationContext& context;
+    CommandGuards guards;
+    ui::Control* netBus = nullptr;
+    ui::Control* monitorNet = nullptr;
+    ui::Control* closeButton = nullptr;
+    ui::Control* maxButton = nullptr;
+    ui::Control* restoreButton = nullptr;
+    ui::Control* minButton = nullptr;
+    std::function<void(int)> quitHandler;
+};

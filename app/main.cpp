@@ -1,0 +1,14 @@
+#include "app/Application.h"
+#include "app/ApplicationContext.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication qtApplication(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("DriveDesk"));
+    Application application(ApplicationContext::Instance());
+    if (!application.Start(Application::DefaultOptions())) return 0;
+    application.Run();
+    application.Shutdown();
+    return 0;
+}

@@ -1,0 +1,50 @@
+#include "dialogs/DialogWnd.h"
+
+#include "ui/Control.h"
+#include "ui/WindowMessages.h"
+
+#include <QCoreApplication>
+
+DialogWnd::DialogWnd(QString skinFile, int32_t& result, QString closeButtonName)
+    : skinFile(std::move(skinFile)), closeButtonName(std::move(closeButtonName)), result(result) {
+    quitRequest = [] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
+                                  Qt::QueuedConnection);
+    };
+}
+
+qintptr DialogWnd::HandleMessage(quint32 message, quintptr wParam, qintptr lParam) {
+    if (message == ui::Msg::kCreate) {
+        // The native window has no caption of its own: the skin draws the whole face.
+        SetStyle((GetStyle() & ~ui::WindowStyle::kCaption) | ui::WindowStyle::kClipSiblings |
+                 ui::WindowStyle::kClipChildren);
+        BuildSkin(skinFile, nullptr, this);
+        closeButton = GetPaintManager().FindControl(closeButtonName);
+        OnSkinBuilt();
+        return 0;
+    }
+    if (message == ui::Msg::kSysCommand && (wParam & 0xFFF0) == ui::SysCommand::kClose) {
+        if (quitRequest) quitRequest();
+        return 0;
+    }
+    return WindowBase::HandleMessage(message, wParam, lParam);
+}
+
+void DialogWnd::Notify(ui::Notification& msg) {
+    if (msg.type != QLatin1String("click") || msg.sender == nullptr) return;
+    int32_t answer = 0;
+    if (msg.sender == closeButton) {
+        answer = kResultClosed;
+    } else if (msg.sender->GetName() == QLatin1String("MessageBoxOKBtn")) {
+        answer = kResultOk;
+    } else if (msg.sender->GetName() == QLatin1String("MessageBoxCancelBtn")) {
+        answer = kResultCancel;
+    }
+    if (answer == 0) return;
+    result = answer;
+    Close(answer);
+}
+
+void DialogWnd::SetTextOf(const QString& name, const QString& text) {
+    if (ui::Control* control = GetPaintManager().FindControl(name)) control->SetText(text);
+}

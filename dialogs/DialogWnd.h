@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ui/Notification.h"
+#include "ui/WindowBase.h"
+
+#include <cstdint>
+#include <functional>
+
+// What every dialog of the application shares: a skin built without creation callback, the window as
+// notifier, its close button found on creation, dragging by the caption, sizing edges, maximise and
+// restore swapping "maxbtn" and "restorebtn", and Alt+F4 asking the whole application to quit.
+// The answer buttons write 1 (closed), 2 (OK) or 3 (Cancel) into the result the caller gave.
+class DialogWnd : public ui::WindowBase, public ui::NotifyReceiver {
+public:
+    static constexpr int32_t kResultClosed = 1;
+    static constexpr int32_t kResultOk = 2;
+    static constexpr int32_t kResultCancel = 3;
+
+    DialogWnd(QString skinFile, int32_t& result, QString closeButtonName = QStringLiteral("close_praph_btn"));
+
+    void Notify(ui::Notification& msg) override;
+    // What the system close command does (the application's quit by default).
+    void SetQuitRequest(std::function<void()> request) { quitRequest = std::move(request); }
+
+protected:
+    qintptr HandleMessage(quint32 message, quintptr wParam, qintptr lParam) override;
+    // Runs once the skin is built.
+    virtual void OnSkinBuilt() {}
+    // Sets a control's text when the skin has it.
+    void SetTextOf(const QString& name, const QString& text);
+    ui::Control* CloseButton() const { return closeButton; }
+
+private:
+    QString skinFile;
+    QString closeButtonName;
+    int32_t& result;
+    ui::Control* closeButton = nullptr;
+    std::function<void()> quitRequest;
+};

@@ -1,0 +1,16 @@
+#include "dialogs/MessageBoxWnd.h"
+
+MessageBoxWnd::MessageBoxWnd(int32_t& result) : DialogWnd(QStringLiteral("MessageBox.xml"), result) {}
+
+void MessageBoxWnd::SetMessage(int code, const QString& text) {
+    hasMessage = true;
+    messageCode = code;
+    messageText = text;
+    SetTextOf(QStringLiteral("Edit_ErrorCode"), QString::number(code));
+    SetTextOf(QStringLiteral("Edit_HelpShow"), text);
+}
+
+void MessageBoxWnd::OnSkinBuilt() {
+    // A message given before the window existed is shown now.
+    if (hasMessage) SetMessage(messageCode, messageText);
+}

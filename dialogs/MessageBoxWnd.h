@@ -1,0 +1,21 @@
+#pragma once
+
+#include "dialogs/DialogWnd.h"
+
+// The message box: a numbered message (its code and its text) with OK and Cancel.
+class MessageBoxWnd : public DialogWnd {
+public:
+    explicit MessageBoxWnd(int32_t& result);
+
+    QString GetWindowClassName() const override { return QStringLiteral("UIMessageBoxWnd"); }
+    // Shows code as "%d" in "Edit_ErrorCode" and the text in "Edit_HelpShow", each when present.
+    void SetMessage(int code, const QString& text);
+
+protected:
+    void OnSkinBuilt() override;
+
+private:
+    bool hasMessage = false;
+    int messageCode = 0;
+    QString messageText;
+};
