@@ -4,13 +4,13 @@ RecordQueue::RecordQueue(int capacity)
     : capacity(capacity < 1 ? 1 : capacity),
       readIndex(this->capacity),
       writeIndex(this->capacity),
-      slots(this->capacity) {}
+      ring(this->capacity) {}
 
 bool RecordQueue::Put(const MessageRecord& record) {
     std::lock_guard guard(lock);
     if (hasData && readIndex == writeIndex) return false;
     if (++writeIndex == capacity + 1) writeIndex = 1;
-    slots[writeIndex - 1] = record;
+    ring[writeIndex - 1] = record;
     hasData = true;
     return true;
 }
@@ -19,7 +19,7 @@ bool RecordQueue::Get(MessageRecord& out) {
     std::lock_guard guard(lock);
     if (!hasData) return false;
     if (++readIndex == capacity + 1) readIndex = 1;
-    out = slots[readIndex - 1];
+    out = ring[readIndex - 1];
     if (readIndex == writeIndex) hasData = false;
     return true;
 }

@@ -25,5 +25,5 @@ private:
     int readIndex;   // 1-based slot read last
     int writeIndex;  // 1-based slot written last
     bool hasData = false;
-    std::vector<MessageRecord> slots;
+    std::vector<MessageRecord> ring;
 };
