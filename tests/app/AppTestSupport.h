@@ -1,0 +1,92 @@
+#pragma once
+
+#include "TestApplication.h"
+
+#include "app/ApplicationContext.h"
+#include "app/MainFrameWnd.h"
+#include "ui/Control.h"
+#include "ui/PaintManager.h"
+#include "ui/WindowBase.h"
+#include "ui/WindowMessages.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <QTimer>
+
+#include <memory>
+
+// What a message box showed before it was answered.
+struct AnsweredBox {
+    bool seen = false;
+    QString code;
+    QString text;
+};
+
+inline ui::WindowBase* FindOpenWindow(const QString& windowName) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = dynamic_cast<ui::WindowBase*>(widget);
+        if (window && window->objectName() == windowName && window->isVisible() && !window->IsDestroyed()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+inline void ClickControl(ui::Control* control) {
+    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+}
+
+// Waits (from inside the modal loop) for the next message box, records it and clicks the button.
+inline void AnswerNextMessageBox(const QString& button, std::shared_ptr<AnsweredBox> record) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, button, record] {
+        ui::WindowBase* box = FindOpenWindow(QStringLiteral("MessageBox"));
+        if (box == nullptr) return;
+        ui::PaintManager& manager = box->GetPaintManager();
+        record->seen = true;
+        if (ui::Control* code = manager.FindControl(QStringLiteral("Edit_ErrorCode"))) record->code = code->GetText();
+        if (ui::Control* text = manager.FindControl(QStringLiteral("Edit_HelpShow"))) record->text = text->GetText();
+        poll->stop();
+        poll->deleteLater();
+        ClickControl(manager.FindControl(button));
+    });
+    poll->start();
+}
+
+// A language table whose text N reads "text N".
+inline LanguageTable NumberedTexts(int count) {
+    LanguageTable table;
+    for (int id = 1; id <= count; ++id) table.Append("text " + std::to_string(id));
+    table.SetLanguage(LanguageTable::kEnglish);
+    return table;
+}
+
+// A main window on its own context, English skin, quitting recorded instead of ending the loop.
+class MainWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::PaintManager::SetResourcePath(QStringLiteral(DRIVEDESK_BIN_SKIN_DIR "/EN"));
+        context.languageTexts = NumberedTexts(30);
+        context.language = LanguageTable::kEnglish;
+        window = new MainFrameWnd(context);
+        window->SetQuitHandler([this](int code) { quitCodes.push_back(code); });
+        window->Create(nullptr, QString(), ui::WindowStyle::kOverlappedWindow, 0, 0, 0, 1000, 600);
+        context.mainWindow = window;
+        window->ShowWindow(true);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        Settle();
+    }
+    void TearDown() override {
+        context.mainWindow = nullptr;
+        delete window;
+        context.StopWorkers();
+    }
+    ui::Control* Find(const char* name) { return window->GetPaintManager().FindControl(name); }
+
+    QApplication& app = TestApplication();
+    ApplicationContext context;
+    MainFrameWnd* window = nullptr;
+    std::vector<int> quitCodes;
+};
