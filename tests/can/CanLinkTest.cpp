@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "comm/CommContext.h"
@@ -49,6 +50,8 @@ protected:
         if (!WaitFor([&] { return layer.Inbox().Get(reply); })) reply.tag = 0xDEAD;
         return reply;
     }
+
+    void CycleWhileRequestsFlow(int rounds, const std::function<int()>& answered);
 
     CommContext context;
     RecordingObserver layer{ThreadObserver::kServiceName};
@@ -152,10 +155,9 @@ TEST_F(CanLinkTest, SettersReachTheOpenLink) {
     EXPECT_EQ(context.canCard->GetLink()->GetResendCount(), 1);
 }
 
-TEST_F(CanLinkTest, OpeningAndClosingWhileRequestsFlowLeavesNoThreadBehind) {
-    UseBackend("virtual");
-    CanBusServer server(drive);
-    server.Start();
+// Opens and closes the card rounds times while a producer floods the request queue and a monitor-like
+// thread asks whether the link is busy; each round waits for one answer before closing.
+void CanLinkTest::CycleWhileRequestsFlow(int rounds, const std::function<int()>& answered) {
     const int threadsBefore = ThreadCount();
     std::atomic<bool> producing{true};
     std::thread producer([&] {
@@ -166,7 +168,7 @@ TEST_F(CanLinkTest, OpeningAndClosingWhileRequestsFlowLeavesNoThreadBehind) {
         }
     });
     std::atomic<bool> polling{true};
-    std::thread monitor([&] {  // asks whether the link is busy the way the monitor layer does
+    std::thread monitor([&] {
         while (polling) {
             {
                 std::lock_guard guard(context.monitorLock);
@@ -175,18 +177,28 @@ TEST_F(CanLinkTest, OpeningAndClosingWhileRequestsFlowLeavesNoThreadBehind) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    int answered = 0;
-    for (int round = 0; round < 15; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         ASSERT_TRUE(context.canCard->Open()) << CanDriverMessage();
-        const int before = server.RequestsAnswered();
-        ASSERT_TRUE(WaitFor([&] { return server.RequestsAnswered() > before; }));
-        answered += server.RequestsAnswered() - before;
+        const int before = answered();
+        ASSERT_TRUE(WaitFor([&] { return answered() > before; }));
         ASSERT_TRUE(context.canCard->Close());
     }
     producing = false;
     polling = false;
     producer.join();
     monitor.join();
-    EXPECT_GT(answered, 0);
     EXPECT_TRUE(WaitFor([&] { return ThreadCount() == threadsBefore; }));
+}
+
+TEST_F(CanLinkTest, OpeningAndClosingOnTheVirtualBusWhileRequestsFlowLeavesNoThreadBehind) {
+    UseBackend("virtual");
+    CanBusServer server(drive);
+    server.Start();
+    CycleWhileRequestsFlow(15, [&] { return server.RequestsAnswered(); });
+}
+
+TEST_F(CanLinkTest, OpeningAndClosingAnSlcanAdapterWhileRequestsFlowLeavesNoThreadBehind) {
+    SlcanLine line;
+    UseBackend("slcan:" + line.Path());
+    CycleWhileRequestsFlow(8, [&] { return line.server.FramesAnswered(); });
 }
