@@ -33,6 +33,7 @@ bool Application::Start(const Options& options) {
                             QString::fromStdString(context.languageTexts.LoadError()));
     }
 
+    linkErrors = std::make_unique<LinkErrorNotifier>();
     auto* window = new MainFrameWnd(context);
     window->SetDeleteOnFinalMessage(true);
     window->Create(nullptr, QString(), ui::WindowStyle::kOverlappedWindow | ui::WindowStyle::kVisible, 0, 0, 0, 1000,
@@ -57,6 +58,7 @@ int Application::Run() {
 void Application::Shutdown() {
     // Workers first: they read queues, links and controls that go away below.
     context.StopWorkers();
+    linkErrors.reset();
     context.mainWindow = nullptr;
     delete mainWindow.data();
 }

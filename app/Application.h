@@ -4,6 +4,9 @@
 #include <QString>
 
 #include <filesystem>
+#include <memory>
+
+#include "app/LinkErrorNotifier.h"
 
 class ApplicationContext;
 class MainFrameWnd;
@@ -32,4 +35,5 @@ public:
 private:
     ApplicationContext& context;
     QPointer<MainFrameWnd> mainWindow;
+    std::unique_ptr<LinkErrorNotifier> linkErrors;
 };
