@@ -43,8 +43,11 @@ public:
 // A reply frame around body, with a correct check word unless told otherwise.
 std::vector<uint8_t> Framed(std::vector<uint8_t> body, uint16_t crcFlip = 0) {
     const uint16_t crc = ModbusRtu::Crc16(body.data(), static_cast<uint8_t>(body.size())) ^ crcFlip;
-    std::vector<uint8_t> frame{0x55, static_cast<uint8_t>(body.size() + 2)};
-    frame.insert(frame.end(), body.begin(), body.end());
+    std::vector<uint8_t> frame;
+    frame.reserve(body.size() + 5);
+    frame.push_back(0x55);
+    frame.push_back(static_cast<uint8_t>(body.size() + 2));
+    for (uint8_t b : body) frame.push_back(b);
     frame.push_back(crc & 0xFF);
     frame.push_back(crc >> 8);
     frame.push_back(0xAA);
