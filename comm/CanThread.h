@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 
 #include "comm/LinkThread.h"
@@ -44,19 +43,14 @@ public:
     static CanFrame BuildRequestFrame(const MessageRecord& request, uint8_t command);
 
 protected:
-    void Run() override;
+    int SendRequest(const MessageRecord& request) override { return TransmitRequest(request); }
+    Receipt CollectReplies(ReplyBatch& replies, int& count) override;
 
 private:
-    using Clock = std::chrono::steady_clock;
-    void ServeAwaitedReply();
-    void TakeNextRequest();
     bool CardOpen() const { return cardOpen.load(); }
 
     const std::atomic<bool>& cardOpen;
     const uint32_t deviceType;
-    MessageRecord currentRequest{};
     uint32_t lastAddressHigh = 0;
     uint32_t lastAddressLow = 0;
-    Clock::time_point sentAt{};
-    int resendsDone = 0;
 };

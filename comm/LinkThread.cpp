@@ -26,3 +26,48 @@ bool LinkThread::Finish() {
     transferState = TransferState::Idle;
     return ended;
 }
+
+void LinkThread::ServeAwaitedReply() {
+    ReplyBatch replies{};
+    int count = 0;
+    const Receipt receipt = CollectReplies(replies, count);
+    if (receipt == Receipt::LinkClosed) return;
+    if (receipt == Receipt::Answered) {
+        for (int i = 0; i < count && i < kMaxRepliesPerReceive; ++i) PostReply(replies[i]);
+        transferState = TransferState::Idle;
+        return;
+    }
+    // Measured on the steady clock, not counted in cycles, so the timeout holds whatever the sleep does.
+    const double elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - sentAt).count();
+    if (elapsedMs <= GetTimeout()) return;
+    if (resendsDone < GetResendCount()) {
+        SendRequest(currentRequest);
+        sentAt = Clock::now();
+        ++resendsDone;
+    } else {
+        AbandonRequest();
+        transferState = TransferState::Idle;
+    }
+}
+
+void LinkThread::TakeNextRequest() {
+    MessageRecord request{};
+    if (!inbox.Get(request)) return;
+    currentRequest = request;
+    SendRequest(currentRequest);
+    resendsDone = 0;
+    sentAt = Clock::now();
+}
+
+void LinkThread::Run() {
+    for (;;) {
+        if (QuitRequested()) {
+            MarkExited();
+            break;
+        }
+        // Both can happen in one cycle: when the answer arrives the next request goes out at once.
+        if (transferState == TransferState::AwaitingReply) ServeAwaitedReply();
+        if (transferState == TransferState::Idle) TakeNextRequest();
+        SleepCycle();
+    }
+}

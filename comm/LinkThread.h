@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <chrono>
 
 #include "comm/RecordQueue.h"
 #include "comm/Thread.h"
@@ -9,7 +11,9 @@
 #include "comm/TransferState.h"
 
 // What the serial, CAN and USB link threads share: the inbox the exchange thread fills, the quit flag,
-// the communication timeout and resend count, and the orderly end (detach, stop, discard the inbox).
+// the communication timeout and resend count, the orderly end (detach, stop, discard the inbox), and the
+// exchange loop: take one request, send it, look for the answer every cycle, resend after the timeout,
+// and give the request up after the last resend. Each link brings its own framing.
 class LinkThread : public ThreadObserver, public Thread {
 public:
     static constexpr int kInboxCapacity = 1000;
@@ -36,6 +40,23 @@ public:
     bool Finish();
 
 protected:
+    static constexpr int kMaxRepliesPerReceive = 5;
+    using ReplyBatch = std::array<MessageRecord, kMaxRepliesPerReceive>;
+    // What one look for the answer found.
+    enum class Receipt {
+        Answered,    // the replies collected (possibly none) are posted and the exchange ends
+        NotYet,      // nothing valid yet: the timeout decides
+        LinkClosed,  // the device is closing: nothing happens this cycle
+    };
+
+    // Sends the request (again, on a resend) in the link's own framing.
+    virtual int SendRequest(const MessageRecord& request) = 0;
+    virtual Receipt CollectReplies(ReplyBatch& replies, int& count) = 0;
+    // The last resend went unanswered.
+    virtual void AbandonRequest() {}
+
+    void Run() final;
+
     bool QuitRequested() const { return quit.load(); }
     void MarkExited() { exited = true; }
     void PostReply(const MessageRecord& reply) { replyQueue.Put(reply); }
@@ -43,6 +64,13 @@ protected:
     TransferState transferState = TransferState::Idle;
 
 private:
+    using Clock = std::chrono::steady_clock;
+    void ServeAwaitedReply();
+    void TakeNextRequest();
+
+    MessageRecord currentRequest{};
+    Clock::time_point sentAt{};
+    int resendsDone = 0;
     RecordQueue& replyQueue;
     ThreadReporter* reporter;
     RecordQueue inbox{kInboxCapacity};

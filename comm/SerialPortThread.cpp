@@ -49,42 +49,10 @@ int SerialPortThread::ReceiveReply(MessageRecord& reply) {
     return result;
 }
 
-void SerialPortThread::ServeAwaitedReply() {
-    MessageRecord reply{};
-    if (ReceiveReply(reply) == ModbusRtu::kReplyReady) {
-        PostReply(reply);
-        transferState = TransferState::Idle;
-        return;
-    }
-    const double elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - sentAt).count();
-    if (elapsedMs <= GetTimeout()) return;
-    if (resendsDone < GetResendCount()) {
-        TransmitRequest(currentRequest);
-        sentAt = Clock::now();
-        ++resendsDone;
-    } else {
-        PostReply(NoAnswerRecord());
-        transferState = TransferState::Idle;
-    }
+LinkThread::Receipt SerialPortThread::CollectReplies(ReplyBatch& replies, int& count) {
+    if (ReceiveReply(replies[0]) != ModbusRtu::kReplyReady) return Receipt::NotYet;
+    count = 1;
+    return Receipt::Answered;
 }
 
-void SerialPortThread::TakeNextRequest() {
-    MessageRecord request{};
-    if (!Inbox().Get(request)) return;
-    currentRequest = request;
-    TransmitRequest(currentRequest);
-    resendsDone = 0;
-    sentAt = Clock::now();
-}
-
-void SerialPortThread::Run() {
-    for (;;) {
-        if (QuitRequested()) {
-            MarkExited();
-            break;
-        }
-        if (transferState == TransferState::AwaitingReply) ServeAwaitedReply();
-        if (transferState == TransferState::Idle) TakeNextRequest();
-        SleepCycle();
-    }
-}
+void SerialPortThread::AbandonRequest() { PostReply(NoAnswerRecord()); }

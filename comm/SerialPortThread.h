@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 
 #include "comm/LinkThread.h"
@@ -24,17 +23,12 @@ public:
     static MessageRecord NoAnswerRecord();
 
 protected:
-    void Run() override;
+    int SendRequest(const MessageRecord& request) override { return TransmitRequest(request); }
+    Receipt CollectReplies(ReplyBatch& replies, int& count) override;
+    void AbandonRequest() override;
 
 private:
-    using Clock = std::chrono::steady_clock;
-    void ServeAwaitedReply();
-    void TakeNextRequest();
-
     int port = 0;
-    MessageRecord currentRequest{};
     uint32_t lastAddressHigh = 0;
     uint32_t lastAddressLow = 0;
-    Clock::time_point sentAt{};
-    int resendsDone = 0;
 };

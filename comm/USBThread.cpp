@@ -115,44 +115,8 @@ int USBThread::ReceiveReplies(MessageRecord* records, int maxFrames, int& count)
     return kOk;
 }
 
-void USBThread::ServeAwaitedReply() {
-    MessageRecord replies[kMaxFrames];
-    int count = 0;
-    const int result = ReceiveReplies(replies, kMaxFrames, count);
-    if (result == kOk) {
-        for (int i = 0; i < count; ++i) PostReply(replies[i]);
-        transferState = TransferState::Idle;
-        return;
-    }
-    if (result == kLinkNotOpen) return;
-    const double elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - sentAt).count();
-    if (elapsedMs <= GetTimeout()) return;
-    if (resendsDone < GetResendCount()) {
-        TransmitRequest(currentRequest);
-        sentAt = Clock::now();
-        ++resendsDone;
-    } else {
-        transferState = TransferState::Idle;
-    }
-}
-
-void USBThread::TakeNextRequest() {
-    MessageRecord request{};
-    if (!Inbox().Get(request)) return;
-    currentRequest = request;
-    TransmitRequest(currentRequest);
-    resendsDone = 0;
-    sentAt = Clock::now();
-}
-
-void USBThread::Run() {
-    for (;;) {
-        if (QuitRequested()) {
-            MarkExited();
-            break;
-        }
-        if (transferState == TransferState::AwaitingReply) ServeAwaitedReply();
-        if (transferState == TransferState::Idle) TakeNextRequest();
-        SleepCycle();
-    }
+LinkThread::Receipt USBThread::CollectReplies(ReplyBatch& replies, int& count) {
+    const int result = ReceiveReplies(replies.data(), kMaxFrames, count);
+    if (result == kOk) return Receipt::Answered;
+    return result == kLinkNotOpen ? Receipt::LinkClosed : Receipt::NotYet;
 }

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 
 #include "comm/LinkThread.h"
@@ -51,19 +50,14 @@ public:
                                 uint32_t lastAddressLow, MessageRecord& reply, bool& oddByteCount);
 
 protected:
-    void Run() override;
+    int SendRequest(const MessageRecord& request) override { return TransmitRequest(request); }
+    Receipt CollectReplies(ReplyBatch& replies, int& count) override;
 
 private:
-    using Clock = std::chrono::steady_clock;
-    void ServeAwaitedReply();
-    void TakeNextRequest();
     bool LinkOpen() const { return linkOpen.load(); }
 
     const std::atomic<bool>& linkOpen;
     UsbDeviceHandle* const handle;
-    MessageRecord currentRequest{};
     uint32_t lastAddressHigh = 0;
     uint32_t lastAddressLow = 0;
-    Clock::time_point sentAt{};
-    int resendsDone = 0;
 };
