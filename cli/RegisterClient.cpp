@@ -33,10 +33,14 @@ RegisterClient::Result RegisterClient::Exchange(const MessageRecord& request) {
     while (std::chrono::steady_clock::now() < deadline) {
         MessageRecord reply{};
         while (collector.Inbox().Get(reply)) {
-            if (reply.IsFailure()) return result;  // the link gave up on this request
             const bool sameExchange = reply.station == request.station &&
                                       reply.addressHigh == request.addressHigh &&
                                       reply.addressLow == request.addressLow;
+            if (reply.IsFailure()) {
+                // A drive's error answer names the request; the serial no-answer record names nothing.
+                if (sameExchange && reply.byteCount == 1 && reply.data[0] == 0x86) result.outcome = Outcome::Refused;
+                return result;
+            }
             if (!sameExchange) continue;
             if (reply.function == (request.function | 0x80)) {
                 result.outcome = Outcome::Exception;

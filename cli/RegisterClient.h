@@ -10,7 +10,12 @@
 // thread and the open link, waiting for the matching reply.
 class RegisterClient {
 public:
-    enum class Outcome { Answered, Exception, NoAnswer };
+    enum class Outcome {
+        Answered,
+        Exception,  // the drive's exception reply, with its code
+        Refused,    // the drive's error answer without a code (CAN links answer a refused write so)
+        NoAnswer,
+    };
 
     struct Result {
         Outcome outcome = Outcome::NoAnswer;

@@ -60,6 +60,10 @@ int StationDatabase::Dump(RegisterClient& client, int station) const {
                             result.exceptionCode);
                 if (exitCode == 0) exitCode = kExitException;
                 break;
+            case RegisterClient::Outcome::Refused:
+                std::printf("%s  %s  refused\n", record->functionCode.c_str(), record->name.c_str());
+                if (exitCode == 0) exitCode = kExitException;
+                break;
             case RegisterClient::Outcome::NoAnswer:
                 std::printf("%s  %s  no answer\n", record->functionCode.c_str(), record->name.c_str());
                 if (exitCode == 0) exitCode = kExitNoAnswer;

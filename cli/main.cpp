@@ -138,6 +138,9 @@ int Report(const RegisterClient::Result& result, const Target& target, const Sta
         case RegisterClient::Outcome::Exception:
             std::fprintf(stderr, "exception %d\n", result.exceptionCode);
             return kExitException;
+        case RegisterClient::Outcome::Refused:
+            std::fprintf(stderr, "refused\n");
+            return kExitException;
         case RegisterClient::Outcome::NoAnswer:
             std::printf("no answer\n");
             return kExitNoAnswer;
@@ -183,6 +186,7 @@ int Run(const CliOptions& options) {
         !ParseNumber(options.arguments[1], 1, MessageRecord::kMaxRegisters, count)) {
         return UsageError("COUNT must be 1 to 10");
     }
+    if (count > 1 && options.link != "serial") return UsageError("the CAN and USB links read one register at a time");
     if (options.command == "write") {
         if (target->record != nullptr) {
             const WriteValue v = database->ValueFor(*target->record, options.arguments[1]);

@@ -59,9 +59,13 @@ TEST(CanCli, ReadsAndWritesThroughTheSimulatorsSlcanAdapter) {
     r = RunCli({"--link", "can", "--can", can, "--adapter", "USBCAN1", "--can-rate", "80", "read", "0x0102"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "0x0102 4321\n");
-    // The drive's error answer to a refused value is a failed exchange.
+    // The drive's error answer to a refused value names no exception code.
     r = RunCli({"--link", "can", "--can", can, "write", "0x0102", "40000"});
-    EXPECT_EQ(r.exitCode, 4) << r.out << r.err;
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    EXPECT_EQ(r.err, "refused\n");
+    // The CAN link reads one register per request.
+    r = RunCli({"--link", "can", "--can", can, "read", "0x0102", "2"});
+    EXPECT_EQ(r.exitCode, 2);
 }
 
 TEST(CanCli, DumpsAStationWithADeviceDatabaseOverSlcan) {
