@@ -12,8 +12,9 @@ uint32_t TimeStampNow() {
 }  // namespace
 
 CanVirtualBus& CanVirtualBus::Instance() {
-    static CanVirtualBus bus;
-    return bus;
+    // Never destroyed: nodes owned by other static objects may still detach while the process exits.
+    static CanVirtualBus* bus = new CanVirtualBus;
+    return *bus;
 }
 
 std::unique_ptr<CanVirtualBus::Node> CanVirtualBus::Attach() {
