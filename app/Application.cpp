@@ -1,5 +1,8 @@
 #include "app/Application.h"
 
+#include <QApplication>
+#include <QDir>
+
 #include "app/ApplicationContext.h"
 #include "app/MainFrameWnd.h"
 #include "app/MessageBoxes.h"
@@ -8,13 +11,11 @@
 #include "ui/PaintManager.h"
 #include "ui/WindowMessages.h"
 
-#include <QApplication>
-#include <QDir>
-
 Application::Options Application::DefaultOptions() {
     Options options;
     options.resourceDatabase = ResourceDatabasePath();
-    options.skinRoot = QDir(QString::fromStdString(ExecutableFolder().string())).filePath(QStringLiteral("skin/2.0"));
+    options.skinRoot =
+        QDir(QString::fromStdString(ExecutableFolder().string())).filePath(QStringLiteral("skin/2.0"));
     return options;
 }
 
@@ -24,7 +25,8 @@ bool Application::Start(const Options& options) {
     context.language = context.languageTexts.Language();
 
     // Without a selected language the window still gets a skin: the English one.
-    const QString folder = context.language == LanguageTable::kChinese ? QStringLiteral("CN") : QStringLiteral("EN");
+    const QString folder =
+        context.language == LanguageTable::kChinese ? QStringLiteral("CN") : QStringLiteral("EN");
     ui::PaintManager::SetResourcePath(QDir(options.skinRoot).filePath(folder));
 
     if (!context.languageTexts.LoadError().empty()) {
@@ -36,8 +38,8 @@ bool Application::Start(const Options& options) {
     linkErrors = std::make_unique<LinkErrorNotifier>();
     auto* window = new MainFrameWnd(context);
     window->SetDeleteOnFinalMessage(true);
-    window->Create(nullptr, QString(), ui::WindowStyle::kOverlappedWindow | ui::WindowStyle::kVisible, 0, 0, 0, 1000,
-                   600);
+    window->Create(nullptr, QString(), ui::WindowStyle::kOverlappedWindow | ui::WindowStyle::kVisible, 0, 0,
+                   0, 1000, 600);
     if (window->GetPaintManager().GetRoot() == nullptr) {
         delete window;
         return false;

@@ -1,16 +1,16 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
 #include "comm/CommContext.h"
 #include "comm/Thread.h"
 #include "devicedata/DeviceCatalogue.h"
 #include "devicedata/DeviceDescription.h"
 #include "devicedata/LanguageTable.h"
 #include "devicedata/StationList.h"
-
-#include <cstdint>
-#include <filesystem>
-#include <memory>
-#include <string>
 
 class MainFrameWnd;
 class ParamCopyWnd;

@@ -10,7 +10,8 @@ class PaintManager;
 // message box and ends it (false).
 class CommandGuards {
 public:
-    CommandGuards(ApplicationContext& context, ui::PaintManager& manager) : context(context), manager(manager) {}
+    CommandGuards(ApplicationContext& context, ui::PaintManager& manager)
+        : context(context), manager(manager) {}
 
     // The link of the current link type is open (types other than 1, 2, 3 always pass);
     // otherwise message box 9 (serial) or 10 (CAN, USB).

@@ -17,14 +17,17 @@ LinkErrorNotifier::LinkErrorNotifier() {
         QCoreApplication* application = QCoreApplication::instance();
         if (application == nullptr) return;
         QMetaObject::invokeMethod(
-            application, [self, qtText, qtCaption] {
+            application,
+            [self, qtText, qtCaption] {
                 if (self) self->Show(qtText, qtCaption);
             },
             Qt::QueuedConnection);
     });
 }
 
-LinkErrorNotifier::~LinkErrorNotifier() { SetLinkErrorHandler({}); }
+LinkErrorNotifier::~LinkErrorNotifier() {
+    SetLinkErrorHandler({});
+}
 
 void LinkErrorNotifier::Show(const QString& text, const QString& caption) {
     if (boxOpen) return;

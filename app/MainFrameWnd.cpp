@@ -1,5 +1,7 @@
 #include "app/MainFrameWnd.h"
 
+#include <QCoreApplication>
+
 #include "app/ApplicationContext.h"
 #include "app/MessageBoxes.h"
 #include "app/SysMenu.h"
@@ -11,8 +13,6 @@
 #include "ui/Control.h"
 #include "ui/TabLayout.h"
 #include "ui/WindowMessages.h"
-
-#include <QCoreApplication>
 
 namespace {
 
@@ -36,8 +36,8 @@ constexpr int kFontSwitchThreshold = 18;
 MainFrameWnd::MainFrameWnd(ApplicationContext& context)
     : context(context), guards(context, GetPaintManager()) {
     quitHandler = [](int code) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [code] { QCoreApplication::exit(code); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     };
 }
 
@@ -74,8 +74,9 @@ qintptr MainFrameWnd::HandleMessage(quint32 message, quintptr wParam, qintptr lP
             }
             break;
         case ui::Msg::kNcHitTest:
-            return HitTestCaption(QPoint(ui::PointX(lParam), ui::PointY(lParam)),
-                                  {QStringLiteral("ButtonUI"), QStringLiteral("OptionUI"), QStringLiteral("TextUI")});
+            return HitTestCaption(
+                QPoint(ui::PointX(lParam), ui::PointY(lParam)),
+                {QStringLiteral("ButtonUI"), QStringLiteral("OptionUI"), QStringLiteral("TextUI")});
         case ui::Msg::kNcRButtonDown:
             ShowSystemMenu(QPoint(ui::PointX(lParam), ui::PointY(lParam)));
             break;
@@ -189,7 +190,8 @@ bool MainFrameWnd::SwitchPage(const QString& optionName) {
 void MainFrameWnd::OnSwitchLanguage() {
     // The system menu has stored the new language already; the old one is the other of 1 and 2.
     const int32_t chosen = context.language;
-    const int32_t previous = chosen == LanguageTable::kEnglish ? LanguageTable::kChinese : LanguageTable::kEnglish;
+    const int32_t previous =
+        chosen == LanguageTable::kEnglish ? LanguageTable::kChinese : LanguageTable::kEnglish;
     int refusal = 0;
     if (context.serialCard->IsOpen()) {
         refusal = 6;

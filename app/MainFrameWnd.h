@@ -1,13 +1,13 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
 #include "app/CommandGuards.h"
 #include "ui/DialogBuilder.h"
 #include "ui/Notification.h"
 #include "ui/WindowBase.h"
-
-#include <atomic>
-#include <cstdint>
-#include <functional>
 
 class ApplicationContext;
 

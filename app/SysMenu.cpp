@@ -4,7 +4,8 @@
 #include "app/MainFrameWnd.h"
 #include "ui/MenuElement.h"
 
-SysMenu::SysMenu(ApplicationContext& context, MainFrameWnd* mainWindow) : context(context), mainWindow(mainWindow) {}
+SysMenu::SysMenu(ApplicationContext& context, MainFrameWnd* mainWindow)
+    : context(context), mainWindow(mainWindow) {}
 
 void SysMenu::OnMenuCreated() {
     const bool english = context.language == LanguageTable::kEnglish;

@@ -1,7 +1,7 @@
+#include <QApplication>
+
 #include "app/Application.h"
 #include "app/ApplicationContext.h"
-
-#include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication qtApplication(argc, argv);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "cli/ReplyCollector.h"
 #include "comm/CommContext.h"
 #include "comm/RZM_485NetCard.h"
 #include "platform/PseudoTerminal.h"
@@ -13,7 +14,6 @@
 #include "sim/PlainRegisterMap.h"
 #include "sim/SerialServer.h"
 #include "sim/SimulatedDrive.h"
-#include "cli/ReplyCollector.h"
 
 namespace {
 constexpr int kPort = 7;
@@ -52,7 +52,8 @@ Measurement Measure(int baud, int exchanges) {
     context.serialCard->Open();
 
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < exchanges; ++i) context.requestQueue->Put(MessageRecord::ReadRequest(1, 0x0100 + i, 1));
+    for (int i = 0; i < exchanges; ++i)
+        context.requestQueue->Put(MessageRecord::ReadRequest(1, 0x0100 + i, 1));
     int answered = 0, failed = 0;
     const auto limit = start + std::chrono::seconds(60);
     while (answered + failed < exchanges && std::chrono::steady_clock::now() < limit) {

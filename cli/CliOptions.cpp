@@ -12,7 +12,8 @@ bool ParseNumber(const std::string& text, long low, long high, long& out) {
 }
 
 const char* CliOptions::Usage() {
-    return "usage: drivedesk-cli --port PATH|COMn [--baud B] [--parity N|E|O] [--databits 7|8] [--stopbits 1|2]\n"
+    return "usage: drivedesk-cli --port PATH|COMn [--baud B] [--parity N|E|O] [--databits 7|8] [--stopbits "
+           "1|2]\n"
            "                     [--timeout MS] [--resend N] [--station N] [--db FILE]\n"
            "                     [--link serial|can|usb] [--can virtual|slcan:PATH|socketcan:IFACE]\n"
            "                     [--can-rate K] [--adapter USBCAN1|USBCAN2|USBCAN_2E_U] [--usb sim]\n"

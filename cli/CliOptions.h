@@ -7,12 +7,12 @@
 
 // Command line of drivedesk-cli: link options, then a command with its arguments.
 struct CliOptions {
-    std::string port;  // "COMn" or a device path
+    std::string port;             // "COMn" or a device path
     std::string link = "serial";  // serial, can or usb
     std::string can;              // CAN back-end: virtual, slcan:PATH, socketcan:IFACE; empty: the default
     int canRateK = 250;
     std::string adapter = "USBCAN2";
-    std::string usb;              // "sim": a simulated drive behind the USB seam, in process
+    std::string usb;  // "sim": a simulated drive behind the USB seam, in process
     SerialLineSettings line;
     int timeoutMs = 100;
     int resendCount = 1;

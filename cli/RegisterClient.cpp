@@ -8,7 +8,9 @@ RegisterClient::RegisterClient(CommContext& context) : context(context) {
     context.exchangeThread->Attach(&collector);
 }
 
-RegisterClient::~RegisterClient() { context.exchangeThread->Detach(&collector); }
+RegisterClient::~RegisterClient() {
+    context.exchangeThread->Detach(&collector);
+}
 
 RegisterClient::Result RegisterClient::Read(uint32_t station, uint32_t address, int count) {
     return Exchange(MessageRecord::ReadRequest(station, address, static_cast<uint8_t>(count)));
@@ -38,7 +40,8 @@ RegisterClient::Result RegisterClient::Exchange(const MessageRecord& request) {
                                       reply.addressLow == request.addressLow;
             if (reply.IsFailure()) {
                 // A drive's error answer names the request; the serial no-answer record names nothing.
-                if (sameExchange && reply.byteCount == 1 && reply.data[0] == 0x86) result.outcome = Outcome::Refused;
+                if (sameExchange && reply.byteCount == 1 && reply.data[0] == 0x86)
+                    result.outcome = Outcome::Refused;
                 return result;
             }
             if (!sameExchange) continue;

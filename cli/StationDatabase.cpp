@@ -24,7 +24,8 @@ std::string StationDatabase::Line(const ParameterRecord& record, int32_t raw) co
 WriteValue StationDatabase::ValueFor(const ParameterRecord& record, const std::string& text) const {
     const ValueCheck check = ValidateValueText(record.formatCode, text, record.minimum, record.maximum);
     if (check.outcome == ValueCheck::Outcome::Refused) return {false, 0, check.text};
-    return ValueForWrite(record.formatCode, check.outcome == ValueCheck::Outcome::Accepted ? check.text : text);
+    return ValueForWrite(record.formatCode,
+                         check.outcome == ValueCheck::Outcome::Accepted ? check.text : text);
 }
 
 void StationDatabase::PrintGroups() const {
@@ -49,7 +50,8 @@ int StationDatabase::Dump(RegisterClient& client, int station) const {
     int exitCode = 0;
     size_t done = 0;
     for (const ParameterRecord* record : codes) {
-        const auto result = client.Read(static_cast<uint32_t>(station), static_cast<uint32_t>(record->registerAddress), 1);
+        const auto result =
+            client.Read(static_cast<uint32_t>(station), static_cast<uint32_t>(record->registerAddress), 1);
         std::fprintf(stderr, "\rreading %zu/%zu", ++done, codes.size());
         switch (result.outcome) {
             case RegisterClient::Outcome::Answered:

@@ -8,14 +8,14 @@
 #include "cli/ExitCodes.h"
 #include "cli/RegisterClient.h"
 #include "cli/StationDatabase.h"
+#include "comm/CanBitTiming.h"
 #include "comm/CommContext.h"
 #include "comm/MessageRecord.h"
 #include "comm/RZM_485NetCard.h"
-#include "platform/SerialPortMap.h"
-#include "comm/CanBitTiming.h"
 #include "comm/RZM_CanlinkCard.h"
 #include "comm/UsbLink.h"
 #include "platform/CanDriver.h"
+#include "platform/SerialPortMap.h"
 #include "platform/UsbBus.h"
 #include "sim/CanBusServer.h"
 #include "sim/RegisterMapFactory.h"
@@ -57,7 +57,8 @@ std::optional<std::string> StartLocalDrive(const CliOptions& options) {
     std::string error;
     std::unique_ptr<RegisterMap> registers = MakeRegisterMap(options.database, error);
     if (!registers) return "cannot start the simulated drive: " + error;
-    LocalDrive().drive = std::make_unique<SimulatedDrive>(std::set<int>{options.station}, std::move(registers));
+    LocalDrive().drive =
+        std::make_unique<SimulatedDrive>(std::set<int>{options.station}, std::move(registers));
     return std::nullopt;
 }
 
@@ -117,7 +118,8 @@ struct Target {
     const ParameterRecord* record = nullptr;
 };
 
-std::optional<Target> ResolveTarget(const std::string& text, const StationDatabase* database, std::string& error) {
+std::optional<Target> ResolveTarget(const std::string& text, const StationDatabase* database,
+                                    std::string& error) {
     Target target;
     if (ParseNumber(text, 0, 0xFFFF, target.address)) return target;
     if (database != nullptr && !text.empty() && std::isalpha(static_cast<unsigned char>(text[0]))) {
@@ -165,7 +167,8 @@ int Run(const CliOptions& options) {
         std::string error;
         database.emplace();
         if (!database->Load(options.database, error)) {
-            std::fprintf(stderr, "drivedesk-cli: cannot use %s: %s\n", options.database.c_str(), error.c_str());
+            std::fprintf(stderr, "drivedesk-cli: cannot use %s: %s\n", options.database.c_str(),
+                         error.c_str());
             return kExitLink;
         }
     }
@@ -186,12 +189,14 @@ int Run(const CliOptions& options) {
         !ParseNumber(options.arguments[1], 1, MessageRecord::kMaxRegisters, count)) {
         return UsageError("COUNT must be 1 to 10");
     }
-    if (count > 1 && options.link != "serial") return UsageError("the CAN and USB links read one register at a time");
+    if (count > 1 && options.link != "serial")
+        return UsageError("the CAN and USB links read one register at a time");
     if (options.command == "write") {
         if (target->record != nullptr) {
             const WriteValue v = database->ValueFor(*target->record, options.arguments[1]);
             if (!v.ok) {
-                std::fprintf(stderr, "drivedesk-cli: %s refused: %s\n", options.arguments[1].c_str(), v.refusal.c_str());
+                std::fprintf(stderr, "drivedesk-cli: %s refused: %s\n", options.arguments[1].c_str(),
+                             v.refusal.c_str());
                 return kExitUsage;
             }
             value = static_cast<uint16_t>(v.raw & 0xFFFF);
@@ -217,9 +222,10 @@ int Run(const CliOptions& options) {
     RegisterClient client(context);
     const uint32_t station = static_cast<uint32_t>(options.station);
     if (options.command == "dump") return database->Dump(client, options.station);
-    const auto result = options.command == "read"
-                            ? client.Read(station, static_cast<uint32_t>(target->address), static_cast<int>(count))
-                            : client.Write(station, static_cast<uint32_t>(target->address), value);
+    const auto result =
+        options.command == "read"
+            ? client.Read(station, static_cast<uint32_t>(target->address), static_cast<int>(count))
+            : client.Write(station, static_cast<uint32_t>(target->address), value);
     return Report(result, *target, database ? &*database : nullptr);
 }
 }  // namespace

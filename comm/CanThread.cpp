@@ -13,7 +13,9 @@ CanThread::CanThread(RecordQueue& replyQueue, ThreadReporter* reporter, const st
                      uint32_t deviceType)
     : LinkThread(replyQueue, reporter), cardOpen(cardOpen), deviceType(deviceType) {}
 
-CanThread::~CanThread() { Finish(); }
+CanThread::~CanThread() {
+    Finish();
+}
 
 CanFrame CanThread::BuildRequestFrame(const MessageRecord& request, uint8_t command) {
     CanFrame frame{};
@@ -53,7 +55,8 @@ int CanThread::ReceiveReplies(MessageRecord* records, int maxFrames, int& count)
     const uint32_t n = VCI_Receive(deviceType, 0, 0, frames, kMaxFrames, kReceiveWaitMs);
     if (n < 1 || n > static_cast<uint32_t>(kMaxFrames)) {
         CanErrorInfo info;
-        VCI_ReadErrInfo(deviceType, 0, 0, &info);  // clears the adapter's error state; its content is not used
+        VCI_ReadErrInfo(deviceType, 0, 0,
+                        &info);  // clears the adapter's error state; its content is not used
         return kNothingReceived;
     }
     for (uint32_t i = 0; i < n; ++i) {

@@ -36,8 +36,11 @@ void CommContext::StopLinks() {
 
 LinkDevice& CommContext::ActiveDevice() {
     switch (linkType.load()) {
-        case kCanLink: return *canCard;
-        case kUsbLink: return *usbLink;
-        default: return *serialCard;
+        case kCanLink:
+            return *canCard;
+        case kUsbLink:
+            return *usbLink;
+        default:
+            return *serialCard;
     }
 }

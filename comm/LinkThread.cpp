@@ -3,7 +3,9 @@
 LinkThread::LinkThread(RecordQueue& replyQueue, ThreadReporter* reporter)
     : replyQueue(replyQueue), reporter(reporter) {}
 
-LinkThread::~LinkThread() { Finish(); }
+LinkThread::~LinkThread() {
+    Finish();
+}
 
 int LinkThread::OnMessage(uint32_t, ThreadMessage* message) {
     if (message == nullptr) return 0;

@@ -6,7 +6,9 @@
 
 RZM_485NetCard::RZM_485NetCard(CommContext& context) : owner(context) {}
 
-RZM_485NetCard::~RZM_485NetCard() { Close(); }
+RZM_485NetCard::~RZM_485NetCard() {
+    Close();
+}
 
 bool RZM_485NetCard::Open() {
     if (isOpen || !owner.Context().replyQueue) return false;
@@ -28,7 +30,9 @@ bool RZM_485NetCard::Close() {
     return true;
 }
 
-void RZM_485NetCard::SetFrameTimeout(int ms) { QSX_SetByteTimeout(ms); }
+void RZM_485NetCard::SetFrameTimeout(int ms) {
+    QSX_SetByteTimeout(ms);
+}
 
 bool ListSerialPorts(std::vector<std::string>& list) {
     list.clear();

@@ -6,7 +6,9 @@
 
 RZM_CanlinkCard::RZM_CanlinkCard(CommContext& context) : owner(context) {}
 
-RZM_CanlinkCard::~RZM_CanlinkCard() { Close(); }
+RZM_CanlinkCard::~RZM_CanlinkCard() {
+    Close();
+}
 
 bool RZM_CanlinkCard::StartAdapter() {
     CanInitConfig config;

@@ -6,7 +6,9 @@
 #include "comm/ModbusRtu.h"
 #include "platform/SerialDriver.h"
 
-SerialPortThread::~SerialPortThread() { Finish(); }
+SerialPortThread::~SerialPortThread() {
+    Finish();
+}
 
 void SerialPortThread::SetPort(int n) {
     if (n >= 1 && n <= 10) port = n;
@@ -55,4 +57,6 @@ LinkThread::Receipt SerialPortThread::CollectReplies(ReplyBatch& replies, int& c
     return Receipt::Answered;
 }
 
-void SerialPortThread::AbandonRequest() { PostReply(NoAnswerRecord()); }
+void SerialPortThread::AbandonRequest() {
+    PostReply(NoAnswerRecord());
+}

@@ -60,4 +60,6 @@ int Thread::Stop() {
     return -1;
 }
 
-void Thread::SleepCycle() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+void Thread::SleepCycle() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}

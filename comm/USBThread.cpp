@@ -6,16 +6,19 @@
 namespace {
 constexpr int kRequestLength = 8;  // station, function, four bytes, check word
 constexpr int kMaxLength = 62;
-constexpr int kMinLength = 4;      // station, function, check word
+constexpr int kMinLength = 4;  // station, function, check word
 }  // namespace
 
 USBThread::USBThread(RecordQueue& replyQueue, ThreadReporter* reporter, const std::atomic<bool>& linkOpen,
                      UsbDeviceHandle* handle)
     : LinkThread(replyQueue, reporter), linkOpen(linkOpen), handle(handle) {}
 
-USBThread::~USBThread() { Finish(); }
+USBThread::~USBThread() {
+    Finish();
+}
 
-int USBThread::BulkTransfer(UsbDeviceHandle* handle, uint8_t endpoint, uint8_t* buffer, int size, int timeoutMs) {
+int USBThread::BulkTransfer(UsbDeviceHandle* handle, uint8_t endpoint, uint8_t* buffer, int size,
+                            int timeoutMs) {
     if (handle == nullptr) return UsbDeviceHandle::kNoDevice;
     return handle->BulkTransfer(endpoint, buffer, size, timeoutMs);
 }

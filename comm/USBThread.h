@@ -41,7 +41,8 @@ public:
     int TransmitRequest(const MessageRecord& request);
     int ReceiveReplies(MessageRecord* records, int maxFrames, int& count);
     // One bulk transfer, bytes moved or a negative error; it ends early when the device closes.
-    static int BulkTransfer(UsbDeviceHandle* handle, uint8_t endpoint, uint8_t* buffer, int size, int timeoutMs);
+    static int BulkTransfer(UsbDeviceHandle* handle, uint8_t endpoint, uint8_t* buffer, int size,
+                            int timeoutMs);
 
     static Frame BuildRequestFrame(const MessageRecord& request);
     // Parses one received frame; false when it carries no reply (invalid, or an unknown function).

@@ -6,7 +6,9 @@
 
 UsbLink::UsbLink(CommContext& context) : owner(context) {}
 
-UsbLink::~UsbLink() { Close(); }
+UsbLink::~UsbLink() {
+    Close();
+}
 
 bool UsbLink::Open() {
     if (isOpen || !owner.Context().replyQueue) return false;
@@ -24,8 +26,8 @@ bool UsbLink::Open() {
     }
     CommContext& context = owner.Context();
     isOpen = true;
-    owner.Begin(std::make_unique<USBThread>(*context.replyQueue, context.exchangeThread.get(), isOpen,
-                                            handle.get()));
+    owner.Begin(
+        std::make_unique<USBThread>(*context.replyQueue, context.exchangeThread.get(), isOpen, handle.get()));
     return true;
 }
 

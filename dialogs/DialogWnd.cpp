@@ -1,15 +1,15 @@
 #include "dialogs/DialogWnd.h"
 
+#include <QCoreApplication>
+
 #include "ui/Control.h"
 #include "ui/WindowMessages.h"
-
-#include <QCoreApplication>
 
 DialogWnd::DialogWnd(QString skinFile, int32_t& result, QString closeButtonName)
     : skinFile(std::move(skinFile)), closeButtonName(std::move(closeButtonName)), result(result) {
     quitRequest = [] {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     };
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/Notification.h"
-#include "ui/WindowBase.h"
-
 #include <cstdint>
 #include <functional>
+
+#include "ui/Notification.h"
+#include "ui/WindowBase.h"
 
 // What every dialog of the application shares: a skin built without creation callback, the window as
 // notifier, its close button found on creation, dragging by the caption, sizing edges, maximise and

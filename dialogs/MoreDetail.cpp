@@ -1,7 +1,8 @@
 #include "dialogs/MoreDetail.h"
 
 namespace {
-const char* const kDetailEdits[] = {"Edit_FunctionCode", "Edit_Min", "Edit_Max", "Edit_Default", "Edit_HelpShow"};
+const char* const kDetailEdits[] = {"Edit_FunctionCode", "Edit_Min", "Edit_Max", "Edit_Default",
+                                    "Edit_HelpShow"};
 }
 
 MoreDetail::MoreDetail(int32_t& result) : DialogWnd(QStringLiteral("MoreDetail.xml"), result) {}

@@ -38,11 +38,13 @@ bool CanBackendChoice::Parse(const std::string& text, CanBackendChoice& choice, 
 
 std::string CanBackendChoice::Text() const {
     switch (kind) {
-        case Kind::Virtual: return "virtual";
+        case Kind::Virtual:
+            return "virtual";
         case Kind::Slcan:
             return "slcan:" + target +
                    (serialBaudRate != kDefaultSlcanBaudRate ? "@" + std::to_string(serialBaudRate) : "");
-        case Kind::SocketCan: return "socketcan:" + target;
+        case Kind::SocketCan:
+            return "socketcan:" + target;
     }
     return {};
 }

@@ -30,7 +30,7 @@ uint32_t FromReference(uint32_t reference) {
 bool ToTimingBytes(uint32_t bitsPerSecond, uint8_t& timing0, uint8_t& timing1) {
     if (bitsPerSecond == 0 || bitsPerSecond > kMaxBitRate) return false;
     // Sixteen quanta first (the usual choice), then shorter, then longer bits.
-    static constexpr uint32_t kQuantaOrder[] = {16, 15, 14, 13, 12, 11, 10, 9, 8,
+    static constexpr uint32_t kQuantaOrder[] = {16, 15, 14, 13, 12, 11, 10, 9,  8,
                                                 17, 18, 19, 20, 21, 22, 23, 24, 25};
     for (uint32_t quanta : kQuantaOrder) {
         for (uint32_t scale = 1; scale <= 64; ++scale) {

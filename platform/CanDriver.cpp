@@ -36,7 +36,8 @@ std::optional<CanBackendChoice> chosenBackend;
 std::string driverMessage;
 
 bool KnownType(uint32_t deviceType) {
-    return deviceType == kCanDeviceUsbCan1 || deviceType == kCanDeviceUsbCan2 || deviceType == kCanDeviceUsbCan2EU;
+    return deviceType == kCanDeviceUsbCan1 || deviceType == kCanDeviceUsbCan2 ||
+           deviceType == kCanDeviceUsbCan2EU;
 }
 
 void SetMessage(const std::string& text) {
@@ -52,10 +53,12 @@ std::shared_ptr<OpenAdapter> Find(uint32_t deviceType, uint32_t deviceIndex) {
 
 std::unique_ptr<CanBackend> MakeBackend(const CanBackendChoice& choice) {
     switch (choice.kind) {
-        case CanBackendChoice::Kind::Virtual: return std::make_unique<CanVirtualBackend>();
+        case CanBackendChoice::Kind::Virtual:
+            return std::make_unique<CanVirtualBackend>();
         case CanBackendChoice::Kind::Slcan:
             return std::make_unique<CanSlcanBackend>(choice.target, choice.serialBaudRate);
-        case CanBackendChoice::Kind::SocketCan: return std::make_unique<CanSocketBackend>(choice.target);
+        case CanBackendChoice::Kind::SocketCan:
+            return std::make_unique<CanSocketBackend>(choice.target);
     }
     return nullptr;
 }
@@ -83,7 +86,8 @@ CanBackendChoice CurrentCanBackendChoice() {
     CanBackendChoice choice;
     if (const char* text = std::getenv("DRIVEDESK_CAN"); text != nullptr && *text != '\0') {
         std::string error;
-        if (!CanBackendChoice::Parse(text, choice, error)) std::fprintf(stderr, "DRIVEDESK_CAN: %s\n", error.c_str());
+        if (!CanBackendChoice::Parse(text, choice, error))
+            std::fprintf(stderr, "DRIVEDESK_CAN: %s\n", error.c_str());
     }
     return choice;
 }
@@ -149,7 +153,8 @@ uint32_t VCI_SetReference(uint32_t deviceType, uint32_t deviceIndex, uint32_t ca
     });
 }
 
-uint32_t VCI_InitCAN(uint32_t deviceType, uint32_t deviceIndex, uint32_t canIndex, const CanInitConfig* config) {
+uint32_t VCI_InitCAN(uint32_t deviceType, uint32_t deviceIndex, uint32_t canIndex,
+                     const CanInitConfig* config) {
     if (config == nullptr) return 0;
     return WithAdapter(deviceType, deviceIndex, canIndex, [&](OpenAdapter& adapter) -> uint32_t {
         CanChannelSetup setup;
@@ -221,11 +226,12 @@ uint32_t VCI_Receive(uint32_t deviceType, uint32_t deviceIndex, uint32_t canInde
 uint32_t VCI_ReadErrInfo(uint32_t deviceType, uint32_t deviceIndex, uint32_t canIndex, CanErrorInfo* info) {
     if (info == nullptr) return 0;
     *info = CanErrorInfo{};
-    const uint32_t result = WithAdapter(deviceType, deviceIndex, canIndex, [&](OpenAdapter& adapter) -> uint32_t {
-        info->errorCode = adapter.errors | adapter.backend->TakeErrors();
-        adapter.errors = 0;
-        return 1;
-    });
+    const uint32_t result =
+        WithAdapter(deviceType, deviceIndex, canIndex, [&](OpenAdapter& adapter) -> uint32_t {
+            info->errorCode = adapter.errors | adapter.backend->TakeErrors();
+            adapter.errors = 0;
+            return 1;
+        });
     if (result == 0) info->errorCode = CanErrorInfo::kDeviceNotOpen;
     return result;
 }

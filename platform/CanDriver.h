@@ -32,7 +32,8 @@ uint32_t VCI_CloseDevice(uint32_t deviceType, uint32_t deviceIndex);
 // refType 0: data points to the 32-bit bit-rate reference value (type 21 only).
 uint32_t VCI_SetReference(uint32_t deviceType, uint32_t deviceIndex, uint32_t canIndex, uint32_t refType,
                           void* data);
-uint32_t VCI_InitCAN(uint32_t deviceType, uint32_t deviceIndex, uint32_t canIndex, const CanInitConfig* config);
+uint32_t VCI_InitCAN(uint32_t deviceType, uint32_t deviceIndex, uint32_t canIndex,
+                     const CanInitConfig* config);
 uint32_t VCI_StartCAN(uint32_t deviceType, uint32_t deviceIndex, uint32_t canIndex);
 uint32_t VCI_Transmit(uint32_t deviceType, uint32_t deviceIndex, uint32_t canIndex, const CanFrame* frames,
                       uint32_t length);

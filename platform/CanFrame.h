@@ -4,13 +4,13 @@
 
 // One CAN frame as the adapter driver hands it over, in either direction.
 struct CanFrame {
-    uint32_t identifier = 0;  // 11 or 29 bits
-    uint32_t timeStamp = 0;   // filled on receive, in 0.1 ms units of the driver's own clock
-    uint8_t timeFlag = 0;     // 1 when timeStamp is valid
-    uint8_t sendType = 0;     // 0 normal (with retransmission)
-    uint8_t remoteFlag = 0;   // 1 remote frame
-    uint8_t extendedFlag = 0; // 1 for a 29-bit identifier
-    uint8_t dataLength = 0;   // 0 to 8
+    uint32_t identifier = 0;   // 11 or 29 bits
+    uint32_t timeStamp = 0;    // filled on receive, in 0.1 ms units of the driver's own clock
+    uint8_t timeFlag = 0;      // 1 when timeStamp is valid
+    uint8_t sendType = 0;      // 0 normal (with retransmission)
+    uint8_t remoteFlag = 0;    // 1 remote frame
+    uint8_t extendedFlag = 0;  // 1 for a 29-bit identifier
+    uint8_t dataLength = 0;    // 0 to 8
     uint8_t data[8] = {};
     uint8_t reserved[3] = {};
 };

@@ -129,7 +129,8 @@ void CanSlcanBackend::DiscardReplies(int waitMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
         ReadAndFile();
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0 || LineLost()) return;
         if (wakeup.WaitReadable(fd, static_cast<int>(left)) == CanWakeup::Wait::Woken) return;
     }
@@ -150,7 +151,8 @@ bool CanSlcanBackend::Command(const std::string& command, std::string& error) {
             error = "refused";
             return false;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
             error = "no answer";
             return false;
@@ -198,7 +200,8 @@ int CanSlcanBackend::Receive(CanFrame* frames, int maxFrames, int waitMs) {
         ReadAndFile();
         if (const int n = TakeQueued(frames, maxFrames); n > 0) return n;
         if (LineLost()) return 0;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return 0;
         if (wakeup.WaitReadable(fd, static_cast<int>(left)) == CanWakeup::Wait::Woken) return 0;
     }
@@ -216,4 +219,6 @@ uint32_t CanSlcanBackend::TakeErrors() {
     return taken;
 }
 
-void CanSlcanBackend::Interrupt() { wakeup.Signal(); }
+void CanSlcanBackend::Interrupt() {
+    wakeup.Signal();
+}

@@ -5,7 +5,8 @@
 
 namespace CanSlcanCodec {
 namespace {
-constexpr uint32_t kRates[] = {10'000, 20'000, 50'000, 100'000, 125'000, 250'000, 500'000, 800'000, 1'000'000};
+constexpr uint32_t kRates[] = {10'000,  20'000,  50'000,  100'000,  125'000,
+                               250'000, 500'000, 800'000, 1'000'000};
 
 bool ParseHex(const std::string& text, size_t at, size_t digits, uint32_t& out) {
     if (at + digits > text.size()) return false;
@@ -13,10 +14,14 @@ bool ParseHex(const std::string& text, size_t at, size_t digits, uint32_t& out) 
     for (size_t i = 0; i < digits; ++i) {
         const char c = text[at + i];
         uint32_t v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else
+            return false;
         out = out * 16 + v;
     }
     return true;

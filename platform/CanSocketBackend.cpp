@@ -61,8 +61,9 @@ bool CanSocketBackend::Configure(const CanChannelSetup& setup, std::string& noti
         notice = interfaceName + " set to " + std::to_string(setup.bitsPerSecond) + " bit/s";
         return true;
     }
-    notice = "cannot set the bit rate of " + interfaceName + " (" + std::strerror(errno == 0 ? EPERM : errno) +
-             "); using its own rate of " + std::to_string(current.bitrate) + " bit/s";
+    notice = "cannot set the bit rate of " + interfaceName + " (" +
+             std::strerror(errno == 0 ? EPERM : errno) + "); using its own rate of " +
+             std::to_string(current.bitrate) + " bit/s";
     return true;
 }
 
@@ -131,6 +132,10 @@ int CanSocketBackend::Receive(CanFrame* frames, int maxFrames, int waitMs) {
     return n;
 }
 
-uint32_t CanSocketBackend::TakeErrors() { return errors.exchange(0); }
+uint32_t CanSocketBackend::TakeErrors() {
+    return errors.exchange(0);
+}
 
-void CanSocketBackend::Interrupt() { wakeup.Signal(); }
+void CanSocketBackend::Interrupt() {
+    wakeup.Signal();
+}

@@ -29,6 +29,10 @@ int CanVirtualBackend::Receive(CanFrame* frames, int maxFrames, int waitMs) {
     return node->Receive(frames, maxFrames, waitMs);
 }
 
-uint32_t CanVirtualBackend::TakeErrors() { return node->TakeOverrun() ? CanErrorInfo::kReceiveFailed : 0; }
+uint32_t CanVirtualBackend::TakeErrors() {
+    return node->TakeOverrun() ? CanErrorInfo::kReceiveFailed : 0;
+}
 
-void CanVirtualBackend::Interrupt() { node->Interrupt(); }
+void CanVirtualBackend::Interrupt() {
+    node->Interrupt();
+}

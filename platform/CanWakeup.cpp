@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdint>
 
-CanWakeup::CanWakeup() { eventFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+CanWakeup::CanWakeup() {
+    eventFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
 
 CanWakeup::~CanWakeup() {
     if (eventFd >= 0) close(eventFd);
@@ -25,7 +27,8 @@ CanWakeup::Wait CanWakeup::WaitReadable(int fd, int timeoutMs) const {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
         if (signalled) return Wait::Woken;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd fds[2] = {{fd, POLLIN, 0}, {eventFd, POLLIN, 0}};
         const int n = poll(fds, 2, left < 0 ? 0 : static_cast<int>(left));
         if (n < 0 && errno == EINTR) continue;

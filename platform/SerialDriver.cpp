@@ -93,9 +93,13 @@ int QSX_CloseDevice(int port) {
     return 1;
 }
 
-void QSX_SetByteTimeout(int ms) { byteTimeoutMs = ms < 0 ? 0 : ms; }
+void QSX_SetByteTimeout(int ms) {
+    byteTimeoutMs = ms < 0 ? 0 : ms;
+}
 
-void QSX_EvaluateReplyCount(int expected) { expectedReplyCount = expected; }
+void QSX_EvaluateReplyCount(int expected) {
+    expectedReplyCount = expected;
+}
 
 int QSX_Transmit(int port, TxObj* frame, int) {
     std::lock_guard guard(portsLock);

@@ -66,11 +66,20 @@ public:
         }
         int result = kFailed;
         switch (transfer->status) {
-            case LIBUSB_TRANSFER_COMPLETED: result = transfer->actual_length; break;
-            case LIBUSB_TRANSFER_TIMED_OUT: result = kTimedOut; break;
-            case LIBUSB_TRANSFER_CANCELLED: result = kCancelled; break;
-            case LIBUSB_TRANSFER_NO_DEVICE: result = kNoDevice; break;
-            default: break;
+            case LIBUSB_TRANSFER_COMPLETED:
+                result = transfer->actual_length;
+                break;
+            case LIBUSB_TRANSFER_TIMED_OUT:
+                result = kTimedOut;
+                break;
+            case LIBUSB_TRANSFER_CANCELLED:
+                result = kCancelled;
+                break;
+            case LIBUSB_TRANSFER_NO_DEVICE:
+                result = kNoDevice;
+                break;
+            default:
+                break;
         }
         {
             std::lock_guard guard(lock);

@@ -7,7 +7,9 @@ CanBusServer::CanBusServer(SimulatedDrive& drive, uint32_t bitsPerSecond)
     node->SetBitRate(bitsPerSecond);
 }
 
-CanBusServer::~CanBusServer() { Stop(); }
+CanBusServer::~CanBusServer() {
+    Stop();
+}
 
 void CanBusServer::Start() {
     if (serving.joinable()) return;

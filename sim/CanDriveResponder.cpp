@@ -10,7 +10,8 @@ constexpr uint8_t kError = 0xFF;
 
 bool CanDriveResponder::Answer(const CanFrame& request, CanFrame& answer) {
     if (!request.extendedFlag || request.remoteFlag || request.dataLength != 4) return false;
-    if ((request.identifier >> 24) != kProtocolTag || (request.identifier & 0xFF) != kHostAddress) return false;
+    if ((request.identifier >> 24) != kProtocolTag || (request.identifier & 0xFF) != kHostAddress)
+        return false;
     const uint8_t command = (request.identifier >> 16) & 0xFF;
     if (command != kRead && command != kWrite) return false;
     const int station = (request.identifier >> 8) & 0xFF;
@@ -31,7 +32,8 @@ bool CanDriveResponder::Answer(const CanFrame& request, CanFrame& answer) {
     const bool refused = result != SimulatedDrive::Result::Ok;
     const uint32_t from = faults.answerFromStation248 ? 248u : static_cast<uint32_t>(station);
     answer = CanFrame{};
-    answer.identifier = (kProtocolTag << 24) | (static_cast<uint32_t>(refused ? kError : command) << 16) | from;
+    answer.identifier =
+        (kProtocolTag << 24) | (static_cast<uint32_t>(refused ? kError : command) << 16) | from;
     answer.extendedFlag = 1;
     answer.dataLength = 4;
     if (!refused) {

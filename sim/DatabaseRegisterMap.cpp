@@ -9,14 +9,18 @@ std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
 }
-bool Has(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+bool Has(const std::string& text, const char* word) {
+    return text.find(word) != std::string::npos;
+}
 
 // A value as the database compares it: signed when the limits reach below zero.
 int32_t AsCompared(uint16_t value, int32_t minimum) {
     return minimum < 0 ? static_cast<int16_t>(value) : static_cast<int32_t>(value);
 }
 
-uint16_t Clamp16(double value) { return static_cast<uint16_t>(std::clamp(std::lround(value), 0L, 65535L)); }
+uint16_t Clamp16(double value) {
+    return static_cast<uint16_t>(std::clamp(std::lround(value), 0L, 65535L));
+}
 }  // namespace
 
 DatabaseRegisterMap::DatabaseRegisterMap(const DeviceRegisterTable& table) {
@@ -41,7 +45,9 @@ DatabaseRegisterMap::DatabaseRegisterMap(const DeviceRegisterTable& table) {
     }
 }
 
-void DatabaseRegisterMap::Advance(double secondsSinceStart) { motion.Advance(secondsSinceStart); }
+void DatabaseRegisterMap::Advance(double secondsSinceStart) {
+    motion.Advance(secondsSinceStart);
+}
 
 RegisterMap::Access DatabaseRegisterMap::Read(uint16_t address, uint16_t& value) {
     if (SamplingRecorder::Owns(address)) return sampling.Read(address, value);
@@ -104,7 +110,8 @@ uint16_t DatabaseRegisterMap::MonitorValue(const std::string& name) const {
     if (Has(name, "current")) return Clamp16(share > 0 ? 350 + 800 * share + 15 * ripple : 0);
     if (Has(name, "dc bus")) return Clamp16(5400 + 20 * ripple - 60 * share);
     if (Has(name, "voltage") && !Has(name, "ai")) return Clamp16(380 * share);
-    if (Has(name, "torque") || Has(name, "load")) return Clamp16(share > 0 ? 300 + 400 * share + 20 * ripple : 0);
+    if (Has(name, "torque") || Has(name, "load"))
+        return Clamp16(share > 0 ? 300 + 400 * share + 20 * ripple : 0);
     if (Has(name, "power")) return Clamp16(55 * share * share);
     if (Has(name, "temperature")) return Clamp16(350 + 150 * share + 5 * ripple);
     if (Has(name, "time")) return Clamp16(t * 10 / 60);

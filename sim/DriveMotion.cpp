@@ -19,7 +19,9 @@ std::set<std::string> Words(const std::string& text) {
     }
     return words;
 }
-bool Has(const std::set<std::string>& words, const char* word) { return words.count(word) != 0; }
+bool Has(const std::set<std::string>& words, const char* word) {
+    return words.count(word) != 0;
+}
 bool HasPrefix(const std::set<std::string>& words, const std::string& prefix) {
     for (const std::string& w : words) {
         if (w.rfind(prefix, 0) == 0) return true;
@@ -98,16 +100,26 @@ void DriveMotion::Advance(double seconds) {
 
 bool DriveMotion::Is(Status status) const {
     switch (status) {
-        case Status::Running: return running;
-        case Status::Reverse: return running && reverse;
-        case Status::Ready: return faultCode == 0;
-        case Status::Fault: return faultCode != 0;
-        case Status::Jogging: return running && jogging;
-        case Status::AtSetpoint: return running && output == Target();
-        case Status::Accelerating: return output < Target();
-        case Status::Decelerating: return output > Target();
-        case Status::ZeroSpeed: return output == 0;
-        case Status::Never: return false;
+        case Status::Running:
+            return running;
+        case Status::Reverse:
+            return running && reverse;
+        case Status::Ready:
+            return faultCode == 0;
+        case Status::Fault:
+            return faultCode != 0;
+        case Status::Jogging:
+            return running && jogging;
+        case Status::AtSetpoint:
+            return running && output == Target();
+        case Status::Accelerating:
+            return output < Target();
+        case Status::Decelerating:
+            return output > Target();
+        case Status::ZeroSpeed:
+            return output == 0;
+        case Status::Never:
+            return false;
     }
     return false;
 }

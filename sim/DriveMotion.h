@@ -10,7 +10,16 @@ class DriveMotion {
 public:
     enum class Command { RunForward, RunReverse, JogForward, JogReverse, Stop, Reset, Unknown };
     enum class Status {
-        Running, Reverse, Ready, Fault, Jogging, AtSetpoint, Accelerating, Decelerating, ZeroSpeed, Never
+        Running,
+        Reverse,
+        Ready,
+        Fault,
+        Jogging,
+        AtSetpoint,
+        Accelerating,
+        Decelerating,
+        ZeroSpeed,
+        Never
     };
 
     static Command ClassifyCommand(const std::string& name);

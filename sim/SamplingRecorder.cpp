@@ -2,19 +2,31 @@
 
 #include <cmath>
 
-int SamplingRecorder::Decode(uint16_t value) { return (value & 0xFF) == 0 ? value >> 8 : value; }
+int SamplingRecorder::Decode(uint16_t value) {
+    return (value & 0xFF) == 0 ? value >> 8 : value;
+}
 
-int SamplingRecorder::RequestedBlock() const { return Decode(blockRequest); }
+int SamplingRecorder::RequestedBlock() const {
+    return Decode(blockRequest);
+}
 
 uint16_t SamplingRecorder::Sample(int channel, int index) {
     constexpr double kPi = 3.14159265358979323846;
     const double phase = static_cast<double>(index % 125) / 125.0;  // two periods per run
     double shape = 0;
     switch (channel) {
-        case 0: shape = std::sin(2 * kPi * phase); break;
-        case 1: shape = phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase; break;
-        case 2: shape = phase < 0.5 ? 1 : -1; break;
-        default: shape = 2 * phase - 1; break;
+        case 0:
+            shape = std::sin(2 * kPi * phase);
+            break;
+        case 1:
+            shape = phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;
+            break;
+        case 2:
+            shape = phase < 0.5 ? 1 : -1;
+            break;
+        default:
+            shape = 2 * phase - 1;
+            break;
     }
     return static_cast<uint16_t>(std::lround(2000 + 1000 * shape));
 }

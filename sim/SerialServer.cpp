@@ -42,7 +42,8 @@ void SerialServer::Serve() {
             size_t take = 0;
             if (expected != 0 && pending.size() >= expected) {
                 take = expected;
-            } else if (std::chrono::duration<double, std::milli>(Clock::now() - lastByte).count() >= silenceMs) {
+            } else if (std::chrono::duration<double, std::milli>(Clock::now() - lastByte).count() >=
+                       silenceMs) {
                 take = pending.size();
             } else {
                 break;

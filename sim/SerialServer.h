@@ -19,7 +19,8 @@ public:
         int turnaroundMs = 2;
     };
     // Sees every complete request frame (for logs and tests); called on the serving thread.
-    using FrameObserver = std::function<void(const std::vector<uint8_t>& request, const std::vector<uint8_t>& answer)>;
+    using FrameObserver =
+        std::function<void(const std::vector<uint8_t>& request, const std::vector<uint8_t>& answer)>;
 
     SerialServer(int fd, SimulatedDrive& drive, Options options);
 

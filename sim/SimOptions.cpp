@@ -26,7 +26,8 @@ bool ParseStations(const std::string& text, std::set<int>& stations) {
 }  // namespace
 
 const char* SimOptions::Usage() {
-    return "usage: drivedesk-sim --serial|--slcan [--baud B] [--parity N|E|O] [--stations 1,2,3] [--turnaround MS]\n"
+    return "usage: drivedesk-sim --serial|--slcan [--baud B] [--parity N|E|O] [--stations 1,2,3] "
+           "[--turnaround MS]\n"
            "                     [--silent] [--bad-crc-every N] [--delay MS] [--station248] [--db FILE]\n"
            "                     [--limits LOW,HIGH] [--fault CODE]\n"
            "                     [--verbose]";
@@ -64,7 +65,8 @@ bool SimOptions::Parse(int argc, char** argv, std::string& error) {
         } else if (arg == "--turnaround") {
             if (!value(v) || !ParseInt(v, 0, 10000, turnaroundMs)) return error = "bad --turnaround", false;
         } else if (arg == "--bad-crc-every") {
-            if (!value(v) || !ParseInt(v, 0, 1000000, faults.badCrcEvery)) return error = "bad --bad-crc-every", false;
+            if (!value(v) || !ParseInt(v, 0, 1000000, faults.badCrcEvery))
+                return error = "bad --bad-crc-every", false;
         } else if (arg == "--delay") {
             if (!value(v) || !ParseInt(v, 0, 60000, faults.extraDelayMs)) return error = "bad --delay", false;
         } else if (arg == "--limits") {

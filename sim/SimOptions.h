@@ -15,9 +15,9 @@ struct SimOptions {
     int turnaroundMs = 2;
     SimFaults faults;
     bool verbose = false;
-    int lowestValue = 0;       // limits of plain registers
+    int lowestValue = 0;  // limits of plain registers
     int highestValue = 0xFFFF;
-    int faultCode = 0;         // a fault the drive starts with, shown in its alarm word
+    int faultCode = 0;     // a fault the drive starts with, shown in its alarm word
     std::string database;  // device database for the register map; empty: plain registers
 
     // Parses argv; false with error filled for anything it does not understand.

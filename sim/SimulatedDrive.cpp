@@ -3,9 +3,12 @@
 namespace {
 SimulatedDrive::Result FromAccess(RegisterMap::Access access) {
     switch (access) {
-        case RegisterMap::Access::Ok: return SimulatedDrive::Result::Ok;
-        case RegisterMap::Access::UnknownRegister: return SimulatedDrive::Result::UnknownRegister;
-        case RegisterMap::Access::OutOfLimits: return SimulatedDrive::Result::OutOfLimits;
+        case RegisterMap::Access::Ok:
+            return SimulatedDrive::Result::Ok;
+        case RegisterMap::Access::UnknownRegister:
+            return SimulatedDrive::Result::UnknownRegister;
+        case RegisterMap::Access::OutOfLimits:
+            return SimulatedDrive::Result::OutOfLimits;
     }
     return SimulatedDrive::Result::UnknownRegister;
 }

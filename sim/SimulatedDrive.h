@@ -10,9 +10,9 @@
 
 // Switches that make the simulated drive misbehave on purpose.
 struct SimFaults {
-    bool silent = false;           // never answer
-    int badCrcEvery = 0;           // every Nth answer carries a wrong check word (0: never)
-    int extraDelayMs = 0;          // added before each answer
+    bool silent = false;                // never answer
+    int badCrcEvery = 0;                // every Nth answer carries a wrong check word (0: never)
+    int extraDelayMs = 0;               // added before each answer
     bool answerFromStation248 = false;  // answers name station 248
 };
 

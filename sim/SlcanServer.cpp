@@ -10,7 +10,9 @@
 #include "platform/CanBitRate.h"
 
 namespace {
-uint32_t ParseHexByte(const std::string& text, size_t at) { return std::stoul(text.substr(at, 2), nullptr, 16); }
+uint32_t ParseHexByte(const std::string& text, size_t at) {
+    return std::stoul(text.substr(at, 2), nullptr, 16);
+}
 
 bool IsHex(const std::string& text, size_t from) {
     for (size_t i = from; i < text.size(); ++i) {
@@ -93,18 +95,24 @@ void SlcanServer::HandleLine(const std::string& line) {
             if (!channelOpen) return Reply(refused);
             channelOpen = false;
             return Reply(ok);
-        case 'V': return Reply("V1013" + ok);
-        case 'N': return Reply("NSIM1" + ok);
-        case 'F': return Reply("F00" + ok);
+        case 'V':
+            return Reply("V1013" + ok);
+        case 'N':
+            return Reply("NSIM1" + ok);
+        case 'F':
+            return Reply("F00" + ok);
         case 'Z':
         case 'X':
         case 'M':
-        case 'm': return Reply(ok);
+        case 'm':
+            return Reply(ok);
         case 't':
         case 'T':
         case 'r':
-        case 'R': break;
-        default: return Reply(refused);
+        case 'R':
+            break;
+        default:
+            return Reply(refused);
     }
     CanFrame frame;
     if (!channelOpen || !CanSlcanCodec::DecodeFrame(line, frame)) return Reply(refused);

@@ -16,7 +16,8 @@ uint8_t ExceptionCode(SimulatedDrive::Result result) {
 }  // namespace
 
 bool UsbDriveResponder::Answer(const uint8_t* request, int length, Frame& answer) {
-    if (length < 11 || request[0] != kStart || request[1] != kRequestLength || request[10] != kEnd) return false;
+    if (length < 11 || request[0] != kStart || request[1] != kRequestLength || request[10] != kEnd)
+        return false;
     const uint16_t crc = ModbusRtu::Crc16(&request[2], 6);
     if (request[8] != (crc & 0xFF) || request[9] != (crc >> 8)) return false;
     const int station = request[2];
@@ -41,7 +42,8 @@ bool UsbDriveResponder::Answer(const uint8_t* request, int length, Frame& answer
         result = drive.WriteRegister(station, address, word);
         if (result == SimulatedDrive::Result::Ok) body.insert(body.end(), &request[4], &request[8]);
     } else {
-        result = drive.Serves(station) ? SimulatedDrive::Result::UnknownRegister : SimulatedDrive::Result::NotForUs;
+        result = drive.Serves(station) ? SimulatedDrive::Result::UnknownRegister
+                                       : SimulatedDrive::Result::NotForUs;
         if (result != SimulatedDrive::Result::NotForUs) {
             body[1] = function | 0x80;
             body.push_back(1);

@@ -5,9 +5,14 @@
 
 UsbSimulatedDevice::UsbSimulatedDevice(SimulatedDrive& drive, bool refuseConfiguration,
                                        std::shared_ptr<std::atomic<int>> writeCounter)
-    : drive(drive), responder(drive), refuseConfiguration(refuseConfiguration), writeCounter(std::move(writeCounter)) {}
+    : drive(drive),
+      responder(drive),
+      refuseConfiguration(refuseConfiguration),
+      writeCounter(std::move(writeCounter)) {}
 
-UsbSimulatedDevice::~UsbSimulatedDevice() { Close(); }
+UsbSimulatedDevice::~UsbSimulatedDevice() {
+    Close();
+}
 
 int UsbSimulatedDevice::SetConfiguration(int value) {
     std::lock_guard guard(lock);

@@ -50,8 +50,9 @@ int main(int argc, char** argv) {
                      SimOptions::Usage());
         return 2;
     }
-    std::unique_ptr<RegisterMap> registers = MakeRegisterMap(options.database, error, static_cast<uint16_t>(options.lowestValue),
-                                                               static_cast<uint16_t>(options.highestValue));
+    std::unique_ptr<RegisterMap> registers =
+        MakeRegisterMap(options.database, error, static_cast<uint16_t>(options.lowestValue),
+                        static_cast<uint16_t>(options.highestValue));
     if (!registers) {
         std::fprintf(stderr, "drivedesk-sim: %s\n", error.c_str());
         return 1;

@@ -1,11 +1,11 @@
 #include "ui/Button.h"
 
-#include "ui/AttributeValues.h"
-#include "ui/ThreadCheck.h"
-
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+
+#include "ui/AttributeValues.h"
+#include "ui/ThreadCheck.h"
 
 namespace ui {
 

@@ -1,10 +1,10 @@
 #include "ui/ComboBox.h"
 
-#include "ui/AttributeValues.h"
-#include "ui/ThreadCheck.h"
-
 #include <QComboBox>
 #include <QSignalBlocker>
+
+#include "ui/AttributeValues.h"
+#include "ui/ThreadCheck.h"
 
 namespace ui {
 

@@ -1,13 +1,12 @@
 #include "ui/Container.h"
 
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+
 #include "ui/AttributeValues.h"
 #include "ui/PaintManager.h"
 #include "ui/ThreadCheck.h"
-
-#include <QScrollBar>
-#include <QWheelEvent>
-
-#include <algorithm>
 
 namespace ui {
 
@@ -213,7 +212,8 @@ void Container::NeedUpdate() {
 void Container::ScheduleLayout() {
     if (layoutPending) return;
     layoutPending = true;
-    QMetaObject::invokeMethod(this, [this] { LayoutNow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { LayoutNow(); }, Qt::QueuedConnection);
 }
 
 void Container::LayoutNow() {

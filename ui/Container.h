@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/Control.h"
-
 #include <vector>
+
+#include "ui/Control.h"
 
 class QScrollBar;
 

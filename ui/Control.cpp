@@ -1,14 +1,14 @@
 #include "ui/Control.h"
 
+#include <QPainter>
+#include <QPainterPath>
+
 #include "ui/AttributeList.h"
 #include "ui/AttributeValues.h"
 #include "ui/Container.h"
 #include "ui/ImagePainter.h"
 #include "ui/PaintManager.h"
 #include "ui/ThreadCheck.h"
-
-#include <QPainter>
-#include <QPainterPath>
 
 namespace ui {
 
@@ -329,13 +329,16 @@ void Control::PaintBorder(QPainter& painter) {
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         const qreal half = borderSize.left() / 2.0;
-        painter.drawRoundedRect(QRectF(r).adjusted(half, half, -half, -half), borderRound / 2.0, borderRound / 2.0);
+        painter.drawRoundedRect(QRectF(r).adjusted(half, half, -half, -half), borderRound / 2.0,
+                                borderRound / 2.0);
         return;
     }
     painter.fillRect(QRect(r.left(), r.top(), borderSize.left(), r.height()), color);
     painter.fillRect(QRect(r.left(), r.top(), r.width(), borderSize.top()), color);
-    painter.fillRect(QRect(r.right() + 1 - borderSize.right(), r.top(), borderSize.right(), r.height()), color);
-    painter.fillRect(QRect(r.left(), r.bottom() + 1 - borderSize.bottom(), r.width(), borderSize.bottom()), color);
+    painter.fillRect(QRect(r.right() + 1 - borderSize.right(), r.top(), borderSize.right(), r.height()),
+                     color);
+    painter.fillRect(QRect(r.left(), r.bottom() + 1 - borderSize.bottom(), r.width(), borderSize.bottom()),
+                     color);
 }
 
 bool Control::DrawImage(QPainter& painter, const QString& descriptor) {
@@ -355,8 +358,8 @@ void Control::DrawTextIn(QPainter& painter, const QString& value, const QColor& 
     painter.setFont(font());
     const bool singleLine = !(textAlignment & (Qt::AlignTop | Qt::AlignBottom)) && !value.contains('\n');
     if (endEllipsis || singleLine) {
-        const QString shown = endEllipsis ? painter.fontMetrics().elidedText(value, Qt::ElideRight, area.width())
-                                          : value;
+        const QString shown =
+            endEllipsis ? painter.fontMetrics().elidedText(value, Qt::ElideRight, area.width()) : value;
         painter.drawText(area, static_cast<int>(textAlignment | Qt::TextSingleLine), shown);
     } else {
         painter.drawText(area, static_cast<int>(textAlignment | Qt::TextWordWrap), value);

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "ui/ImageDescriptor.h"
-#include "ui/PaintManager.h"
-
 #include <QColor>
 #include <QMargins>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
 #include <cstdint>
+
+#include "ui/ImageDescriptor.h"
+#include "ui/PaintManager.h"
 
 class QPainter;
 

@@ -1,5 +1,8 @@
 #include "ui/ControlRegistry.h"
 
+#include <functional>
+#include <unordered_map>
+
 #include "ui/Button.h"
 #include "ui/CheckBox.h"
 #include "ui/ComboBox.h"
@@ -21,9 +24,6 @@
 #include "ui/TreeNode.h"
 #include "ui/TreeView.h"
 #include "ui/VerticalLayout.h"
-
-#include <functional>
-#include <unordered_map>
 
 namespace ui {
 

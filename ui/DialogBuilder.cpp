@@ -1,15 +1,14 @@
 #include "ui/DialogBuilder.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <pugixml.hpp>
+
 #include "ui/AttributeValues.h"
 #include "ui/Container.h"
 #include "ui/ControlRegistry.h"
 #include "ui/PaintManager.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <pugixml.hpp>
 
 namespace ui {
 

@@ -26,8 +26,8 @@ public:
 // in written order, and adds its child elements.
 class DialogBuilder {
 public:
-    Control* Create(const QString& skin, const QString& type, CreationCallback* callback, PaintManager* manager,
-                    Control* parent = nullptr);
+    Control* Create(const QString& skin, const QString& type, CreationCallback* callback,
+                    PaintManager* manager, Control* parent = nullptr);
 
     // The reason of the last failure ("file not found", a parse error ...); empty after success.
     QString GetLastError() const { return lastError; }

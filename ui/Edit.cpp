@@ -1,11 +1,11 @@
 #include "ui/Edit.h"
 
-#include "ui/AttributeValues.h"
-#include "ui/ThreadCheck.h"
-
 #include <QEvent>
 #include <QIntValidator>
 #include <QLineEdit>
+
+#include "ui/AttributeValues.h"
+#include "ui/ThreadCheck.h"
 
 namespace ui {
 
@@ -14,7 +14,8 @@ Edit::Edit() : lineEdit(new QLineEdit(this)) {
     lineEdit->installEventFilter(this);
     setFocusProxy(lineEdit);
     OnStateChanged();
-    QObject::connect(lineEdit, &QLineEdit::textEdited, this, [this] { Notify(QStringLiteral("textchanged")); });
+    QObject::connect(lineEdit, &QLineEdit::textEdited, this,
+                     [this] { Notify(QStringLiteral("textchanged")); });
     QObject::connect(lineEdit, &QLineEdit::returnPressed, this, [this] { Notify(QStringLiteral("return")); });
 }
 

@@ -36,7 +36,8 @@ void HorizontalLayout::LayoutChildren() {
     int x = content.left();
     for (const Slot& slot : placements) {
         const QMargins pad = slot.child->GetPadding();
-        const int width = slot.wish.width() > 0 ? slot.wish.width() : std::max(share, slot.child->GetMinWidth());
+        const int width =
+            slot.wish.width() > 0 ? slot.wish.width() : std::max(share, slot.child->GetMinWidth());
         const int height =
             slot.wish.height() > 0 ? slot.wish.height() : content.height() - pad.top() - pad.bottom();
         x += pad.left();

@@ -45,10 +45,14 @@ void ImagePainter::Draw(QPainter& painter, const QRect& controlRect, const Image
         return;
     }
     // Nine parts: the corners keep their size, edges stretch in one direction, the middle in both.
-    const int sx[4] = {source.left(), source.left() + c.left(), source.right() + 1 - c.right(), source.right() + 1};
-    const int sy[4] = {source.top(), source.top() + c.top(), source.bottom() + 1 - c.bottom(), source.bottom() + 1};
-    const int tx[4] = {target.left(), target.left() + c.left(), target.right() + 1 - c.right(), target.right() + 1};
-    const int ty[4] = {target.top(), target.top() + c.top(), target.bottom() + 1 - c.bottom(), target.bottom() + 1};
+    const int sx[4] = {source.left(), source.left() + c.left(), source.right() + 1 - c.right(),
+                       source.right() + 1};
+    const int sy[4] = {source.top(), source.top() + c.top(), source.bottom() + 1 - c.bottom(),
+                       source.bottom() + 1};
+    const int tx[4] = {target.left(), target.left() + c.left(), target.right() + 1 - c.right(),
+                       target.right() + 1};
+    const int ty[4] = {target.top(), target.top() + c.top(), target.bottom() + 1 - c.bottom(),
+                       target.bottom() + 1};
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             if (descriptor.hole && row == 1 && col == 1) continue;

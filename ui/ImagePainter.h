@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/ImageDescriptor.h"
-
 #include <QImage>
 #include <QPainter>
+
+#include "ui/ImageDescriptor.h"
 
 namespace ui {
 

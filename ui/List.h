@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/VerticalLayout.h"
-
 #include <vector>
+
+#include "ui/VerticalLayout.h"
 
 namespace ui {
 

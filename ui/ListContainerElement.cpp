@@ -1,10 +1,10 @@
 #include "ui/ListContainerElement.h"
 
-#include "ui/List.h"
-
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+
+#include "ui/List.h"
 
 namespace ui {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/HorizontalLayout.h"
-
 #include <vector>
+
+#include "ui/HorizontalLayout.h"
 
 namespace ui {
 

@@ -1,10 +1,10 @@
 #include "ui/MenuElement.h"
 
-#include "ui/AttributeValues.h"
-#include "ui/ThreadCheck.h"
-
 #include <QPainter>
 #include <QPainterPath>
+
+#include "ui/AttributeValues.h"
+#include "ui/ThreadCheck.h"
 
 namespace ui {
 

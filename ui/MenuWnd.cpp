@@ -1,11 +1,11 @@
 #include "ui/MenuWnd.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "ui/Container.h"
 #include "ui/MenuElement.h"
 #include "ui/WindowMessages.h"
-
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace ui {
 

@@ -1,10 +1,10 @@
 #include "ui/Option.h"
 
+#include <QPainter>
+
 #include "ui/AttributeValues.h"
 #include "ui/PaintManager.h"
 #include "ui/ThreadCheck.h"
-
-#include <QPainter>
 
 namespace ui {
 

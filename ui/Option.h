@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/Button.h"
-
 #include <functional>
+
+#include "ui/Button.h"
 
 namespace ui {
 

@@ -1,16 +1,15 @@
 #include "ui/PaintManager.h"
 
-#include "ui/Container.h"
-#include "ui/Control.h"
-#include "ui/Option.h"
-#include "ui/ThreadCheck.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
-
 #include <algorithm>
+
+#include "ui/Container.h"
+#include "ui/Control.h"
+#include "ui/Option.h"
+#include "ui/ThreadCheck.h"
 
 namespace ui {
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/Notification.h"
-
 #include <QColor>
 #include <QFont>
 #include <QHash>
@@ -12,11 +10,12 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
-
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
+
+#include "ui/Notification.h"
 
 class QTimer;
 class QWidget;

@@ -1,11 +1,11 @@
 #include "ui/Progress.h"
 
+#include <QPainter>
+
 #include "ui/AttributeValues.h"
 #include "ui/ImagePainter.h"
 #include "ui/PaintManager.h"
 #include "ui/ThreadCheck.h"
-
-#include <QPainter>
 
 namespace ui {
 

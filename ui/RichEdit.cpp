@@ -1,11 +1,11 @@
 #include "ui/RichEdit.h"
 
-#include "ui/AttributeValues.h"
-#include "ui/ThreadCheck.h"
-
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+
+#include "ui/AttributeValues.h"
+#include "ui/ThreadCheck.h"
 
 namespace ui {
 

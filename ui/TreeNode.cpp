@@ -1,12 +1,12 @@
 #include "ui/TreeNode.h"
 
+#include <algorithm>
+
 #include "ui/AttributeValues.h"
 #include "ui/CheckBox.h"
 #include "ui/Label.h"
 #include "ui/ThreadCheck.h"
 #include "ui/TreeView.h"
-
-#include <algorithm>
 
 namespace ui {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/ListContainerElement.h"
-
 #include <vector>
+
+#include "ui/ListContainerElement.h"
 
 namespace ui {
 

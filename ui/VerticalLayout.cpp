@@ -50,7 +50,8 @@ void VerticalLayout::LayoutChildren() {
     for (const Slot& slot : placements) {
         const QMargins pad = slot.child->GetPadding();
         const int height = slot.wish.height() > 0 ? slot.wish.height() : stretchHeight(content, slot.child);
-        const int width = slot.wish.width() > 0 ? slot.wish.width() : content.width() - pad.left() - pad.right();
+        const int width =
+            slot.wish.width() > 0 ? slot.wish.width() : content.width() - pad.left() - pad.right();
         y += pad.top();
         slot.child->SetPos(QRect(content.left() + pad.left(), y, std::max(0, width), std::max(0, height)));
         y += height + pad.bottom() + GetChildPadding();

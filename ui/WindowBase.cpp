@@ -1,9 +1,5 @@
 #include "ui/WindowBase.h"
 
-#include "ui/Control.h"
-#include "ui/DialogBuilder.h"
-#include "ui/WindowMessages.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -12,6 +8,10 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
+
+#include "ui/Control.h"
+#include "ui/DialogBuilder.h"
+#include "ui/WindowMessages.h"
 
 namespace ui {
 
@@ -28,8 +28,8 @@ Qt::WindowFlags WindowBase::NativeFlags(quint32) const {
     return Qt::Window | Qt::FramelessWindowHint;
 }
 
-bool WindowBase::Create(QWidget* parent, const QString& windowName, quint32 style, quint32, int x, int y, int cx,
-                        int cy) {
+bool WindowBase::Create(QWidget* parent, const QString& windowName, quint32 style, quint32, int x, int y,
+                        int cx, int cy) {
     styleBits = style;
     setParent(parent, NativeFlags(style));
     setObjectName(windowName);
@@ -111,7 +111,8 @@ qintptr WindowBase::SendMessage(quint32 message, quintptr wParam, qintptr lParam
 
 void WindowBase::PostMessage(quint32 message, quintptr wParam, qintptr lParam) {
     QMetaObject::invokeMethod(
-        this, [this, message, wParam, lParam] { HandleMessage(message, wParam, lParam); }, Qt::QueuedConnection);
+        this, [this, message, wParam, lParam] { HandleMessage(message, wParam, lParam); },
+        Qt::QueuedConnection);
 }
 
 qintptr WindowBase::HandleMessage(quint32 message, quintptr wParam, qintptr lParam) {
@@ -163,7 +164,8 @@ void WindowBase::DestroyWindow() {
     hide();
     HandleMessage(Msg::kDestroy, 0, 0);
     if (modalLoop) modalLoop->quit();
-    QMetaObject::invokeMethod(this, [this] { OnFinalMessage(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OnFinalMessage(); }, Qt::QueuedConnection);
 }
 
 qintptr WindowBase::HitTestCaption(const QPoint& point, const QStringList& excludedClasses) const {
@@ -225,7 +227,8 @@ void WindowBase::Restore() {
 }
 
 void WindowBase::SwapMaxRestoreButtons() {
-    if (Control* maxButton = paintManager.FindControl(QStringLiteral("maxbtn"))) maxButton->SetVisible(!zoomed);
+    if (Control* maxButton = paintManager.FindControl(QStringLiteral("maxbtn")))
+        maxButton->SetVisible(!zoomed);
     if (Control* restoreButton = paintManager.FindControl(QStringLiteral("restorebtn"))) {
         restoreButton->SetVisible(zoomed);
     }
@@ -260,7 +263,8 @@ void WindowBase::showEvent(QShowEvent* event) {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (Control* root = paintManager.GetRoot()) paintManager.SendNotify(root, QStringLiteral("windowinit"));
+            if (Control* root = paintManager.GetRoot())
+                paintManager.SendNotify(root, QStringLiteral("windowinit"));
         },
         Qt::QueuedConnection);
 }
@@ -287,8 +291,10 @@ void WindowBase::mousePressEvent(QMouseEvent* event) {
         return;
     }
     Qt::Edges edges;
-    if (hit == HitTest::kLeft || hit == HitTest::kTopLeft || hit == HitTest::kBottomLeft) edges |= Qt::LeftEdge;
-    if (hit == HitTest::kRight || hit == HitTest::kTopRight || hit == HitTest::kBottomRight) edges |= Qt::RightEdge;
+    if (hit == HitTest::kLeft || hit == HitTest::kTopLeft || hit == HitTest::kBottomLeft)
+        edges |= Qt::LeftEdge;
+    if (hit == HitTest::kRight || hit == HitTest::kTopRight || hit == HitTest::kBottomRight)
+        edges |= Qt::RightEdge;
     if (hit == HitTest::kTop || hit == HitTest::kTopLeft || hit == HitTest::kTopRight) edges |= Qt::TopEdge;
     if (hit == HitTest::kBottom || hit == HitTest::kBottomLeft || hit == HitTest::kBottomRight) {
         edges |= Qt::BottomEdge;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/PaintManager.h"
-
 #include <QStringList>
 #include <QWidget>
+
+#include "ui/PaintManager.h"
 
 class QEventLoop;
 
@@ -21,8 +21,8 @@ public:
     virtual QString GetWindowClassName() const { return QStringLiteral("UIWindow"); }
 
     // Creates the native window (not yet shown) and sends it the create message.
-    bool Create(QWidget* parent, const QString& windowName, quint32 style, quint32 exStyle, int x, int y, int cx,
-                int cy);
+    bool Create(QWidget* parent, const QString& windowName, quint32 style, quint32 exStyle, int x, int y,
+                int cx, int cy);
     void CenterWindow();
     void ShowWindow(bool show = true);
     // Shows the window modally and returns its result once it has closed.

@@ -7,7 +7,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <cstdio>
 #include <functional>
 
@@ -100,7 +99,7 @@ void DrawDigit(QPainter& p, int digit, int left) {
         return path;
     };
     const QPainterPath segments[7] = {
-        horizontal(y0), vertical(x1, y0, y1), vertical(x1, y1, y2), horizontal(y2),
+        horizontal(y0),       vertical(x1, y0, y1), vertical(x1, y1, y2), horizontal(y2),
         vertical(x0, y1, y2), vertical(x0, y0, y1), horizontal(y1),
     };
     const int mask = kSegments[digit];
@@ -278,12 +277,12 @@ int main(int argc, char** argv) {
         ok &= Save(CheckImage(false), dir, "Icon/unchecked.png");
         ok &= Save(TreeFolder(false), dir, "Icon/treeview_a.png");
         ok &= Save(TreeFolder(true), dir, "Icon/treeview_b.png");
-        ok &= Save(ButtonFace(QColor(0xFB, 0xFC, 0xFD), QColor(0xE1, 0xE6, 0xEC), QColor(0x9A, 0xA7, 0xB5)), dir,
-                   "button_nor.bmp");
-        ok &= Save(ButtonFace(QColor(0xEE, 0xF6, 0xFF), QColor(0xC9, 0xE1, 0xFA), QColor(0x4A, 0x8B, 0xD6)), dir,
-                   "button_over.bmp");
-        ok &= Save(ButtonFace(QColor(0xBF, 0xD8, 0xF3), QColor(0xDD, 0xEA, 0xF8), QColor(0x2F, 0x6D, 0xB5)), dir,
-                   "button_down.bmp");
+        ok &= Save(ButtonFace(QColor(0xFB, 0xFC, 0xFD), QColor(0xE1, 0xE6, 0xEC), QColor(0x9A, 0xA7, 0xB5)),
+                   dir, "button_nor.bmp");
+        ok &= Save(ButtonFace(QColor(0xEE, 0xF6, 0xFF), QColor(0xC9, 0xE1, 0xFA), QColor(0x4A, 0x8B, 0xD6)),
+                   dir, "button_over.bmp");
+        ok &= Save(ButtonFace(QColor(0xBF, 0xD8, 0xF3), QColor(0xDD, 0xEA, 0xF8), QColor(0x2F, 0x6D, 0xB5)),
+                   dir, "button_down.bmp");
         ok &= Save(ListIcon(false), dir, "list_icon_a.png");
         ok &= Save(ListIcon(true), dir, "list_icon_b.png");
         ok &= Save(Inverter(), dir, "Inverter.png");

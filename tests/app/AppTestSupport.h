@@ -1,20 +1,18 @@
 #pragma once
 
-#include "TestApplication.h"
+#include <gtest/gtest.h>
 
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "TestApplication.h"
 #include "app/ApplicationContext.h"
 #include "app/MainFrameWnd.h"
 #include "ui/Control.h"
 #include "ui/PaintManager.h"
 #include "ui/WindowBase.h"
 #include "ui/WindowMessages.h"
-
-#include <QTest>
-
-#include <gtest/gtest.h>
-#include <QTimer>
-
-#include <memory>
 
 // What a message box showed before it was answered.
 struct AnsweredBox {
@@ -46,8 +44,10 @@ inline void AnswerNextMessageBox(const QString& button, std::shared_ptr<Answered
         if (box == nullptr) return;
         ui::PaintManager& manager = box->GetPaintManager();
         record->seen = true;
-        if (ui::Control* code = manager.FindControl(QStringLiteral("Edit_ErrorCode"))) record->code = code->GetText();
-        if (ui::Control* text = manager.FindControl(QStringLiteral("Edit_HelpShow"))) record->text = text->GetText();
+        if (ui::Control* code = manager.FindControl(QStringLiteral("Edit_ErrorCode")))
+            record->code = code->GetText();
+        if (ui::Control* text = manager.FindControl(QStringLiteral("Edit_HelpShow")))
+            record->text = text->GetText();
         poll->stop();
         poll->deleteLater();
         ClickControl(manager.FindControl(button));

@@ -1,14 +1,12 @@
-#include "TestApplication.h"
-
-#include "app/LinkErrorNotifier.h"
-#include "comm/LinkErrorHook.h"
+#include <gtest/gtest.h>
 
 #include <QMessageBox>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <thread>
+
+#include "TestApplication.h"
+#include "app/LinkErrorNotifier.h"
+#include "comm/LinkErrorHook.h"
 
 namespace {
 // Closes the first open message box it finds and records what it said.

@@ -1,9 +1,8 @@
-#include "AppTestSupport.h"
+#include <gtest/gtest.h>
 
+#include "AppTestSupport.h"
 #include "ui/Option.h"
 #include "ui/TabLayout.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -33,8 +32,10 @@ TEST_P(PageSwitch, OptionShowsItsPageAndSetsTheFileButtons) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, PageSwitch,
-                         ::testing::Values(PageCase{"hallswitch", 0, false}, PageCase{"paramterArea", 1, true},
-                                           PageCase{"MonitorArea", 2, false}, PageCase{"ShowWaveArea", 3, false}));
+                         ::testing::Values(PageCase{"hallswitch", 0, false},
+                                           PageCase{"paramterArea", 1, true},
+                                           PageCase{"MonitorArea", 2, false},
+                                           PageCase{"ShowWaveArea", 3, false}));
 
 using MainWindow = MainWindowFixture;
 
@@ -98,7 +99,9 @@ TEST_F(MainWindow, CaptionDragsOverLabelsButNotOverButtonsOrTexts) {
     const QPoint overTitle(100, 18);
     const QPoint overClose = Find("closebtn")->mapTo(window, Find("closebtn")->rect().center());
     const QPoint belowCaption(300, 300);
-    auto hit = [this](QPoint p) { return window->SendMessage(ui::Msg::kNcHitTest, 0, ui::PackPoint(p.x(), p.y())); };
+    auto hit = [this](QPoint p) {
+        return window->SendMessage(ui::Msg::kNcHitTest, 0, ui::PackPoint(p.x(), p.y()));
+    };
     EXPECT_EQ(hit(overTitle), ui::HitTest::kCaption);
     EXPECT_EQ(hit(overClose), ui::HitTest::kClient);
     EXPECT_EQ(hit(belowCaption), ui::HitTest::kClient);

@@ -1,9 +1,8 @@
-#include "AppTestSupport.h"
+#include <gtest/gtest.h>
 
+#include "AppTestSupport.h"
 #include "app/MessageBoxes.h"
 #include "dialogs/MoreDetail.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -30,7 +29,8 @@ TEST_P(MessageBoxN, ShowsCodeAndTextNAndLeavesTheAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, MessageBoxN,
-                         ::testing::Values(AnswerCase{9, "close_praph_btn", 1}, AnswerCase{22, "MessageBoxOKBtn", 2},
+                         ::testing::Values(AnswerCase{9, "close_praph_btn", 1},
+                                           AnswerCase{22, "MessageBoxOKBtn", 2},
                                            AnswerCase{16, "MessageBoxCancelBtn", 3}));
 
 using MessageBoxes = MainWindowFixture;
@@ -50,7 +50,8 @@ TEST_F(MessageBoxes, DetailWindowShowsTheFiveTextsAndAnswersLikeTheBox) {
     QTimer::singleShot(0, [&] {
         ASSERT_TRUE(ProcessEventsUntil([] { return FindOpenWindow("MessageBox") != nullptr; }));
         ui::WindowBase* window = FindOpenWindow("MessageBox");
-        for (const char* name : {"Edit_FunctionCode", "Edit_Min", "Edit_Max", "Edit_Default", "Edit_HelpShow"}) {
+        for (const char* name :
+             {"Edit_FunctionCode", "Edit_Min", "Edit_Max", "Edit_Default", "Edit_HelpShow"}) {
             shown << window->GetPaintManager().FindControl(name)->GetText();
         }
         ClickControl(window->GetPaintManager().FindControl("MessageBoxCancelBtn"));

@@ -1,14 +1,12 @@
-#include "AppTestSupport.h"
-
-#include "app/Application.h"
-#include "devicedata/LanguageResources.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
-
 #include <filesystem>
 
-#include <gtest/gtest.h>
+#include "AppTestSupport.h"
+#include "app/Application.h"
+#include "devicedata/LanguageResources.h"
 
 namespace {
 
@@ -37,7 +35,8 @@ TEST_F(Startup, WithoutResourceDatabaseTellsTheErrorAndCaptionsReadTheResourceEr
     MainFrameWnd* window = application.MainWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->GetPaintManager().FindControl("ConnectDevice")->GetText(), "Resource Database Error!");
-    EXPECT_EQ(window->GetPaintManager().FindControl("DisConnectDevice")->GetText(), "Resource Database Error!");
+    EXPECT_EQ(window->GetPaintManager().FindControl("DisConnectDevice")->GetText(),
+              "Resource Database Error!");
     EXPECT_TRUE(window->IsZoomed());
     EXPECT_EQ(context.mainWindow, window);
 }
@@ -49,7 +48,8 @@ TEST_F(Startup, SelectedLanguagePicksTheSkinFolderAndTexts) {
     ASSERT_TRUE(application.Start(Options(db)));
     EXPECT_EQ(context.language, LanguageTable::kChinese);
     EXPECT_TRUE(ui::PaintManager::GetResourcePath().endsWith("/CN"));
-    const QString connect = application.MainWindow()->GetPaintManager().FindControl("ConnectDevice")->GetText();
+    const QString connect =
+        application.MainWindow()->GetPaintManager().FindControl("ConnectDevice")->GetText();
     EXPECT_EQ(connect, QString::fromStdString(context.languageTexts.Text(14)));
     EXPECT_NE(connect, "Resource Database Error!");
     application.Shutdown();

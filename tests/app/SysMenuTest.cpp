@@ -1,14 +1,12 @@
-#include "AppTestSupport.h"
+#include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <filesystem>
+
+#include "AppTestSupport.h"
 #include "app/SysMenu.h"
 #include "devicedata/LanguageResources.h"
 #include "ui/MenuElement.h"
-
-#include <QTemporaryDir>
-
-#include <filesystem>
-
-#include <gtest/gtest.h>
 
 namespace {
 

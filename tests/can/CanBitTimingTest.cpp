@@ -57,7 +57,8 @@ TEST(CanBitTiming, ReferenceValuesOfTheTwoChannelAdapter) {
     }
     // Rates the settings offer beyond the adapter's own table still get a value for their rate.
     for (int k : {40, 80, 200, 400, 666}) {
-        EXPECT_EQ(CanBitRate::FromReference(CanBitTiming::ReferenceFor(k)) / 1000, static_cast<uint32_t>(k)) << k;
+        EXPECT_EQ(CanBitRate::FromReference(CanBitTiming::ReferenceFor(k)) / 1000, static_cast<uint32_t>(k))
+            << k;
     }
     EXPECT_EQ(CanBitTiming::ReferenceFor(33), 0u);
 }

@@ -17,7 +17,9 @@ CanInitConfig ConfigFor(uint8_t timing0, uint8_t timing1) {
     return config;
 }
 
-CanFrame RequestFrame() { return ReplyFrame(0x110401FF, {0x00, 0x00, 0x01, 0x85}); }
+CanFrame RequestFrame() {
+    return ReplyFrame(0x110401FF, {0x00, 0x00, 0x01, 0x85});
+}
 
 bool WaitForCommand(SlcanLine& line, const std::string& command) {
     const auto deadline = Clock::now() + std::chrono::seconds(3);

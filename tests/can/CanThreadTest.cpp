@@ -91,7 +91,8 @@ TEST_F(CanThreadTest, ReplyFramesBecomeRecords) {
     probe.Send(ReplyFrame(0x11FF0001, {0x00, 0x00, 0x00, 0x00}));
     MessageRecord records[5];
     int count = 0;
-    ASSERT_TRUE(WaitFor([&] { return Link().ReceiveReplies(records, 5, count) == CanThread::kOk && count == 3; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return Link().ReceiveReplies(records, 5, count) == CanThread::kOk && count == 3; }));
     EXPECT_EQ(records[0].function, 3u);
     EXPECT_EQ(records[0].station, 1u);
     EXPECT_EQ(records[0].Address(), 0x0185u);
@@ -118,11 +119,13 @@ TEST_F(CanThreadTest, ReceiveResultCodes) {
     EXPECT_EQ(Link().ReceiveReplies(records, 5, count), CanThread::kNothingReceived);
 
     probe.Send(ReplyFrame(0x11040001, {0x00, 0x01, 0x01}));  // a read reply needs four data bytes
-    EXPECT_TRUE(WaitFor([&] { return Link().ReceiveReplies(records, 5, count) == CanThread::kNothingReceived; }));
+    EXPECT_TRUE(
+        WaitFor([&] { return Link().ReceiveReplies(records, 5, count) == CanThread::kNothingReceived; }));
 
     probe.Send(ReplyFrame(0x11070001, {0, 0, 0, 0}));
     int result = 0;
-    ASSERT_TRUE(WaitFor([&] { return (result = Link().ReceiveReplies(records, 5, count)) != CanThread::kNothingReceived; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return (result = Link().ReceiveReplies(records, 5, count)) != CanThread::kNothingReceived; }));
     EXPECT_EQ(result, CanThread::kUnknownCommand);
 
     cardOpen = false;
@@ -141,7 +144,8 @@ TEST_F(CanThreadTest, ImpossibleStationIsReportedAndNotPosted) {
     MessageRecord records[5];
     int count = 0;
     int result = 0;
-    ASSERT_TRUE(WaitFor([&] { return (result = Link().ReceiveReplies(records, 5, count)) != CanThread::kNothingReceived; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return (result = Link().ReceiveReplies(records, 5, count)) != CanThread::kNothingReceived; }));
     EXPECT_EQ(result, CanThread::kImpossibleStation);
     std::lock_guard guard(lock);
     ASSERT_EQ(reported.size(), 1u);

@@ -33,16 +33,17 @@ TEST_P(ModbusRequestFrames, BuildsTheFrameByteForByte) {
     EXPECT_EQ(frame, GetParam().frame);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Vectors, ModbusRequestFrames,
-    ::testing::Values(
-        RequestCase{"ReadOneRegister", MessageRecord::ReadRequest(1, 0x0185, 1),
-                    {0x01, 0x03, 0x01, 0x85, 0x00, 0x01, 0x94, 0x1F}},
-        RequestCase{"WriteValue", MessageRecord::WriteRequest(1, 0x0186, 0x3700),
-                    {0x01, 0x06, 0x01, 0x86, 0x37, 0x00, 0x7F, 0xEF}},
-        RequestCase{"StationKeepsLowByte", MessageRecord::ReadRequest(0x101, 0x0185, 1),
-                    {0x01, 0x03, 0x01, 0x85, 0x00, 0x01, 0x94, 0x1F}}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Vectors, ModbusRequestFrames,
+                         ::testing::Values(RequestCase{"ReadOneRegister",
+                                                       MessageRecord::ReadRequest(1, 0x0185, 1),
+                                                       {0x01, 0x03, 0x01, 0x85, 0x00, 0x01, 0x94, 0x1F}},
+                                           RequestCase{"WriteValue",
+                                                       MessageRecord::WriteRequest(1, 0x0186, 0x3700),
+                                                       {0x01, 0x06, 0x01, 0x86, 0x37, 0x00, 0x7F, 0xEF}},
+                                           RequestCase{"StationKeepsLowByte",
+                                                       MessageRecord::ReadRequest(0x101, 0x0185, 1),
+                                                       {0x01, 0x03, 0x01, 0x85, 0x00, 0x01, 0x94, 0x1F}}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(ModbusRtu, WriteWithMoreThanTwoValueBytesIsNotFramed) {
     MessageRecord request = MessageRecord::WriteRequest(1, 0x0102, 5);
@@ -77,20 +78,22 @@ std::vector<uint8_t> ReadReplyOf(int registers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Vectors, ModbusReplyResults,
-    ::testing::Values(
-        ReplyCase{"TenRegistersFit", ReadReplyOf(10), ModbusRtu::kReplyReady},
-        ReplyCase{"TwentySixBytesTooLong", [] {
-                      auto f = ReadReplyOf(10);
-                      f.push_back(0);
-                      return f;
-                  }(), ModbusRtu::kFrameTooLong},
-        ReplyCase{"TwoBytesTooShort", {1, 3}, ModbusRtu::kFrameTooShort},
-        ReplyCase{"BadCrc", {1, 3, 2, 0, 5, 0x00, 0x00}, ModbusRtu::kCrcMismatch},
-        ReplyCase{"Station248", WithCrc({248, 3, 2, 0, 5}), ModbusRtu::kImpossibleStation},
-        ReplyCase{"UnknownFunction", WithCrc({1, 4, 2, 0, 5}), ModbusRtu::kUnknownFunction},
-        ReplyCase{"OddByteCount", WithCrc({1, 3, 3, 0, 5, 6}), ModbusRtu::kBadByteCount},
-        ReplyCase{"MoreDataDeclaredThanHeld", WithCrc({1, 3, 4, 0, 5}), ModbusRtu::kBadByteCount},
-        ReplyCase{"ShortWriteEcho", WithCrc({1, 6, 1}), ModbusRtu::kFrameTooShort}),
+    ::testing::Values(ReplyCase{"TenRegistersFit", ReadReplyOf(10), ModbusRtu::kReplyReady},
+                      ReplyCase{"TwentySixBytesTooLong",
+                                [] {
+                                    auto f = ReadReplyOf(10);
+                                    f.push_back(0);
+                                    return f;
+                                }(),
+                                ModbusRtu::kFrameTooLong},
+                      ReplyCase{"TwoBytesTooShort", {1, 3}, ModbusRtu::kFrameTooShort},
+                      ReplyCase{"BadCrc", {1, 3, 2, 0, 5, 0x00, 0x00}, ModbusRtu::kCrcMismatch},
+                      ReplyCase{"Station248", WithCrc({248, 3, 2, 0, 5}), ModbusRtu::kImpossibleStation},
+                      ReplyCase{"UnknownFunction", WithCrc({1, 4, 2, 0, 5}), ModbusRtu::kUnknownFunction},
+                      ReplyCase{"OddByteCount", WithCrc({1, 3, 3, 0, 5, 6}), ModbusRtu::kBadByteCount},
+                      ReplyCase{"MoreDataDeclaredThanHeld", WithCrc({1, 3, 4, 0, 5}),
+                                ModbusRtu::kBadByteCount},
+                      ReplyCase{"ShortWriteEcho", WithCrc({1, 6, 1}), ModbusRtu::kFrameTooShort}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ModbusRtu, ReadReplyTakesTheAddressSentLastAndStoresValuesLowByteFirst) {

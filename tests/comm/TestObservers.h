@@ -13,7 +13,8 @@
 // An observer with a chosen name that keeps what it is delivered.
 class RecordingObserver : public ThreadObserver {
 public:
-    explicit RecordingObserver(std::string name, int capacity = 1000) : name(std::move(name)), inbox(capacity) {}
+    explicit RecordingObserver(std::string name, int capacity = 1000)
+        : name(std::move(name)), inbox(capacity) {}
     const char* GetName() const override { return name.c_str(); }
     int OnMessage(uint32_t, ThreadMessage* message) override {
         if (message->type == ThreadMessage::kDeliver && message->length == sizeof(MessageRecord)) {

@@ -35,7 +35,8 @@ private:
         if (!(from.revents & POLLIN)) return;
         uint8_t buffer[256];
         const ssize_t n = read(in, buffer, sizeof buffer);
-        if (n > 0) [[maybe_unused]] auto w = write(out, buffer, static_cast<size_t>(n));
+        if (n > 0) [[maybe_unused]]
+            auto w = write(out, buffer, static_cast<size_t>(n));
     }
 
     PseudoTerminal a;

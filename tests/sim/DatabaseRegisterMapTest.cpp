@@ -51,7 +51,8 @@ TEST_F(InverterRegisters, FunctionCodesStartAtTheirInitialValuesAndKeepToTheirLi
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(map->Write(code->address, static_cast<uint16_t>(code->maximum)), RegisterMap::Access::Ok);
     EXPECT_EQ(Read(code->address), static_cast<uint16_t>(code->maximum));
-    EXPECT_EQ(map->Write(code->address, static_cast<uint16_t>(code->maximum + 1)), RegisterMap::Access::OutOfLimits);
+    EXPECT_EQ(map->Write(code->address, static_cast<uint16_t>(code->maximum + 1)),
+              RegisterMap::Access::OutOfLimits);
     EXPECT_EQ(Read(code->address), static_cast<uint16_t>(code->maximum));
 }
 

@@ -34,17 +34,19 @@ TEST_P(ModbusRtuSlaveAnswers, AnswersLikeADrive) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, ModbusRtuSlaveAnswers,
-    ::testing::Values(
-        SlaveCase{"ReadTwoRegistersHoldingTheirAddress", {1, 3, 0x01, 0x02, 0, 2}, {1, 3, 4, 0x01, 0x02, 0x01, 0x03}},
-        SlaveCase{"SecondStationAnswers", {5, 3, 0x00, 0x10, 0, 1}, {5, 3, 2, 0x00, 0x10}},
-        SlaveCase{"OtherStationIsIgnored", {2, 3, 0x01, 0x02, 0, 1}, {}},
-        SlaveCase{"WriteIsEchoed", {1, 6, 0x01, 0x86, 0x03, 0xE8}, {1, 6, 0x01, 0x86, 0x03, 0xE8}},
-        SlaveCase{"WriteAboveLimitIsException3", {1, 6, 0x01, 0x86, 0x03, 0xE9}, {1, 0x86, 3}},
-        SlaveCase{"UnknownRegisterIsException2", {1, 3, 0x30, 0x00, 0, 1}, {1, 0x83, 2}},
-        SlaveCase{"ReadRunningPastTheMapIsException2", {1, 3, 0x2F, 0xFF, 0, 2}, {1, 0x83, 2}},
-        SlaveCase{"ZeroRegistersIsException3", {1, 3, 0x01, 0x00, 0, 0}, {1, 0x83, 3}},
-        SlaveCase{"126RegistersIsException3", {1, 3, 0x01, 0x00, 0, 126}, {1, 0x83, 3}},
-        SlaveCase{"OtherFunctionIsException1", {1, 4, 0x01, 0x00, 0, 1}, {1, 0x84, 1}}),
+    ::testing::Values(SlaveCase{"ReadTwoRegistersHoldingTheirAddress",
+                                {1, 3, 0x01, 0x02, 0, 2},
+                                {1, 3, 4, 0x01, 0x02, 0x01, 0x03}},
+                      SlaveCase{"SecondStationAnswers", {5, 3, 0x00, 0x10, 0, 1}, {5, 3, 2, 0x00, 0x10}},
+                      SlaveCase{"OtherStationIsIgnored", {2, 3, 0x01, 0x02, 0, 1}, {}},
+                      SlaveCase{
+                          "WriteIsEchoed", {1, 6, 0x01, 0x86, 0x03, 0xE8}, {1, 6, 0x01, 0x86, 0x03, 0xE8}},
+                      SlaveCase{"WriteAboveLimitIsException3", {1, 6, 0x01, 0x86, 0x03, 0xE9}, {1, 0x86, 3}},
+                      SlaveCase{"UnknownRegisterIsException2", {1, 3, 0x30, 0x00, 0, 1}, {1, 0x83, 2}},
+                      SlaveCase{"ReadRunningPastTheMapIsException2", {1, 3, 0x2F, 0xFF, 0, 2}, {1, 0x83, 2}},
+                      SlaveCase{"ZeroRegistersIsException3", {1, 3, 0x01, 0x00, 0, 0}, {1, 0x83, 3}},
+                      SlaveCase{"126RegistersIsException3", {1, 3, 0x01, 0x00, 0, 126}, {1, 0x83, 3}},
+                      SlaveCase{"OtherFunctionIsException1", {1, 4, 0x01, 0x00, 0, 1}, {1, 0x84, 1}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ModbusRtuSlave, FrameWithBadCheckWordGetsNoAnswer) {

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "ui/AttributeList.h"
 #include "ui/AttributeValues.h"
-
-#include <gtest/gtest.h>
 
 using ui::AttributeList;
 namespace values = ui::AttributeValues;
@@ -42,18 +42,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {"normalimage", "file='Icon/treeview_b.png' source='0,0,16,16' "},
                   {"hotimage", "file='Icon/treeview_b.png' source='16,0,32,16' "}}},
         ListCase{"  text = 'a b'   tooltip=\"x=y\" ", true, {{"text", "a b"}, {"tooltip", "x=y"}}},
-        ListCase{"text=\"中文\"", true, {{"text", "中文"}}},
-        ListCase{"width=16", false, {}},
-        ListCase{"width=\"16\" height=\"1", false, {{"width", "16"}}},
-        ListCase{"=\"x\"", false, {}}));
+        ListCase{"text=\"中文\"", true, {{"text", "中文"}}}, ListCase{"width=16", false, {}},
+        ListCase{"width=\"16\" height=\"1", false, {{"width", "16"}}}, ListCase{"=\"x\"", false, {}}));
 
 TEST(AttributeValues, ColoursKeepAlphaAndSixDigitsAreOpaque) {
     struct Case {
         const char* text;
         QRgb argb;
     };
-    const Case cases[] = {
-        {"#FF00FF00", 0xFF00FF00u}, {"0x000000FF", 0x000000FFu}, {"#123456", 0xFF123456u}, {"#80FFFFFF", 0x80FFFFFFu}};
+    const Case cases[] = {{"#FF00FF00", 0xFF00FF00u},
+                          {"0x000000FF", 0x000000FFu},
+                          {"#123456", 0xFF123456u},
+                          {"#80FFFFFF", 0x80FFFFFFu}};
     for (const Case& c : cases) {
         bool ok = false;
         EXPECT_EQ(values::ParseColor(c.text, &ok).rgba(), c.argb) << c.text;

@@ -1,5 +1,9 @@
-#include "TestApplication.h"
+#include <gtest/gtest.h>
 
+#include <QPointer>
+#include <memory>
+
+#include "TestApplication.h"
 #include "ui/Button.h"
 #include "ui/CheckBox.h"
 #include "ui/ComboBox.h"
@@ -16,12 +20,6 @@
 #include "ui/TreeNode.h"
 #include "ui/TreeView.h"
 #include "ui/VerticalLayout.h"
-
-#include <QPointer>
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
@@ -272,9 +270,10 @@ TEST_F(TreeViewFixture, RemovingANodeRemovesItsDescendants) {
 
 TEST_F(TreeViewFixture, NodeAttributeListsApplyToFolderAndCheckBox) {
     ui::TreeNode* node = Node("F00");
-    node->SetAttribute("folderattr",
-                       "padding=\"0,1,0,0\" width=\"16\" height=\"16\" normalimage=\"file='Icon/treeview_b.png' "
-                       "source='0,0,16,16' \" selectedimage=\"file='Icon/treeview_a.png' source='0,0,16,16' \"");
+    node->SetAttribute(
+        "folderattr",
+        "padding=\"0,1,0,0\" width=\"16\" height=\"16\" normalimage=\"file='Icon/treeview_b.png' "
+        "source='0,0,16,16' \" selectedimage=\"file='Icon/treeview_a.png' source='0,0,16,16' \"");
     node->SetAttribute("checkboxattr",
                        "width=\"16\" height=\"16\" normalimage=\"file='Icon/unchecked.png' \" "
                        "selectedimage=\"file='Icon/checked.png'\"");

@@ -1,9 +1,9 @@
-#include "ui/ImageDescriptor.h"
-#include "ui/ImagePainter.h"
+#include <gtest/gtest.h>
 
 #include <QPainter>
 
-#include <gtest/gtest.h>
+#include "ui/ImageDescriptor.h"
+#include "ui/ImagePainter.h"
 
 using ui::ImageDescriptor;
 
@@ -14,7 +14,8 @@ struct DescriptorCase {
     ImageDescriptor expected;
 };
 
-ImageDescriptor Make(const char* file, QRect source = {}, QRect dest = {}, QMargins corner = {}, int fade = 255) {
+ImageDescriptor Make(const char* file, QRect source = {}, QRect dest = {}, QMargins corner = {},
+                     int fade = 255) {
     ImageDescriptor d;
     d.file = file;
     d.source = source;
@@ -36,18 +37,18 @@ TEST_P(DescriptorParse, ReadsEveryKey) {
     EXPECT_EQ(parsed.fade, c.expected.fade);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, DescriptorParse,
-    ::testing::Values(DescriptorCase{"pc.png", Make("pc.png")},
-                      DescriptorCase{"file='pc.png' ", Make("pc.png")},
-                      DescriptorCase{"file='checked.png' dest='0,2,16,18'",
-                                     Make("checked.png", {}, QRect(0, 2, 16, 16))},
-                      DescriptorCase{"file='Icon/treeview_b.png' source='16,0,32,16' ",
-                                     Make("Icon/treeview_b.png", QRect(16, 0, 16, 16))},
-                      DescriptorCase{"file='button_nor.bmp' fade='200'", Make("button_nor.bmp", {}, {}, {}, 200)},
-                      DescriptorCase{"file='b.png' corner='4,4,4,4' fade='999'",
-                                     Make("b.png", {}, {}, QMargins(4, 4, 4, 4), 255)},
-                      DescriptorCase{"", Make("")}));
+INSTANTIATE_TEST_SUITE_P(Texts, DescriptorParse,
+                         ::testing::Values(DescriptorCase{"pc.png", Make("pc.png")},
+                                           DescriptorCase{"file='pc.png' ", Make("pc.png")},
+                                           DescriptorCase{"file='checked.png' dest='0,2,16,18'",
+                                                          Make("checked.png", {}, QRect(0, 2, 16, 16))},
+                                           DescriptorCase{"file='Icon/treeview_b.png' source='16,0,32,16' ",
+                                                          Make("Icon/treeview_b.png", QRect(16, 0, 16, 16))},
+                                           DescriptorCase{"file='button_nor.bmp' fade='200'",
+                                                          Make("button_nor.bmp", {}, {}, {}, 200)},
+                                           DescriptorCase{"file='b.png' corner='4,4,4,4' fade='999'",
+                                                          Make("b.png", {}, {}, QMargins(4, 4, 4, 4), 255)},
+                                           DescriptorCase{"", Make("")}));
 
 // A 2 x 1 image: left pixel red, right pixel blue.
 QImage TwoColours() {

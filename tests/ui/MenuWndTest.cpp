@@ -1,12 +1,11 @@
-#include "TestApplication.h"
-
-#include "ui/MenuElement.h"
-#include "ui/MenuWnd.h"
+#include <gtest/gtest.h>
 
 #include <QPointer>
 #include <QTest>
 
-#include <gtest/gtest.h>
+#include "TestApplication.h"
+#include "ui/MenuElement.h"
+#include "ui/MenuWnd.h"
 
 namespace {
 

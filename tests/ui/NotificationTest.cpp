@@ -1,5 +1,10 @@
-#include "TestApplication.h"
+#include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include "TestApplication.h"
 #include "ui/CheckBox.h"
 #include "ui/ComboBox.h"
 #include "ui/Edit.h"
@@ -7,12 +12,6 @@
 #include "ui/Option.h"
 #include "ui/WindowBase.h"
 #include "ui/WindowMessages.h"
-
-#include <QComboBox>
-#include <QLineEdit>
-#include <QTest>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -49,7 +48,8 @@ protected:
 
     void Open(const char* body) {
         window = std::make_unique<SkinWindow>(
-            QStringLiteral("<Window size=\"400,300\"><VerticalLayout>%1</VerticalLayout></Window>").arg(body));
+            QStringLiteral("<Window size=\"400,300\"><VerticalLayout>%1</VerticalLayout></Window>")
+                .arg(body));
         window->Create(nullptr, "probe", ui::WindowStyle::kOverlappedWindow, 0, 0, 0, 400, 300);
         window->ShowWindow(true);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -68,14 +68,17 @@ protected:
         return false;
     }
     std::vector<QString>& Events() { return window->recorder.events; }
-    void Click(ui::Control* control) { QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center()); }
+    void Click(ui::Control* control) {
+        QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+    }
 
     std::unique_ptr<SkinWindow> window;
 };
 
 TEST_F(Notifications, GroupedOptionsRaiseClickThenSelectChangedAndExcludeEachOther) {
-    Open("<HorizontalLayout height='30'><Option name='one' group='pages' selected='true'/>"
-         "<Option name='two' group='pages'/></HorizontalLayout>");
+    Open(
+        "<HorizontalLayout height='30'><Option name='one' group='pages' selected='true'/>"
+        "<Option name='two' group='pages'/></HorizontalLayout>");
     auto* one = dynamic_cast<ui::Option*>(Find("one"));
     auto* two = dynamic_cast<ui::Option*>(Find("two"));
     Click(two);
@@ -92,7 +95,8 @@ TEST_F(Notifications, CheckBoxTogglesAndReportsEveryChange) {
     auto* box = dynamic_cast<ui::CheckBox*>(Find("box"));
     Click(box);
     Click(box);
-    EXPECT_EQ(Events(), (std::vector<QString>{"box:click", "box:selectchanged", "box:click", "box:selectchanged"}));
+    EXPECT_EQ(Events(),
+              (std::vector<QString>{"box:click", "box:selectchanged", "box:click", "box:selectchanged"}));
     EXPECT_FALSE(box->GetCheck());
 }
 
@@ -117,7 +121,9 @@ TEST_F(Notifications, EditReportsTypingReturnAndLostFocus) {
 }
 
 TEST_F(Notifications, ComboChoiceRaisesItemSelect) {
-    Open("<ComboBox name='mode' height='24'><ListLabelElement text='a'/><ListLabelElement text='b'/></ComboBox>");
+    Open(
+        "<ComboBox name='mode' height='24'><ListLabelElement text='a'/><ListLabelElement "
+        "text='b'/></ComboBox>");
     auto* combo = dynamic_cast<ui::ComboBox*>(Find("mode"));
     ASSERT_EQ(combo->GetCount(), 2);
     Q_EMIT combo->DropDown()->activated(1);
@@ -127,8 +133,9 @@ TEST_F(Notifications, ComboChoiceRaisesItemSelect) {
 }
 
 TEST_F(Notifications, ClickingAListRowSelectsIt) {
-    Open("<List name='list'><ListContainerElement name='r0' height='30'/>"
-         "<ListContainerElement name='r1' height='30'/></List>");
+    Open(
+        "<List name='list'><ListContainerElement name='r0' height='30'/>"
+        "<ListContainerElement name='r1' height='30'/></List>");
     auto* list = dynamic_cast<ui::List*>(Find("list"));
     Settle();
     Click(Find("r1"));

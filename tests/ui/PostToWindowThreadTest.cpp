@@ -1,16 +1,14 @@
-#include "TestApplication.h"
-
-#include "ui/Label.h"
-#include "ui/PaintManager.h"
-#include "ui/VerticalLayout.h"
+#include <gtest/gtest.h>
 
 #include <QThread>
 #include <QWidget>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <thread>
+
+#include "TestApplication.h"
+#include "ui/Label.h"
+#include "ui/PaintManager.h"
+#include "ui/VerticalLayout.h"
 
 namespace {
 
@@ -32,7 +30,8 @@ TEST(PostToWindowThread, WorkerClosureReachesTheControlOnTheWindowThread) {
         for (int i = 1; i <= 20; ++i) {
             manager.Post([&, i] {
                 ranOnWindowThread = QThread::currentThread() == windowThread;
-                if (auto* label = manager.FindControl("ParamSettingProgress")) label->SetText(QString::number(i));
+                if (auto* label = manager.FindControl("ParamSettingProgress"))
+                    label->SetText(QString::number(i));
                 ++runs;
             });
         }

@@ -1,5 +1,10 @@
-#include "TestApplication.h"
+#include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "TestApplication.h"
 #include "ui/Container.h"
 #include "ui/DialogBuilder.h"
 #include "ui/Edit.h"
@@ -8,13 +13,6 @@
 #include "ui/Option.h"
 #include "ui/PaintManager.h"
 #include "ui/TabLayout.h"
-
-#include <QDir>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
@@ -37,8 +35,9 @@ protected:
 
 TEST_P(SkinElement, BuildsTheClassWithItsAttributes) {
     const ElementCase& c = GetParam();
-    const QString skin = QStringLiteral("<Window size=\"300,200\"><VerticalLayout>%1</VerticalLayout></Window>")
-                             .arg(QString::fromUtf8(c.element));
+    const QString skin =
+        QStringLiteral("<Window size=\"300,200\"><VerticalLayout>%1</VerticalLayout></Window>")
+            .arg(QString::fromUtf8(c.element));
     ui::PaintManager manager;
     ui::DialogBuilder builder;
     std::unique_ptr<ui::Control> root(builder.Create(skin, {}, nullptr, &manager));
@@ -60,28 +59,31 @@ TEST_P(SkinElement, BuildsTheClassWithItsAttributes) {
 INSTANTIATE_TEST_SUITE_P(
     Elements, SkinElement,
     ::testing::Values(
-        ElementCase{"<Button name='probe' text='Read' width='75' height='24'/>", "ButtonUI", "Read", 75, 24, true,
-                    true, "", ""},
-        ElementCase{"<Option name='probe' text='页' group='g' enabled='false'/>", "OptionUI", "页", 0, 0, true, false,
-                    "", ""},
-        ElementCase{"<Text name='probe' text='t' visible='false'/>", "TextUI", "t", 0, 0, false, true, "", ""},
-        ElementCase{"<Label name='probe' text='l' userdata='RunControlGroup'/>", "LabelUI", "l", 0, 0, true, true,
-                    "RunControlGroup", ""},
-        ElementCase{"<Edit name='probe' text='12' tooltip='tip' readonly='true'/>", "EditUI", "12", 0, 0, true, true,
-                    "", "tip"},
+        ElementCase{"<Button name='probe' text='Read' width='75' height='24'/>", "ButtonUI", "Read", 75, 24,
+                    true, true, "", ""},
+        ElementCase{"<Option name='probe' text='页' group='g' enabled='false'/>", "OptionUI", "页", 0, 0,
+                    true, false, "", ""},
+        ElementCase{"<Text name='probe' text='t' visible='false'/>", "TextUI", "t", 0, 0, false, true, "",
+                    ""},
+        ElementCase{"<Label name='probe' text='l' userdata='RunControlGroup'/>", "LabelUI", "l", 0, 0, true,
+                    true, "RunControlGroup", ""},
+        ElementCase{"<Edit name='probe' text='12' tooltip='tip' readonly='true'/>", "EditUI", "12", 0, 0,
+                    true, true, "", "tip"},
         ElementCase{"<ComboBox name='probe' width='180'/>", "ComboBoxUI", "", 180, 0, true, true, "", ""},
-        ElementCase{"<CheckBox name='probe' width='16' height='16'/>", "CheckBoxUI", "", 16, 16, true, true, "", ""},
+        ElementCase{"<CheckBox name='probe' width='16' height='16'/>", "CheckBoxUI", "", 16, 16, true, true,
+                    "", ""},
         ElementCase{"<Progress name='probe' height='14'/>", "ProgressUI", "", 0, 14, true, true, "", ""},
         ElementCase{"<List name='probe'/>", "ListUI", "", 0, 0, true, true, "", ""},
         ElementCase{"<TreeView name='probe'/>", "TreeViewUI", "", 0, 0, true, true, "", ""},
         ElementCase{"<TabLayout name='probe'/>", "TabLayoutUI", "", 0, 0, true, true, "", ""},
-        ElementCase{"<HorizontalLayout name='probe' height='36'/>", "HorizontalLayoutUI", "", 0, 36, true, true, "",
+        ElementCase{"<HorizontalLayout name='probe' height='36'/>", "HorizontalLayoutUI", "", 0, 36, true,
+                    true, "", ""},
+        ElementCase{"<VerticalLayout name='probe' width='260'/>", "VerticalLayoutUI", "", 260, 0, true, true,
+                    "", ""},
+        ElementCase{"<RichEdit name='probe' text='a&#10;b'/>", "RichEditUI", "a\nb", 0, 0, true, true, "",
                     ""},
-        ElementCase{"<VerticalLayout name='probe' width='260'/>", "VerticalLayoutUI", "", 260, 0, true, true, "",
-                    ""},
-        ElementCase{"<RichEdit name='probe' text='a&#10;b'/>", "RichEditUI", "a\nb", 0, 0, true, true, "", ""},
-        ElementCase{"<Container name='probe' pos='0,0,80,80' float='true'/>", "ContainerUI", "", 80, 80, true, true,
-                    "", ""}));
+        ElementCase{"<Container name='probe' pos='0,0,80,80' float='true'/>", "ContainerUI", "", 80, 80, true,
+                    true, "", ""}));
 
 // Creates application controls for the names it knows and none for the others.
 class RecordingCallback : public ui::CreationCallback {
@@ -120,7 +122,8 @@ TEST_F(SkinBuilder, UnknownElementsGoToTheCallbackAndNoneLeavesThemOut) {
 }
 
 TEST_F(SkinBuilder, WindowElementSetsSizeCaptionSizeBoxCornersAndFonts) {
-    const char* skin = R"(<Window size="1000,600" caption="0,0,0,36" sizebox="4,5,6,7" roundcorner="6,6" mininfo="900,560">
+    const char* skin =
+        R"(<Window size="1000,600" caption="0,0,0,36" sizebox="4,5,6,7" roundcorner="6,6" mininfo="900,560">
         <Font name="Big" size="18"/><Font name="Small" size="12" bold="true" default="true"/>
         <Font id="5" name="Five" size="9" italic="true"/>
         <VerticalLayout/></Window>)";
@@ -191,7 +194,9 @@ TEST_F(SkinBuilder, ReadsSkinFilesFromTheResourcePath) {
     QTemporaryDir dir;
     QFile file(QDir(dir.path()).filePath("Probe.xml"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Window><Label name=\"x\" text=\"\xE8\xBF\x9E\xE6\x8E\xA5\"/></Window>");
+    file.write(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Window><Label name=\"x\" "
+        "text=\"\xE8\xBF\x9E\xE6\x8E\xA5\"/></Window>");
     file.close();
     ui::PaintManager::SetResourcePath(dir.path());
     ui::PaintManager manager;
@@ -215,13 +220,42 @@ TEST_P(ShippedSkin, MainWindowHoldsEveryNamedControl) {
     ui::DialogBuilder builder;
     std::unique_ptr<ui::Control> root(builder.Create("MainWindow.xml", {}, &callback, &manager));
     ASSERT_NE(root, nullptr) << qPrintable(builder.GetLastError());
-    const char* names[] = {"minbtn", "maxbtn", "restorebtn", "closebtn", "quitbtn", "ExitApp", "fontswitch",
-                           "OpenDataBase", "SaveParameters", "485NetCard", "ConnectDevice", "DisConnectDevice",
-                           "ReadAllParam", "ReadSelectedParam", "WriteSelectedParam", "WriteAllParam",
-                           "ParamCopyButton", "ParamCancelButton", "JoinParamSetting", "CancelParamSetting",
-                           "NewProject", "SaveProject", "LoadProject", "hallswitch", "paramterArea", "MonitorArea",
-                           "ShowWaveArea", "switch", "NetBus", "ParamsettingTree", "ParameterList", "SelectAll",
-                           "SelectAllParameter", "ParamSettingProgress", "MonitorNet", "SampleSetting"};
+    const char* names[] = {"minbtn",
+                           "maxbtn",
+                           "restorebtn",
+                           "closebtn",
+                           "quitbtn",
+                           "ExitApp",
+                           "fontswitch",
+                           "OpenDataBase",
+                           "SaveParameters",
+                           "485NetCard",
+                           "ConnectDevice",
+                           "DisConnectDevice",
+                           "ReadAllParam",
+                           "ReadSelectedParam",
+                           "WriteSelectedParam",
+                           "WriteAllParam",
+                           "ParamCopyButton",
+                           "ParamCancelButton",
+                           "JoinParamSetting",
+                           "CancelParamSetting",
+                           "NewProject",
+                           "SaveProject",
+                           "LoadProject",
+                           "hallswitch",
+                           "paramterArea",
+                           "MonitorArea",
+                           "ShowWaveArea",
+                           "switch",
+                           "NetBus",
+                           "ParamsettingTree",
+                           "ParameterList",
+                           "SelectAll",
+                           "SelectAllParameter",
+                           "ParamSettingProgress",
+                           "MonitorNet",
+                           "SampleSetting"};
     for (const char* name : names) EXPECT_NE(root->FindControl(name), nullptr) << name;
     auto* tabs = dynamic_cast<ui::TabLayout*>(root->FindControl("switch"));
     ASSERT_NE(tabs, nullptr);
@@ -238,7 +272,8 @@ TEST_P(ShippedSkin, DialogsAndMenuHoldTheirControls) {
     const QString folder = QStringLiteral(DRIVEDESK_SKIN_DIR "/%1").arg(GetParam());
     ui::PaintManager::SetResourcePath(folder);
     const std::pair<const char*, std::vector<const char*>> skins[] = {
-        {"MessageBox.xml", {"close_praph_btn", "Edit_ErrorCode", "Edit_HelpShow", "MessageBoxOKBtn", "MessageBoxCancelBtn"}},
+        {"MessageBox.xml",
+         {"close_praph_btn", "Edit_ErrorCode", "Edit_HelpShow", "MessageBoxOKBtn", "MessageBoxCancelBtn"}},
         {"MoreDetail.xml",
          {"close_praph_btn", "Edit_FunctionCode", "Edit_Min", "Edit_Max", "Edit_Default", "Edit_HelpShow",
           "MessageBoxOKBtn", "MessageBoxCancelBtn"}},

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-
 #include <functional>
 
 // One QApplication for the whole test program (widgets need it; gtest owns main).
@@ -11,7 +10,8 @@ inline QApplication& TestApplication() {
     static char name[] = "ui_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+        qputenv("QT_QPA_PLATFORM",
+                qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
         return new QApplication(argc, argv);
     }();
     return *app;

@@ -1,19 +1,19 @@
-#include "TestApplication.h"
+#include <gtest/gtest.h>
 
+#include <QScreen>
+#include <QTimer>
+
+#include "TestApplication.h"
 #include "ui/Button.h"
 #include "ui/Container.h"
 #include "ui/Label.h"
 #include "ui/WindowBase.h"
 #include "ui/WindowMessages.h"
 
-#include <QScreen>
-#include <QTimer>
-
-#include <gtest/gtest.h>
-
 namespace {
 
-constexpr const char* kSkin = R"(<Window size="500,300" caption="0,0,0,36" sizebox="4,4,4,4" roundcorner="6,6">
+constexpr const char* kSkin =
+    R"(<Window size="500,300" caption="0,0,0,36" sizebox="4,4,4,4" roundcorner="6,6">
   <VerticalLayout>
     <HorizontalLayout name="title" height="36">
       <Label name="caption" width="200"/><Text name="text" width="60"/><Control/>
@@ -63,9 +63,10 @@ TEST_F(Windows, HitTestFindsEdgesCaptionAndClient) {
         qintptr hit;
     };
     const Case cases[] = {
-        {1, 1, ui::HitTest::kTopLeft},      {498, 298, ui::HitTest::kBottomRight}, {250, 1, ui::HitTest::kTop},
-        {1, 150, ui::HitTest::kLeft},       {100, 20, ui::HitTest::kCaption},     {400, 20, ui::HitTest::kCaption},
-        {480, 20, ui::HitTest::kClient},  // over a button
+        {1, 1, ui::HitTest::kTopLeft},    {498, 298, ui::HitTest::kBottomRight},
+        {250, 1, ui::HitTest::kTop},      {1, 150, ui::HitTest::kLeft},
+        {100, 20, ui::HitTest::kCaption}, {400, 20, ui::HitTest::kCaption},
+        {480, 20, ui::HitTest::kClient},   // over a button
         {230, 20, ui::HitTest::kCaption},  // over text: dialogs drag there too
         {250, 150, ui::HitTest::kClient},
     };
@@ -96,7 +97,8 @@ TEST_F(Windows, ShowModalReturnsTheResultAfterTheWindowCloses) {
     EXPECT_EQ(window.ShowModal(), 3);
     EXPECT_TRUE(window.IsDestroyed());
     EXPECT_FALSE(window.isVisible());
-    EXPECT_NE(std::find(window.messages.begin(), window.messages.end(), ui::Msg::kDestroy), window.messages.end());
+    EXPECT_NE(std::find(window.messages.begin(), window.messages.end(), ui::Msg::kDestroy),
+              window.messages.end());
     ASSERT_TRUE(ProcessEventsUntil([this] { return window.finalMessages == 1; }));
 }
 

@@ -124,9 +124,9 @@ TEST_F(UsbThreadTest, InvalidOrMissingAnswersGiveNoRecord) {
     const std::vector<std::vector<uint8_t>> cases = {
         badStart,
         badEnd,
-        Framed({0x01, 0x03, 0x02, 0x00, 0x64}, 0x0101),   // wrong check word
-        Framed({0x01, 0x03, 0x04, 0x00, 0x64}),           // more data announced than carried
-        Framed({0x01, 0x83, 0x02}),                       // an exception function
+        Framed({0x01, 0x03, 0x02, 0x00, 0x64}, 0x0101),  // wrong check word
+        Framed({0x01, 0x03, 0x04, 0x00, 0x64}),          // more data announced than carried
+        Framed({0x01, 0x83, 0x02}),                      // an exception function
     };
     for (const auto& answer : cases) {
         device.answers.push_back(answer);
