@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 libpugixml-dev libusb-1.0-0-dev libserialport-dev libsocketcan-dev
   libmodbus-dev mbpoll
-  qt6-base-dev libqt6charts6-dev qt6-charts-dev libqt6opengl6-dev libqt6svg6
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6svg6
   xvfb xauth fonts-wqy-microhei fonts-dejavu-core
 )
 
