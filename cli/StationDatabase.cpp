@@ -17,7 +17,6 @@ const ParameterRecord* StationDatabase::Find(const std::string& functionCode) co
 }
 
 std::string StationDatabase::Line(const ParameterRecord& record, int32_t raw) const {
-    if (record.minimum < 0) raw = static_cast<int16_t>(raw);  // a register holding a negative value
     return record.functionCode + "  " + record.name + "  " + DisplayParameterValue(entry.Data(), record, raw);
 }
 
