@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "cli/ReplyCollector.h"
@@ -30,9 +32,21 @@ public:
 
     Result Read(uint32_t station, uint32_t address, int count);
     Result Write(uint32_t station, uint32_t address, uint16_t value);
+    // Reads one register at each address, telling progress after each answer. The serial link answers
+    // every request with exactly one record, in request order, so there the requests are queued together
+    // as the window's read-all does; the other links stay silent on a missing answer and go one by one.
+    std::vector<Result> ReadEach(uint32_t station, const std::vector<uint32_t>& addresses,
+                                 const std::function<void(size_t done)>& progress);
 
 private:
+    static constexpr size_t kBatch = 100;
+
     Result Exchange(const MessageRecord& request);
+    // answered(n) is told the number answered so far in this batch.
+    std::vector<Result> ExchangeInOrder(const std::vector<MessageRecord>& requests,
+                                        const std::function<void(size_t answered)>& answered);
+    // The outcome of reply for request, or false when the reply belongs to another exchange.
+    static bool Classify(const MessageRecord& reply, const MessageRecord& request, Result& result);
     int WaitLimitMs() const;
 
     CommContext& context;

@@ -46,32 +46,35 @@ std::vector<const ParameterRecord*> StationDatabase::FunctionCodesInGroupOrder()
 
 int StationDatabase::Dump(RegisterClient& client, int station) const {
     const auto codes = FunctionCodesInGroupOrder();
+    std::vector<uint32_t> addresses;
+    for (const ParameterRecord* record : codes) addresses.push_back(static_cast<uint32_t>(record->registerAddress));
+    const auto results = client.ReadEach(static_cast<uint32_t>(station), addresses, [&](size_t done) {
+        std::fprintf(stderr, "\rreading %zu/%zu", done, codes.size());
+    });
+    std::fprintf(stderr, "\n");
+
     int exitCode = 0;
-    size_t done = 0;
-    for (const ParameterRecord* record : codes) {
-        const auto result =
-            client.Read(static_cast<uint32_t>(station), static_cast<uint32_t>(record->registerAddress), 1);
-        std::fprintf(stderr, "\rreading %zu/%zu", ++done, codes.size());
+    for (size_t i = 0; i < codes.size(); ++i) {
+        const ParameterRecord& record = *codes[i];
+        const RegisterClient::Result& result = results[i];
+        const std::string head = record.functionCode + "  " + record.name + "  ";
         switch (result.outcome) {
             case RegisterClient::Outcome::Answered:
-                std::printf("%s\n", Line(*record, result.values.at(0)).c_str());
+                std::printf("%s\n", Line(record, result.values.at(0)).c_str());
                 break;
             case RegisterClient::Outcome::Exception:
-                std::printf("%s  %s  exception %d\n", record->functionCode.c_str(), record->name.c_str(),
-                            result.exceptionCode);
+                std::printf("%sexception %d\n", head.c_str(), result.exceptionCode);
                 if (exitCode == 0) exitCode = kExitException;
                 break;
             case RegisterClient::Outcome::Refused:
-                std::printf("%s  %s  refused\n", record->functionCode.c_str(), record->name.c_str());
+                std::printf("%srefused\n", head.c_str());
                 if (exitCode == 0) exitCode = kExitException;
                 break;
             case RegisterClient::Outcome::NoAnswer:
-                std::printf("%s  %s  no answer\n", record->functionCode.c_str(), record->name.c_str());
+                std::printf("%sno answer\n", head.c_str());
                 if (exitCode == 0) exitCode = kExitNoAnswer;
                 break;
         }
-        std::fflush(stdout);
     }
-    std::fprintf(stderr, "\n");
     return exitCode;
 }

@@ -24,7 +24,7 @@ public:
     // One line per group: code, name and number of function codes.
     void PrintGroups() const;
     // Reads every function code, one request each, in group order (a code listed in several groups once),
-    // with progress on stderr. Returns 0 when all answered, else the exit code of the first failure kind.
+    // with progress on stderr. Returns 0 when all answered, else the exit code of the first failure met.
     int Dump(RegisterClient& client, int station) const;
 
 private:

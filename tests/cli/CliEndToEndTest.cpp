@@ -84,10 +84,10 @@ TEST(CliEndToEnd, SilentDriveGivesNoAnswerAfterExactlyTwoFrames) {
 
 TEST(CliEndToEnd, WithADeviceDatabaseNamesFunctionCodesAndDumpsTheStation) {
     const std::string db = kBin + "/DataBase/DemoInverter.db";
-    Simulator sim({"--db", db});
+    Simulator sim({"--db", db, "--baud", "115200"});
     ASSERT_FALSE(sim.path.empty());
 
-    CliRun r = RunCli({"--db", db, "--port", sim.path, "read", "F00.00"});
+    CliRun r = RunCli({"--db", db, "--port", sim.path, "--baud", "115200", "read", "F00.00"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "F00.00  Motor control mode  1: V/F control\n");
 
@@ -108,6 +108,25 @@ TEST(CliEndToEnd, WithADeviceDatabaseNamesFunctionCodesAndDumpsTheStation) {
     EXPECT_NE(r.out.find("F00.00  Motor control mode  2: Closed-loop vector control\n"), std::string::npos);
     EXPECT_EQ(r.out.find("ERROR"), std::string::npos);
     EXPECT_NE(r.err.find("reading 1/"), std::string::npos);
+}
+
+// Queued reads are matched to their answers in order: a drive of another model refuses the registers it
+// does not have, and each refusal must stand beside its own function code.
+TEST(CliEndToEnd, DumpAgainstAnotherModelKeepsEachAnswerWithItsFunctionCode) {
+    const std::string inverter = kBin + "/DataBase/DemoInverter.db";
+    Simulator sim({"--db", kBin + "/DataBase/DemoServo.db", "--baud", "115200"});
+    ASSERT_FALSE(sim.path.empty());
+    const CliRun r = RunCli({"--db", inverter, "--port", sim.path, "--baud", "115200", "dump"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.out.find("\nF12.00  "), std::string::npos);
+    // The servo has groups F00 to F06 only.
+    const size_t f12 = r.out.find("\nF12.00  ");
+    const std::string f12Line = r.out.substr(f12 + 1, r.out.find('\n', f12 + 1) - f12 - 1);
+    EXPECT_NE(f12Line.find("exception 2"), std::string::npos) << f12Line;
+    const size_t f00 = r.out.find("F00.00  ");
+    const std::string f00Line = r.out.substr(f00, r.out.find('\n', f00) - f00);
+    EXPECT_EQ(f00Line.find("exception"), std::string::npos) << f00Line;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 362);
 }
 
 TEST(CliEndToEnd, BadArgumentsExitWithUsage) {
