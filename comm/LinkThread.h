@@ -32,7 +32,6 @@ public:
 
     RecordQueue& Inbox() { return inbox; }
     bool HasExited() const { return exited.load(); }
-    void RequestQuit() { quit = true; }
 
     // Detaches from the reporter (no delivery is under way once this returns), stops the thread and
     // discards what is left in the inbox. The most derived class calls it first thing in its destructor.

@@ -26,7 +26,6 @@ public:
     uint32_t GetThreadId() const { return control->threadId.load(); }
     bool IsRunning() const { return control->running.load(); }
     bool WasStarted() const { return control->started.load(); }
-    bool StopRequested() const { return control->stopRequested.load(); }
 
 protected:
     virtual void Run() = 0;
