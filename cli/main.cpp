@@ -53,19 +53,31 @@ InProcessDrive& LocalDrive() {
     return local;
 }
 
-std::optional<std::string> StartLocalDrive(const CliOptions& options) {
+// Why a link could not be opened, and the exit code that says so.
+struct LinkFailure {
+    int exitCode;
+    std::string message;
+};
+LinkFailure BadOption(std::string message) {
+    return {kExitUsage, std::move(message)};
+}
+LinkFailure Unusable(std::string message) {
+    return {kExitLink, std::move(message)};
+}
+
+std::optional<LinkFailure> StartLocalDrive(const CliOptions& options) {
     std::string error;
     std::unique_ptr<RegisterMap> registers = MakeRegisterMap(options.database, error);
-    if (!registers) return "cannot start the simulated drive: " + error;
+    if (!registers) return Unusable("cannot start the simulated drive: " + error);
     LocalDrive().drive =
         std::make_unique<SimulatedDrive>(std::set<int>{options.station}, std::move(registers));
     return std::nullopt;
 }
 
-std::optional<std::string> OpenCanLink(CommContext& context, const CliOptions& options) {
+std::optional<LinkFailure> OpenCanLink(CommContext& context, const CliOptions& options) {
     CanBackendChoice choice = CurrentCanBackendChoice();
     std::string error;
-    if (!options.can.empty() && !CanBackendChoice::Parse(options.can, choice, error)) return error;
+    if (!options.can.empty() && !CanBackendChoice::Parse(options.can, choice, error)) return BadOption(error);
     SetCanBackendChoice(choice);
     if (choice.kind == CanBackendChoice::Kind::Virtual) {
         if (auto failure = StartLocalDrive(options)) return failure;
@@ -76,14 +88,15 @@ std::optional<std::string> OpenCanLink(CommContext& context, const CliOptions& o
     RZM_CanlinkCard& card = *context.canCard;
     card.SetAdapter(CanBitTiming::AdapterFromLabel(options.adapter));
     card.SetBaudRateK(options.canRateK);
-    if (!card.Open()) return "cannot open the CAN adapter (" + choice.Text() + "): " + CanDriverMessage();
+    if (!card.Open())
+        return Unusable("cannot open the CAN adapter (" + choice.Text() + "): " + CanDriverMessage());
     if (const std::string notice = CanDriverMessage(); !notice.empty()) {
         std::fprintf(stderr, "drivedesk-cli: %s\n", notice.c_str());
     }
     return std::nullopt;
 }
 
-std::optional<std::string> OpenUsbLink(CommContext& context, const CliOptions& options) {
+std::optional<LinkFailure> OpenUsbLink(CommContext& context, const CliOptions& options) {
     if (options.usb == "sim") {
         if (auto failure = StartLocalDrive(options)) return failure;
         auto bus = std::make_shared<UsbSimulatedBus>();
@@ -91,24 +104,24 @@ std::optional<std::string> OpenUsbLink(CommContext& context, const CliOptions& o
         SetUsbBus(bus);
     }
     context.linkType = CommContext::kUsbLink;
-    if (!context.usbLink->Open()) return std::string("cannot open the USB drive (0804:0201)");
+    if (!context.usbLink->Open()) return Unusable("cannot open the USB drive (0804:0201)");
     return std::nullopt;
 }
 
-// Opens the link the options describe; an error text when it cannot.
-std::optional<std::string> OpenLink(CommContext& context, const CliOptions& options) {
+// Opens the link the options describe.
+std::optional<LinkFailure> OpenLink(CommContext& context, const CliOptions& options) {
     if (options.link == "can") return OpenCanLink(context, options);
     if (options.link == "usb") return OpenUsbLink(context, options);
-    if (options.port.empty()) return std::string("--port is needed");
+    if (options.port.empty()) return BadOption("--port is needed");
     const int port = PortNumber(options.port);
-    if (port == 0) return "bad --port " + options.port;
+    if (port == 0) return BadOption("bad --port " + options.port);
     RZM_485NetCard& card = *context.serialCard;
     card.SetPort(port);
     card.SetBaudRate(options.line.baudRate);
     card.SetParity(options.line.parity);
     card.SetDataBits(options.line.dataBits);
     card.SetStopBits(options.line.stopBits);
-    if (!card.Open()) return "cannot open " + options.port;
+    if (!card.Open()) return Unusable("cannot open " + options.port);
     return std::nullopt;
 }
 
@@ -212,11 +225,9 @@ int Run(const CliOptions& options) {
     context.communicationTimeout = options.timeoutMs;
     context.resendCount = options.resendCount;
     if (auto failure = OpenLink(context, options)) {
-        if (failure->rfind("cannot", 0) == 0) {
-            std::fprintf(stderr, "drivedesk-cli: %s\n", failure->c_str());
-            return kExitLink;
-        }
-        return UsageError(*failure);
+        if (failure->exitCode == kExitUsage) return UsageError(failure->message);
+        std::fprintf(stderr, "drivedesk-cli: %s\n", failure->message.c_str());
+        return failure->exitCode;
     }
 
     RegisterClient client(context);

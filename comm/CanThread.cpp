@@ -68,18 +68,14 @@ int CanThread::ReceiveReplies(MessageRecord* records, int maxFrames, int& count)
             ReportLinkError(" ERR_MACADDR", "Err");
             return kImpossibleStation;
         }
-        switch ((frame.identifier >> 16) & 0xFF) {
+        const uint32_t command = (frame.identifier >> 16) & 0xFF;
+        switch (command) {
             case kCommandRead:
                 if (frame.dataLength != 4) return kNothingReceived;
-                record.function = 3;
-                record.addressHigh = frame.data[2];
-                record.addressLow = frame.data[3];
-                record.data[0] = frame.data[1];
-                record.data[1] = frame.data[0];
-                record.byteCount = 2;
-                break;
+                [[fallthrough]];
             case kCommandWrite:
-                record.function = 6;
+                // Read and write replies share one layout: value high, value low, address high, low.
+                record.function = command == kCommandRead ? 3 : 6;
                 record.addressHigh = frame.data[2];
                 record.addressLow = frame.data[3];
                 record.data[0] = frame.data[1];

@@ -4,7 +4,7 @@
 #include "platform/SerialDriver.h"
 #include "platform/SerialPortMap.h"
 
-RZM_485NetCard::RZM_485NetCard(CommContext& context) : owner(context) {}
+RZM_485NetCard::RZM_485NetCard(CommContext& context) : LinkDevice(context) {}
 
 RZM_485NetCard::~RZM_485NetCard() {
     Close();

@@ -17,11 +17,6 @@ public:
 
     bool Open() override;
     bool Close() override;
-    bool IsOpen() const override { return isOpen.load(); }
-    void SetTimeout(int ms) override { owner.SetTimeout(ms); }
-    void SetResendCount(int n) override { owner.SetResendCount(n); }
-    bool IsBusy() const override { return owner.IsBusy(); }
-    LinkThread* GetLink() const override { return owner.Get(); }
 
     void SetPort(int n) { port = n < 1 ? 1 : (n > 10 ? 10 : n); }
     int GetPort() const { return port; }
@@ -37,14 +32,12 @@ public:
     void SetFrameTimeout(int ms);
 
 private:
-    LinkThreadOwner owner;
     int port = 1;
     int baudRate = 9600;
     int dataBits = 8;
     char parity = 'N';
     int stopBits = 1;
     int openedPort = 0;
-    std::atomic<bool> isOpen{false};
 };
 
 // Fills list with the serial ports of the machine, "COMn (device)"; true when at least one was found.

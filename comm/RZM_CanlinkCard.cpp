@@ -4,7 +4,7 @@
 #include "comm/CommContext.h"
 #include "platform/CanDriver.h"
 
-RZM_CanlinkCard::RZM_CanlinkCard(CommContext& context) : owner(context) {}
+RZM_CanlinkCard::RZM_CanlinkCard(CommContext& context) : LinkDevice(context) {}
 
 RZM_CanlinkCard::~RZM_CanlinkCard() {
     Close();

@@ -19,11 +19,6 @@ public:
 
     bool Open() override;
     bool Close() override;
-    bool IsOpen() const override { return isOpen.load(); }
-    void SetTimeout(int ms) override { owner.SetTimeout(ms); }
-    void SetResendCount(int n) override { owner.SetResendCount(n); }
-    bool IsBusy() const override { return owner.IsBusy(); }
-    LinkThread* GetLink() const override { return owner.Get(); }
 
     // kbit/s, a rate of the bit-timing tables.
     void SetBaudRateK(int k) { baudRateK = k; }
@@ -37,9 +32,7 @@ public:
 private:
     bool StartAdapter();
 
-    LinkThreadOwner owner;
     int baudRateK = kDefaultBaudRateK;
     int adapter = CanBitTiming::kUsbCan2;
     int deviceType = 0;
-    std::atomic<bool> isOpen{false};
 };

@@ -4,7 +4,7 @@
 #include "comm/USBThread.h"
 #include "platform/UsbBus.h"
 
-UsbLink::UsbLink(CommContext& context) : owner(context) {}
+UsbLink::UsbLink(CommContext& context) : LinkDevice(context) {}
 
 UsbLink::~UsbLink() {
     Close();

@@ -24,14 +24,7 @@ public:
 
     bool Open() override;
     bool Close() override;
-    bool IsOpen() const override { return isOpen.load(); }
-    void SetTimeout(int ms) override { owner.SetTimeout(ms); }
-    void SetResendCount(int n) override { owner.SetResendCount(n); }
-    bool IsBusy() const override { return owner.IsBusy(); }
-    LinkThread* GetLink() const override { return owner.Get(); }
 
 private:
-    LinkThreadOwner owner;
     std::unique_ptr<UsbDeviceHandle> handle;
-    std::atomic<bool> isOpen{false};
 };

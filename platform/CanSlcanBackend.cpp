@@ -73,19 +73,7 @@ bool CanSlcanBackend::Start(std::string& error) {
 }
 
 bool CanSlcanBackend::WriteText(const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            pollfd pfd{fd, POLLOUT, 0};
-            if (poll(&pfd, 1, 100) <= 0) return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
+    return WriteAll(fd, text.data(), text.size());
 }
 
 char CanSlcanBackend::ReadAndFile() {

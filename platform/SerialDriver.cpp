@@ -50,22 +50,6 @@ void ReadAvailable(OpenPort& p) {
     }
 }
 
-bool WriteAll(int fd, const uint8_t* bytes, size_t length) {
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = write(fd, bytes + done, length - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            pollfd pfd{fd, POLLOUT, 0};
-            if (poll(&pfd, 1, 100) <= 0) return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 int QSX_OpenDevice(int port, int baudRate, char parity, int dataBits, int stopBits) {

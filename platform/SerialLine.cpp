@@ -1,10 +1,12 @@
 #include "platform/SerialLine.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -78,4 +80,21 @@ int OpenSerialLine(const std::string& path, const SerialLineSettings& s, std::st
     }
     tcflush(fd, TCIOFLUSH);
     return fd;
+}
+
+bool WriteAll(int fd, const void* bytes, size_t length) {
+    const auto* data = static_cast<const uint8_t*>(bytes);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = write(fd, data + done, length - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd pfd{fd, POLLOUT, 0};
+            if (poll(&pfd, 1, 100) <= 0) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }

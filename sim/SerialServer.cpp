@@ -68,14 +68,5 @@ void SerialServer::HandleRequest(const std::vector<uint8_t>& request) {
     const double delayMs = WireMs(request.size()) + silenceMs + options.turnaroundMs +
                            drive.Faults().extraDelayMs + WireMs(answer.size()) + silenceMs;
     std::this_thread::sleep_until(arrived + std::chrono::duration<double, std::milli>(delayMs));
-    size_t done = 0;
-    while (done < answer.size()) {
-        const ssize_t n = write(fd, answer.data() + done, answer.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-        } else {
-            pollfd pfd{fd, POLLOUT, 0};
-            if (poll(&pfd, 1, 100) <= 0) break;
-        }
-    }
+    WriteAll(fd, answer.data(), answer.size());
 }

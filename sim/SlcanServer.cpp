@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/CanBitRate.h"
+#include "platform/SerialLine.h"
 
 namespace {
 uint32_t ParseHexByte(const std::string& text, size_t at) {
@@ -46,16 +47,7 @@ void SlcanServer::Serve() {
 }
 
 void SlcanServer::Reply(const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-        } else {
-            pollfd pfd{fd, POLLOUT, 0};
-            if (poll(&pfd, 1, 100) <= 0) return;
-        }
-    }
+    WriteAll(fd, text.data(), text.size());
 }
 
 std::vector<std::string> SlcanServer::Commands() const {
