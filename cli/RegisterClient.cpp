@@ -84,8 +84,9 @@ std::vector<RegisterClient::Result> RegisterClient::ExchangeInOrder(
     return results;
 }
 
-std::vector<RegisterClient::Result> RegisterClient::ReadEach(uint32_t station, const std::vector<uint32_t>& addresses,
-                                                             const std::function<void(size_t done)>& progress) {
+std::vector<RegisterClient::Result> RegisterClient::ReadEach(
+    uint32_t station, const std::vector<uint32_t>& addresses,
+    const std::function<void(size_t done)>& progress) {
     std::vector<Result> results;
     results.reserve(addresses.size());
     if (context.linkType != CommContext::kSerialLink) {

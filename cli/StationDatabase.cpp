@@ -47,7 +47,8 @@ std::vector<const ParameterRecord*> StationDatabase::FunctionCodesInGroupOrder()
 int StationDatabase::Dump(RegisterClient& client, int station) const {
     const auto codes = FunctionCodesInGroupOrder();
     std::vector<uint32_t> addresses;
-    for (const ParameterRecord* record : codes) addresses.push_back(static_cast<uint32_t>(record->registerAddress));
+    for (const ParameterRecord* record : codes)
+        addresses.push_back(static_cast<uint32_t>(record->registerAddress));
     const auto results = client.ReadEach(static_cast<uint32_t>(station), addresses, [&](size_t done) {
         std::fprintf(stderr, "\rreading %zu/%zu", done, codes.size());
     });

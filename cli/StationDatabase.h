@@ -27,8 +27,10 @@ public:
     // with progress on stderr. Returns 0 when all answered, else the exit code of the first failure met.
     int Dump(RegisterClient& client, int station) const;
 
-private:
+    // Every function code once, in group order (a code listed in several groups at its first place).
     std::vector<const ParameterRecord*> FunctionCodesInGroupOrder() const;
+    const DeviceData& Data() const { return entry.Data(); }
 
+private:
     StationEntry entry;
 };
