@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 
+#include "cli/DumpJson.h"
 #include "cli/ExitCodes.h"
 #include "devicedata/DeviceDataLoader.h"
 #include "devicedata/ParameterDisplay.h"
@@ -44,7 +45,7 @@ std::vector<const ParameterRecord*> StationDatabase::FunctionCodesInGroupOrder()
     return codes;
 }
 
-int StationDatabase::Dump(RegisterClient& client, int station) const {
+int StationDatabase::Dump(RegisterClient& client, int station, bool json) const {
     const auto codes = FunctionCodesInGroupOrder();
     std::vector<uint32_t> addresses;
     for (const ParameterRecord* record : codes)
@@ -53,6 +54,7 @@ int StationDatabase::Dump(RegisterClient& client, int station) const {
         std::fprintf(stderr, "\rreading %zu/%zu", done, codes.size());
     });
     std::fprintf(stderr, "\n");
+    if (json) return PrintDumpJson(entry.Data(), station, codes, results);
 
     int exitCode = 0;
     for (size_t i = 0; i < codes.size(); ++i) {

@@ -1,5 +1,7 @@
 #include "cli/StationTransfer.h"
 
+#include <algorithm>
+
 #include "cli/ExitCodes.h"
 #include "cli/Progress.h"
 
@@ -17,8 +19,25 @@ std::vector<uint32_t> AddressesOf(const std::vector<const ParameterRecord*>& cod
 std::vector<RegisterClient::Result> Read(RegisterClient& client, int station,
                                          const std::vector<const ParameterRecord*>& codes) {
     Progress progress("station " + std::to_string(station) + ": reading", codes.size());
-    return client.ReadEach(static_cast<uint32_t>(station), AddressesOf(codes),
-                           [&](size_t done) { progress.Update(done); });
+    const auto addresses = AddressesOf(codes);
+    // The first few codes go alone: a station that answers none of them is taken to be absent, rather
+    // than waiting out every code's timeout.
+    const size_t probe = std::min(addresses.size(), static_cast<size_t>(kSilentExchangesBeforeGivingUp));
+    auto results =
+        client.ReadEach(static_cast<uint32_t>(station), {addresses.begin(), addresses.begin() + probe},
+                        [&](size_t done) { progress.Update(done); });
+    const bool silent = std::all_of(results.begin(), results.end(), [](const RegisterClient::Result& r) {
+        return r.outcome == RegisterClient::Outcome::NoAnswer;
+    });
+    if (silent) {
+        results.resize(addresses.size());
+        return results;
+    }
+    const auto rest =
+        client.ReadEach(static_cast<uint32_t>(station), {addresses.begin() + probe, addresses.end()},
+                        [&](size_t done) { progress.Update(probe + done); });
+    results.insert(results.end(), rest.begin(), rest.end());
+    return results;
 }
 
 std::vector<WriteReport> WriteAndVerify(RegisterClient& client, int station,
@@ -30,7 +49,7 @@ std::vector<WriteReport> WriteAndVerify(RegisterClient& client, int station,
         int silentInARow = 0;
         for (size_t i = 0; i < writes.size(); ++i) {
             WriteReport& report = reports[i];
-            if (silentInARow >= kSilentWritesBeforeGivingUp) {
+            if (silentInARow >= kSilentExchangesBeforeGivingUp) {
                 report.outcome = WriteReport::Outcome::NotSent;
                 continue;
             }

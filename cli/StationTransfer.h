@@ -12,7 +12,11 @@
 // every written value by reading it back.
 namespace StationTransfer {
 
-// One result per code, in order.
+// After this many reads or writes in a row without an answer the station is taken to be absent.
+inline constexpr int kSilentExchangesBeforeGivingUp = 2;
+
+// One result per code, in order. A station that answers none of the first codes is not asked for the
+// others, which count as not answered.
 std::vector<RegisterClient::Result> Read(RegisterClient& client, int station,
                                          const std::vector<const ParameterRecord*>& codes);
 
@@ -33,9 +37,6 @@ struct WriteReport {
     int exceptionCode = 0;
     uint16_t readBack = 0;
 };
-
-// After this many writes in a row without an answer the station is taken to be absent.
-inline constexpr int kSilentWritesBeforeGivingUp = 2;
 
 // Writes each value, then reads every accepted one back. One report per write, in order.
 std::vector<WriteReport> WriteAndVerify(RegisterClient& client, int station,

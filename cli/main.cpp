@@ -233,7 +233,7 @@ int Run(const CliOptions& options) {
 
     RegisterClient client(context);
     const uint32_t station = static_cast<uint32_t>(options.station);
-    if (options.command == "dump") return database->Dump(client, options.station);
+    if (options.command == "dump") return database->Dump(client, options.station, options.format == "json");
     if (CommissioningOptions::Serves(options.command)) {
         return RunCommissioningCommand({options, database ? &*database : nullptr, client});
     }
