@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/PseudoTerminal.h"
+#include "protocol/ModbusRtu.h"
 #include "sim/RegisterMapFactory.h"
 #include "sim/SerialServer.h"
 #include "sim/SimOptions.h"
@@ -42,29 +43,29 @@ void LogFrame(const char* direction, const std::vector<uint8_t>& frame) {
     std::fprintf(stderr, "\n");
 }
 
-// Logs answered frames byte by byte; input without an answer (noise, foreign frames) only as a count at
-// most once a second, so a noisy line cannot keep the server busy writing the log.
+// Logs frames with a valid check word byte by byte; other input (noise) only as a count at most once a
+// second, so a noisy line cannot keep the server busy writing the log.
 class FrameLog {
 public:
     void Frame(const std::vector<uint8_t>& request, const std::vector<uint8_t>& answer) {
-        if (answer.empty()) {
-            unanswered += request.size();
+        if (!ModbusRtu::HasValidCrc(request.data(), request.size())) {
+            noise += request.size();
             if (Clock::now() - lastCount >= std::chrono::seconds(1)) FlushCount();
             return;
         }
         FlushCount();
         LogFrame("rx", request);
-        LogFrame("tx", answer);
+        if (!answer.empty()) LogFrame("tx", answer);
     }
     void FlushCount() {
-        if (unanswered > 0) std::fprintf(stderr, "rx %zu bytes without answer\n", unanswered);
-        unanswered = 0;
+        if (noise > 0) std::fprintf(stderr, "rx %zu bytes of noise\n", noise);
+        noise = 0;
         lastCount = Clock::now();
     }
 
 private:
     using Clock = std::chrono::steady_clock;
-    size_t unanswered = 0;
+    size_t noise = 0;
     Clock::time_point lastCount = Clock::now();
 };
 }  // namespace

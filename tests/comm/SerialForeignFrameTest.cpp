@@ -2,7 +2,7 @@
 
 #include "comm/CommContext.h"
 #include "comm/RZM_485NetCard.h"
-#include "tests/comm/ScriptedPeer.h"
+#include "tests/support/ScriptedPeer.h"
 #include "tests/comm/TestObservers.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,11 +32,16 @@ public:
         SerialPortMap::Instance().SetPortPath(port, pty.SlavePath());
         serving = std::thread([this] { Serve(); });
     }
+    // Reached by its path only (another process opens it).
+    explicit ScriptedPeer(Script script) : script(std::move(script)) {
+        serving = std::thread([this] { Serve(); });
+    }
     ~ScriptedPeer() {
         stop = true;
         serving.join();
     }
     int Requests() const { return requests.load(); }
+    const std::string& Path() const { return pty.SlavePath(); }
 
     // A frame body with its check word.
     static std::vector<uint8_t> Framed(std::vector<uint8_t> body) {
