@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "protocol/DriveCodes.h"
+
 namespace {
 
-constexpr uint32_t kExceptionBit = 0x80;
-
-// The request function a reply answers: a refusal carries the function with the exception bit set.
+// The request function a reply answers: a refusal carries the function with the exception flag set.
 uint32_t AnsweredFunction(uint32_t replyFunction) {
-    return replyFunction & ~kExceptionBit;
+    return replyFunction & ~static_cast<uint32_t>(FunctionCode::kExceptionFlag);
 }
 
 }  // namespace

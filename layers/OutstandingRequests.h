@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "comm/MessageRecord.h"
+#include "protocol/MessageRecord.h"
 
 // The requests of the running parameter operation that still wait for their answer, with the time of
 // the last answer. Filled on the window thread when the operation starts, emptied by the layer's worker

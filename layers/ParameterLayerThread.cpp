@@ -10,6 +10,7 @@
 #include "devicedata/StationList.h"
 #include "layers/CopyReport.h"
 #include "layers/ParameterArea.h"
+#include "protocol/DriveCodes.h"
 #include "ui/Control.h"
 #include "ui/List.h"
 #include "ui/PaintManager.h"
@@ -19,10 +20,10 @@
 
 namespace {
 
-constexpr uint32_t kReadFunction = 3;
-constexpr uint32_t kWriteFunction = 6;
-constexpr uint32_t kReadRefused = 0x83;
-constexpr uint32_t kWriteRefused = 0x86;
+constexpr uint32_t kReadFunction = FunctionCode::kReadRegisters;
+constexpr uint32_t kWriteFunction = FunctionCode::kWriteRegister;
+constexpr uint32_t kReadRefused = FunctionCode::kReadException;
+constexpr uint32_t kWriteRefused = FunctionCode::kWriteException;
 constexpr quint32 kNoColor = 0;
 
 bool IsParameterMode(int32_t mode) {

@@ -9,6 +9,7 @@
 #include "dialogs/ParamCopyWnd.h"
 #include "layers/ParameterArea.h"
 #include "layers/ParameterLayerThread.h"
+#include "protocol/DriveCodes.h"
 #include "ui/CheckBox.h"
 #include "ui/ComboBox.h"
 #include "ui/Edit.h"
@@ -48,7 +49,7 @@ protected:
 
     void Answer(const MessageRecord& request, uint16_t value) {
         MessageRecord reply = request;
-        if (reply.function == 3) reply.byteCount = 2;
+        if (reply.function == FunctionCode::kReadRegisters) reply.byteCount = 2;
         reply.SetValue(0, value);
         ThreadMessage message{&reply, sizeof(reply), ThreadMessage::kDeliver};
         Layer().OnMessage(0, &message);

@@ -10,6 +10,7 @@
 #include "layers/CopyReport.h"
 #include "layers/ParameterArea.h"
 #include "layers/ParameterLayerThread.h"
+#include "protocol/DriveCodes.h"
 #include "ui/CheckBox.h"
 #include "ui/ComboBox.h"
 #include "ui/DialogBuilder.h"
@@ -247,8 +248,8 @@ TEST_F(ParameterLayer, RepliesUpdateRowsOfTheShownStationOnly) {
     Deliver(ReadReply(1, 0x102, 321));
     Deliver(ReadReply(2, 1, 77));      // another station's poll: no row change, no count
     Deliver(ReadReply(1, 1, 999, 4));  // byte count 4: Register stays, counted
-    Deliver(Refusal(0x83, 1, 0, 2));   // refused: red, counted
-    Deliver(ReadReply(1, 0x500, 5));   // not listed, no station record: nothing
+    Deliver(Refusal(FunctionCode::kReadException, 1, 0, 2));  // refused: red, counted
+    Deliver(ReadReply(1, 0x500, 5));                          // not listed, no station record: nothing
     Drain();
 
     EXPECT_EQ(f0102->GetRegister(), 321);
@@ -342,7 +343,7 @@ TEST_F(ParameterLayer, CopyCountsWritesAndReportsRefusalsAndSilence) {
     copyDialog->manager.FindControl(QStringLiteral("Button_ParamCopy"))->SetEnabled(false);
 
     Deliver(writes[0]);
-    Deliver(Refusal(0x86, 3, 0x103, 2));
+    Deliver(Refusal(FunctionCode::kWriteException, 3, 0x103, 2));
     Drain();
     EXPECT_EQ(copyDialog->counter, 2);
     EXPECT_EQ(bar->GetValue(), 2);
