@@ -11,7 +11,7 @@
 #include "cli/StationDatabase.h"
 #include "comm/CanBitTiming.h"
 #include "comm/CommContext.h"
-#include "comm/MessageRecord.h"
+#include "protocol/MessageRecord.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
 #include "comm/UsbLink.h"
