@@ -1,7 +1,7 @@
 // drivedesk-cli against a peer that answers every request with the same broken frame.
 #include <gtest/gtest.h>
 
-#include "tests/cli/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScriptedPeer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "comm/CommContext.h"
 #include "comm/RZM_485NetCard.h"
 #include "tests/support/ScriptedPeer.h"
-#include "tests/comm/TestObservers.h"
+#include "tests/support/TestObservers.h"
 
 namespace {
 constexpr int kPort = 8;
