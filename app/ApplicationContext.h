@@ -6,6 +6,7 @@
 #include <string>
 
 #include "comm/CommContext.h"
+#include "comm/CommunicationSettings.h"
 #include "comm/Thread.h"
 #include "devicedata/DeviceCatalogue.h"
 #include "devicedata/DeviceDescription.h"
@@ -22,7 +23,7 @@ class ParamCopyWnd;
 // is released.
 class ApplicationContext : public CommContext {
 public:
-    ApplicationContext() = default;
+    ApplicationContext();
     ~ApplicationContext() override;
 
     // The process's one context, created before main runs.
@@ -54,6 +55,10 @@ public:
     int32_t language = LanguageTable::kLanguageUnset;
     // Where the language texts and the language choice live.
     std::filesystem::path resourceDatabase;
+
+    // The link settings last confirmed, and where they are saved.
+    CommunicationSettings communicationSettings;
+    std::filesystem::path linkSettingsFile;
 
     // 1 closed, 2 OK, 3 Cancel: the answer of the last message box.
     int32_t messageBoxResult = 0;

@@ -1,6 +1,7 @@
 #include "app/MainFrameWnd.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include "app/ApplicationContext.h"
 #include "app/MessageBoxes.h"
@@ -9,6 +10,7 @@
 #include "comm/RZM_CanlinkCard.h"
 #include "comm/UsbLink.h"
 #include "devicedata/LanguageResources.h"
+#include "dialogs/NetSettingWnd.h"
 #include "ui/Container.h"
 #include "ui/Control.h"
 #include "ui/TabLayout.h"
@@ -148,6 +150,8 @@ void MainFrameWnd::OnClick(ui::Control* sender) {
         OnExitCommand();
     } else if (name == QLatin1String("fontswitch")) {
         OnFontSwitch();
+    } else if (name == QLatin1String("485NetCard")) {
+        OnLinkSettings();
     }
 }
 
@@ -164,6 +168,24 @@ void MainFrameWnd::OnCloseCommand() {
 void MainFrameWnd::OnExitCommand() {
     if (!guards.RequireNoLink()) return;
     PostQuit(0);
+}
+
+void MainFrameWnd::OnLinkSettings() {
+    if (context.ActiveDevice().IsOpen()) {
+        ShowMessageBox(context, context.linkType.load() == CommContext::kCanLink ? 5 : 6);
+        return;
+    }
+    NetSettingTargets targets{
+        *context.serialCard,
+        *context.canCard,
+        *context.usbLink,
+        context.communicationSettings,
+        context.linkType,
+        context.linkSettingsFile,
+        (QDir(ui::PaintManager::GetResourcePath()).filePath(QStringLiteral("CommunicationConfigure.xml")))
+            .toStdString(),
+        [this](int code) { return ShowMessageBox(context, code); }};
+    OpenModalChild(new NetSettingWnd(std::move(targets)), this, QStringLiteral("DeviceManagerWnd"));
 }
 
 void MainFrameWnd::OnFontSwitch() {

@@ -51,6 +51,7 @@ private:
     void OnCloseCommand();
     void OnExitCommand();
     void OnFontSwitch();
+    void OnLinkSettings();
     // True when the sender was one of the page options.
     bool SwitchPage(const QString& optionName);
     void OnSwitchLanguage();

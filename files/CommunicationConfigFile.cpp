@@ -1,11 +1,10 @@
 #include "files/CommunicationConfigFile.h"
 
-#include <pugixml.hpp>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <pugixml.hpp>
 #include <string_view>
 
 #include "files/TextFile.h"
@@ -191,7 +190,8 @@ bool WriteCommunicationConfiguration(const std::filesystem::path& path, const Li
 
 bool ParseCommunicationConfiguration(const std::string& text, LinkSettingsForm& form) {
     pugi::xml_document document;
-    if (!document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8)) return false;
+    if (!document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8))
+        return false;
     const pugi::xml_node root = document.document_element();
     if (std::string_view(root.name()) != "CommunicationConfigure") return false;
     LinkSettingsForm preset = form;

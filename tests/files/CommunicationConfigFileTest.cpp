@@ -13,8 +13,8 @@ class TempFolder {
 public:
     TempFolder() {
         path = std::filesystem::temp_directory_path() /
-               ("drivedesk-config-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("drivedesk-config-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }
@@ -42,13 +42,14 @@ LinkSettingsForm DefaultForm() {
 TEST(CommunicationConfigFile, SaveWritesFiveExactLines) {
     CommunicationSettings settings;
     const std::string text = FormatCommunicationConfiguration(DefaultForm(), settings);
-    EXPECT_EQ(text,
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?> \r\n"
-              "<CommunicationConfigure>\r\n"
-              "<SerialPort Com=\"COM1\" BaudRate=\"9600\" Check=\"N\" Databit=\"8\" Stopbit=\"1\" "
-              "CommunicationTimeout=\"500\" FrameTimeout=\"50\" ResendCount=\"1\" />\r\n"
-              "<CanBus Type=\"USBCAN1\" Baudrate=\"1000K\" CommunicationTimeout=\"500\" ResendCount=\"1\" />\r\n"
-              "</CommunicationConfigure>\r\n");
+    EXPECT_EQ(
+        text,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> \r\n"
+        "<CommunicationConfigure>\r\n"
+        "<SerialPort Com=\"COM1\" BaudRate=\"9600\" Check=\"N\" Databit=\"8\" Stopbit=\"1\" "
+        "CommunicationTimeout=\"500\" FrameTimeout=\"50\" ResendCount=\"1\" />\r\n"
+        "<CanBus Type=\"USBCAN1\" Baudrate=\"1000K\" CommunicationTimeout=\"500\" ResendCount=\"1\" />\r\n"
+        "</CommunicationConfigure>\r\n");
 }
 
 TEST(CommunicationConfigFile, SaveStoresTheValuesInTheRecords) {
@@ -93,7 +94,8 @@ struct PresetCase {
 };
 
 std::string Wrap(const std::string& body, const char* root = "CommunicationConfigure") {
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<") + root + ">" + body + "</" + root + ">";
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<") + root + ">" + body + "</" + root +
+           ">";
 }
 
 class ConfigurationPreset : public ::testing::TestWithParam<PresetCase> {};
@@ -116,23 +118,26 @@ TEST_P(ConfigurationPreset, PresetsTheForm) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ConfigurationPreset,
     ::testing::Values(
-        PresetCase{"UnlistedBaudRateSelects9600",
-                   Wrap("<SerialPort BaudRate=\"14400\" Databit=\"7\" Stopbit=\"2\" CommunicationTimeout=\"300\" />"),
-                   true, 3, 1, 1, -1, "300"},
+        PresetCase{
+            "UnlistedBaudRateSelects9600",
+            Wrap(
+                "<SerialPort BaudRate=\"14400\" Databit=\"7\" Stopbit=\"2\" CommunicationTimeout=\"300\" />"),
+            true, 3, 1, 1, -1, "300"},
         PresetCase{"AttributesInAnyOrderAndNestedElements",
                    Wrap("<Links><CanBus Baudrate=\"20K\" /><SerialPort Stopbit=\"9\" Databit=\"x\" "
                         "BaudRate=\"115200\" /></Links>"),
                    true, 7, 2, 0, 7, "untouched"},
         PresetCase{"ForeignRootPresetsNothing",
-                   Wrap("<SerialPort BaudRate=\"19200\" CommunicationTimeout=\"300\" />", "Settings"), false, -1, -1,
-                   -1, -1, "untouched"},
-        PresetCase{"UnparsableFilePresetsNothing", "<CommunicationConfigure><SerialPort BaudRate=", false, -1, -1,
-                   -1, -1, "untouched"},
+                   Wrap("<SerialPort BaudRate=\"19200\" CommunicationTimeout=\"300\" />", "Settings"), false,
+                   -1, -1, -1, -1, "untouched"},
+        PresetCase{"UnparsableFilePresetsNothing", "<CommunicationConfigure><SerialPort BaudRate=", false, -1,
+                   -1, -1, -1, "untouched"},
         PresetCase{"EmptyFilePresetsNothing", "", false, -1, -1, -1, -1, "untouched"},
         PresetCase{"FileOverFourMebibytesIsNotRead",
                    [] {
                        std::string text = Wrap("<SerialPort BaudRate=\"19200\" />");
-                       text += "<!--" + std::string(TextFile::kMaxReadBytes + 1 - text.size() - 7, 'x') + "-->";
+                       text +=
+                           "<!--" + std::string(TextFile::kMaxReadBytes + 1 - text.size() - 7, 'x') + "-->";
                        EXPECT_EQ(text.size(), TextFile::kMaxReadBytes + 1);
                        return text;
                    }(),
@@ -169,7 +174,8 @@ TEST(CommunicationConfigFile, SavedRateAndSettingsComeBackOnReopening) {
     EXPECT_EQ(reopened.canResendCount, "3");
     // Nothing of the temporary file is left beside it.
     int files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path.parent_path())) ++files;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+        ++files;
     EXPECT_EQ(files, 1);
 }
 
@@ -178,7 +184,8 @@ TEST(CommunicationConfigFile, UserConfigurationFollowsTheConfigHome) {
     const std::string previous = saved ? saved : "";
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     setenv("XDG_CONFIG_HOME", "/tmp/cfg-home", 1);
-    EXPECT_EQ(UserConfigurationFile(), std::filesystem::path("/tmp/cfg-home/drivedesk/CommunicationConfigure.xml"));
+    EXPECT_EQ(UserConfigurationFile(),
+              std::filesystem::path("/tmp/cfg-home/drivedesk/CommunicationConfigure.xml"));
     unsetenv("XDG_CONFIG_HOME");
     setenv("HOME", "/home/someone", 1);
     EXPECT_EQ(UserConfigurationFile(),
