@@ -12,6 +12,7 @@
 #include "devicedata/DeviceDescription.h"
 #include "devicedata/LanguageTable.h"
 #include "devicedata/StationList.h"
+#include "layers/StationPresence.h"
 
 class MainFrameWnd;
 class ParamCopyWnd;
@@ -38,6 +39,9 @@ public:
 
     MainFrameWnd* mainWindow = nullptr;
     ParamCopyWnd* copyDialog = nullptr;
+
+    // Which station icons heard from their drive; outlives the layers that mark it.
+    StationPresence stationPresence;
 
     // Service layers, created by the main window once they exist.
     std::unique_ptr<Thread> monitorLayer;

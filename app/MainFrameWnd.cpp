@@ -11,10 +11,13 @@
 #include "comm/UsbLink.h"
 #include "devicedata/LanguageResources.h"
 #include "dialogs/NetSettingWnd.h"
+#include "layers/NetLayerThread.h"
 #include "ui/Container.h"
 #include "ui/Control.h"
 #include "ui/TabLayout.h"
 #include "ui/WindowMessages.h"
+#include "views/NetBus.h"
+#include "views/StationIcon.h"
 
 namespace {
 
@@ -36,7 +39,11 @@ constexpr int kFontSwitchThreshold = 18;
 }  // namespace
 
 MainFrameWnd::MainFrameWnd(ApplicationContext& context)
-    : context(context), guards(context, GetPaintManager()) {
+    : context(context),
+      guards(context, GetPaintManager()),
+      connection(context, *this),
+      projects(context, *this),
+      busPollLink(context, *this) {
     quitHandler = [](int code) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
@@ -50,7 +57,7 @@ void MainFrameWnd::PostQuit(int code) {
 ui::Control* MainFrameWnd::CreateControl(const QString& className) {
     // The views take these places as they are built; until then the places stay empty containers.
     if (className == QLatin1String("NetBus")) {
-        netBus = new ui::Container;
+        netBus = new NetBus(context.stationPresence);
         return netBus;
     }
     if (className == QLatin1String("MonitorNet")) {
@@ -109,6 +116,26 @@ void MainFrameWnd::OnCreate() {
     // Queues (request 1000, reply 100, command 100) and the running exchange thread; the service
     // layers attach to it once they exist.
     context.StartExchange();
+    StartNetLayer();
+    ConnectNetBus();
+}
+
+void MainFrameWnd::StartNetLayer() {
+    if (context.netLayer) return;
+    auto layer = std::make_unique<NetLayerThread>(context.modeWord, context.stationPresence);
+    context.exchangeThread->Attach(layer.get());
+    layer->Start();
+    context.netLayer = std::move(layer);
+}
+
+void MainFrameWnd::ConnectNetBus() {
+    if (netBus == nullptr) return;
+    netBus->SetLink(&busPollLink);
+    NetBus::Hooks hooks;
+    hooks.onStationFocus = [this](StationIcon* icon) {
+        this->context.SelectStation(icon->GetStationAddress());
+    };
+    netBus->SetHooks(std::move(hooks));
 }
 
 void MainFrameWnd::Notify(ui::Notification& msg) {
@@ -152,6 +179,14 @@ void MainFrameWnd::OnClick(ui::Control* sender) {
         OnFontSwitch();
     } else if (name == QLatin1String("485NetCard")) {
         OnLinkSettings();
+    } else if (name == QLatin1String("ConnectDevice")) {
+        connection.Connect(sender);
+    } else if (name == QLatin1String("DisConnectDevice")) {
+        connection.Disconnect(sender);
+    } else if (name == QLatin1String("SaveProject")) {
+        projects.Save();
+    } else if (name == QLatin1String("LoadProject")) {
+        projects.Load();
     }
 }
 

@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/BusPollLink.h"
 #include "app/CommandGuards.h"
+#include "app/ConnectionCommands.h"
+#include "app/ProjectCommands.h"
 #include "ui/DialogBuilder.h"
 #include "ui/Notification.h"
 #include "ui/WindowBase.h"
 
 class ApplicationContext;
+class NetBus;
 
 // The application's one top-level window: builds "MainWindow.xml", starts the exchange thread with
 // the three queues, draws its own title bar (drag, minimise, maximise, restore, close) and dispatches
@@ -32,10 +36,12 @@ public:
     // Replaces what PostQuit does (tests watch it instead of ending their loop).
     void SetQuitHandler(std::function<void(int)> handler) { quitHandler = std::move(handler); }
 
-    ui::Control* GetNetBus() const { return netBus; }
+    NetBus* GetNetBus() const { return netBus; }
     ui::Control* GetMonitorNet() const { return monitorNet; }
     ApplicationContext& Context() const { return context; }
     CommandGuards& Guards() { return guards; }
+    ProjectCommands& Projects() { return projects; }
+    void SetEnabledOf(const QString& name, bool enabled);
 
     // Rows finished by the running parameter operation; the parameter layer counts it up.
     std::atomic<int32_t> progressCount{0};
@@ -56,11 +62,15 @@ private:
     bool SwitchPage(const QString& optionName);
     void OnSwitchLanguage();
     void ShowSystemMenu(const QPoint& screenPoint);
-    void SetEnabledOf(const QString& name, bool enabled);
+    void StartNetLayer();
+    void ConnectNetBus();
 
     ApplicationContext& context;
     CommandGuards guards;
-    ui::Control* netBus = nullptr;
+    ConnectionCommands connection;
+    ProjectCommands projects;
+    BusPollLink busPollLink;
+    NetBus* netBus = nullptr;
     ui::Control* monitorNet = nullptr;
     ui::Control* closeButton = nullptr;
     ui::Control* maxButton = nullptr;

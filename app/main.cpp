@@ -7,7 +7,7 @@ int main(int argc, char** argv) {
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("DriveDesk"));
     Application application(ApplicationContext::Instance());
-    if (!application.Start(Application::DefaultOptions())) return 0;
+    if (!application.Start(Application::DefaultOptions(QApplication::arguments()))) return 0;
     application.Run();
     application.Shutdown();
     return 0;
