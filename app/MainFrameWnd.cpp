@@ -2,14 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <mutex>
 
 #include "app/ApplicationContext.h"
+#include "app/BusMenus.h"
 #include "app/MessageBoxes.h"
 #include "app/SysMenu.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
 #include "comm/UsbLink.h"
 #include "devicedata/LanguageResources.h"
+#include "dialogs/DeviceManagerWnd.h"
 #include "dialogs/NetSettingWnd.h"
 #include "layers/NetLayerThread.h"
 #include "ui/Container.h"
@@ -92,6 +95,12 @@ qintptr MainFrameWnd::HandleMessage(quint32 message, quintptr wParam, qintptr lP
         case kMsgSwitchLanguage:
             OnSwitchLanguage();
             return 0;
+        case kMsgRemoveAllDevices:
+            OnRemoveAllDevices();
+            return 0;
+        case kMsgRemoveDevice:
+            OnRemoveDevice(lParam);
+            return 1;
         default:
             break;
     }
@@ -135,7 +144,49 @@ void MainFrameWnd::ConnectNetBus() {
     hooks.onStationFocus = [this](StationIcon* icon) {
         this->context.SelectStation(icon->GetStationAddress());
     };
+    hooks.onDeviceMenu = [this](StationIcon* icon, const QPoint& at) {
+        // An inverter's menu works on its station; a servo's on whichever is selected.
+        if (icon->GetClass() == QLatin1String("RZM_INVENTER"))
+            this->context.SelectStation(icon->GetStationAddress());
+        (new DeviceMenu(this, icon))->Init(this, QStringLiteral("DeviceMenu.xml"), at);
+    };
+    hooks.onAreaMenu = [this](const QPoint& at) {
+        (new NetBusAreaMenu(this))->Init(this, QStringLiteral("NetBusAreaMenu.xml"), at);
+    };
     netBus->SetHooks(std::move(hooks));
+}
+
+void MainFrameWnd::OnRemoveAllDevices() {
+    if (!guards.RequireNoLink()) return;
+    std::lock_guard guard(context.monitorLock);
+    if (netBus != nullptr) {
+        while (netBus->GetCount() > NetBus::kFirstStation) netBus->RemoveDeviceAt(NetBus::kFirstStation);
+    }
+    context.selectedStationEntry = nullptr;
+    context.stationList.Clear();
+}
+
+void MainFrameWnd::OnRemoveDevice(qintptr iconPointer) {
+    if (!guards.RequireNoLink(25) || netBus == nullptr) return;
+    // The icon may have gone since the menu posted the message: only a current child is removed.
+    StationIcon* icon = nullptr;
+    for (int i = NetBus::kFirstStation; i < netBus->GetCount(); ++i) {
+        if (reinterpret_cast<qintptr>(netBus->IconAt(i)) == iconPointer) icon = netBus->IconAt(i);
+    }
+    if (icon == nullptr) return;
+    const int32_t address = icon->GetStationAddress();
+    std::lock_guard guard(context.monitorLock);
+    netBus->RemoveDevice(icon);
+    // The entry of the removed icon's own station goes, not whichever station is selected.
+    if (StationEntry* entry = context.stationList.Find(address); entry == context.selectedStationEntry) {
+        context.selectedStationEntry = nullptr;
+    }
+    context.stationList.RemoveFirst(address);
+    netBus->RenumberIcons();
+}
+
+void MainFrameWnd::OpenDeviceManager(StationIcon* icon) {
+    OpenModalChild(new DeviceManagerWnd(icon), this, QStringLiteral("DeviceManagerWnd"));
 }
 
 void MainFrameWnd::Notify(ui::Notification& msg) {
@@ -169,6 +220,12 @@ void MainFrameWnd::OnClick(ui::Control* sender) {
     if (sender == restoreButton) {
         SendMessage(ui::Msg::kSysCommand, ui::SysCommand::kRestore);
         return;
+    }
+    // A control inside a station icon opens the device manager for that icon.
+    if (ui::Control* parent = sender->GetParent()) {
+        if (ui::Control* grandparent = parent->GetParent()) {
+            if (auto* icon = dynamic_cast<StationIcon*>(grandparent->GetParent())) OpenDeviceManager(icon);
+        }
     }
     const QString name = sender->GetName();
     if (name == QLatin1String("quitbtn")) {
@@ -245,10 +302,10 @@ bool MainFrameWnd::SwitchPage(const QString& optionName) {
 }
 
 void MainFrameWnd::OnSwitchLanguage() {
-    // The system menu has stored the new language already; the old one is the other of 1 and 2.
+    // The system menu has stored the new language already; the old one is the language the texts
+    // were loaded in (unset when the resource database selects none).
     const int32_t chosen = context.language;
-    const int32_t previous =
-        chosen == LanguageTable::kEnglish ? LanguageTable::kChinese : LanguageTable::kEnglish;
+    const int32_t previous = context.languageTexts.Language();
     int refusal = 0;
     if (context.serialCard->IsOpen()) {
         refusal = 6;

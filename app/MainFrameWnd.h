@@ -14,6 +14,7 @@
 
 class ApplicationContext;
 class NetBus;
+class StationIcon;
 
 // The application's one top-level window: builds "MainWindow.xml", starts the exchange thread with
 // the three queues, draws its own title bar (drag, minimise, maximise, restore, close) and dispatches
@@ -62,6 +63,9 @@ private:
     bool SwitchPage(const QString& optionName);
     void OnSwitchLanguage();
     void ShowSystemMenu(const QPoint& screenPoint);
+    void OnRemoveAllDevices();
+    void OnRemoveDevice(qintptr iconPointer);
+    void OpenDeviceManager(StationIcon* icon);
     void StartNetLayer();
     void ConnectNetBus();
 
