@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <cstdio>
 
 #include "app/ApplicationContext.h"
 #include "app/MainFrameWnd.h"
@@ -55,6 +56,17 @@ bool Application::Start(const Options& options) {
     context.mainWindow = window;
     if (!options.projectFile.empty()) window->Projects().Open(options.projectFile);
     return true;
+}
+
+int Application::Main(const Options& options) {
+    if (!Start(options)) {
+        Shutdown();
+        std::fprintf(stderr, "DriveDesk: the main window skin builds nothing; see the reason above\n");
+        return 1;
+    }
+    Run();
+    Shutdown();
+    return 0;
 }
 
 int Application::Run() {

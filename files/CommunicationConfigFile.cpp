@@ -7,7 +7,7 @@
 #include <pugixml.hpp>
 #include <string_view>
 
-#include "files/TextFile.h"
+#include "files/AtomicFile.h"
 
 namespace LinkChoices {
 namespace {
@@ -185,7 +185,7 @@ bool WriteCommunicationConfiguration(const std::filesystem::path& path, const Li
     const std::string text = FormatCommunicationConfiguration(form, settings);
     std::error_code error;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
-    return TextFile::WriteReplacing(path, text);
+    return WriteFileAtomically(path.string(), text);
 }
 
 bool ParseCommunicationConfiguration(const std::string& text, LinkSettingsForm& form) {
@@ -202,7 +202,7 @@ bool ParseCommunicationConfiguration(const std::string& text, LinkSettingsForm& 
 
 bool ReadCommunicationConfiguration(const std::filesystem::path& path, LinkSettingsForm& form) {
     std::string text;
-    if (!TextFile::ReadWhole(path, text)) return false;
+    if (!ReadSmallFile(path.string(), kMaxFileBytes, text)) return false;
     return ParseCommunicationConfiguration(text, form);
 }
 

@@ -69,5 +69,8 @@ bool ReadCommunicationConfiguration(const std::filesystem::path& path, LinkSetti
 // The same for file text already in memory.
 bool ParseCommunicationConfiguration(const std::string& text, LinkSettingsForm& form);
 
+// The largest settings or project file the readers accept.
+inline constexpr std::size_t kMaxFileBytes = 4u * 1024u * 1024u;
+
 // Where the confirmed settings are kept: $XDG_CONFIG_HOME/drivedesk, else ~/.config/drivedesk.
 std::filesystem::path UserConfigurationFile();

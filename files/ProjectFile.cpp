@@ -5,8 +5,8 @@
 #include <pugixml.hpp>
 #include <string_view>
 
+#include "files/AtomicFile.h"
 #include "files/CommunicationConfigFile.h"
-#include "files/TextFile.h"
 
 namespace ProjectFile {
 namespace {
@@ -242,7 +242,7 @@ std::filesystem::path WithExtension(const std::filesystem::path& chosen) {
 }
 
 bool Write(const std::filesystem::path& path, const ProjectSnapshot& project) {
-    return TextFile::WriteReplacing(path, Format(project));
+    return WriteFileAtomically(path.string(), Format(project));
 }
 
 bool Parse(const std::string& text, int32_t language, Document& document) {
@@ -259,7 +259,7 @@ bool Parse(const std::string& text, int32_t language, Document& document) {
 
 bool Read(const std::filesystem::path& path, int32_t language, Document& document) {
     std::string text;
-    if (!TextFile::ReadWhole(path, text)) return false;
+    if (!ReadSmallFile(path.string(), kMaxFileBytes, text)) return false;
     return Parse(text, language, document);
 }
 

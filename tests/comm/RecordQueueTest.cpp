@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "comm/LinkState.h"
-#include "comm/MessageRecord.h"
+#include "protocol/MessageRecord.h"
 #include "comm/RecordQueue.h"
 
 namespace {

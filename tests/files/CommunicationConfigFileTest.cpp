@@ -5,7 +5,6 @@
 #include <string>
 
 #include "files/CommunicationConfigFile.h"
-#include "files/TextFile.h"
 
 namespace {
 
@@ -137,15 +136,15 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                        std::string text = Wrap("<SerialPort BaudRate=\"19200\" />");
                        text +=
-                           "<!--" + std::string(TextFile::kMaxReadBytes + 1 - text.size() - 7, 'x') + "-->";
-                       EXPECT_EQ(text.size(), TextFile::kMaxReadBytes + 1);
+                           "<!--" + std::string(kMaxFileBytes + 1 - text.size() - 7, 'x') + "-->";
+                       EXPECT_EQ(text.size(), kMaxFileBytes + 1);
                        return text;
                    }(),
                    false, -1, -1, -1, -1, "untouched"},
         PresetCase{"FileOfExactlyFourMebibytesIsRead",
                    [] {
                        std::string text = Wrap("<SerialPort BaudRate=\"19200\" />");
-                       text += "<!--" + std::string(TextFile::kMaxReadBytes - text.size() - 7, 'x') + "-->";
+                       text += "<!--" + std::string(kMaxFileBytes - text.size() - 7, 'x') + "-->";
                        return text;
                    }(),
                    true, 4, -1, -1, -1, "untouched"}),
