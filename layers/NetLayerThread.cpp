@@ -1,7 +1,7 @@
 #include "layers/NetLayerThread.h"
 
 #include "comm/LinkState.h"
-#include "comm/MessageRecord.h"
+#include "protocol/MessageRecord.h"
 #include "layers/StationPresence.h"
 
 NetLayerThread::NetLayerThread(LinkState& modeWord, StationPresence& presence)

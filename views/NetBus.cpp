@@ -13,6 +13,7 @@
 
 #include "devicedata/StationEntry.h"
 #include "layers/StationPresence.h"
+#include "protocol/DriveCodes.h"
 #include "ui/Progress.h"
 #include "views/NetCardNode.h"
 #include "views/StationIcon.h"
@@ -25,7 +26,6 @@ constexpr int kWireThickness = 5;
 constexpr int kRowWireIndent = 10;
 constexpr int kIconSize = 200;
 constexpr int kIconPaddingLeft = 10;
-constexpr int kReadHoldingRegisters = 3;
 
 int OuterWidth(const ui::Control* control) {
     return control->GetFixedWidth() + control->GetPadding().left() + control->GetPadding().right();
@@ -207,7 +207,7 @@ void NetBus::PollStations() {
         if (inverter == nullptr) continue;
         MessageRecord request{};
         request.station = static_cast<uint32_t>(inverter->GetStationAddress());
-        request.function = kReadHoldingRegisters;
+        request.function = FunctionCode::kReadRegisters;
         request.SetAddress(inverter->GetStateRegister());
         request.count = 1;
         request.byteCount = 0;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "comm/MessageRecord.h"
+#include "protocol/MessageRecord.h"
 #include "comm/RecordQueue.h"
 #include "ui/Container.h"
 #include "ui/DialogBuilder.h"

@@ -4,13 +4,14 @@
 #include <thread>
 
 #include "comm/LinkState.h"
-#include "comm/MessageRecord.h"
 #include "layers/NetLayerThread.h"
 #include "layers/StationPresence.h"
+#include "protocol/DriveCodes.h"
+#include "protocol/MessageRecord.h"
 
 namespace {
 
-MessageRecord Reply(uint32_t station, uint32_t function = 3) {
+MessageRecord Reply(uint32_t station, uint32_t function = FunctionCode::kReadRegisters) {
     MessageRecord reply = MessageRecord::ReadRequest(station, 0x0100, 1);
     reply.function = function;
     return reply;
@@ -75,18 +76,19 @@ TEST_P(NetLayerReply, MarksOnlyAnsweringStations) {
     EXPECT_EQ(icon.Online() || seven.Online(), GetParam().marked);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, NetLayerReply,
-                         ::testing::Values(ReplyCase{"ExceptionReplyCounts", Reply(7, 0x83), true},
-                                           ReplyCase{"WriteReplyCounts", Reply(7, 6), true},
-                                           ReplyCase{"StationWithoutIcon", Reply(9), false},
-                                           ReplyCase{"FailureRecord",
-                                                     [] {
-                                                         MessageRecord failed{};
-                                                         failed.function = MessageRecord::kFunctionFailed;
-                                                         return failed;
-                                                     }(),
-                                                     false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Replies, NetLayerReply,
+    ::testing::Values(ReplyCase{"ExceptionReplyCounts", Reply(7, FunctionCode::kReadException), true},
+                      ReplyCase{"WriteReplyCounts", Reply(7, FunctionCode::kWriteRegister), true},
+                      ReplyCase{"StationWithoutIcon", Reply(9), false},
+                      ReplyCase{"FailureRecord",
+                                [] {
+                                    MessageRecord failed{};
+                                    failed.function = MessageRecord::kFunctionFailed;
+                                    return failed;
+                                }(),
+                                false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NetLayer, OutsideNormalModeRepliesWaitAndTheOldest32AreKept) {
     std::vector<Icon> icons(40);
