@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "files/ParametersFile.h"
-#include "tests/cli/CliRunner.h"
+#include "tests/support/CliRunner.h"
 
 using namespace cli_runner;
 namespace fs = std::filesystem;
