@@ -5,6 +5,7 @@
 
 #include "AppTestSupport.h"
 #include "ChildProcess.h"
+#include "comm/RZM_485NetCard.h"
 #include "platform/SerialPortMap.h"
 #include "ui/Progress.h"
 #include "views/NetBus.h"
