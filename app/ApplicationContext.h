@@ -13,6 +13,7 @@
 #include "devicedata/LanguageTable.h"
 #include "devicedata/StationList.h"
 #include "layers/StationPresence.h"
+#include "files/ParametersFile.h"
 
 class MainFrameWnd;
 class ParamCopyWnd;
@@ -63,6 +64,8 @@ public:
     // The link settings last confirmed, and where they are saved.
     CommunicationSettings communicationSettings;
     std::filesystem::path linkSettingsFile;
+    // The parameter set read by the last import.
+    ParameterSet importedParameters;
 
     // 1 closed, 2 OK, 3 Cancel: the answer of the last message box.
     int32_t messageBoxResult = 0;

@@ -7,6 +7,7 @@
 #include "app/ApplicationContext.h"
 #include "app/BusMenus.h"
 #include "app/MessageBoxes.h"
+#include "app/ParameterCommands.h"
 #include "app/SysMenu.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
@@ -15,6 +16,8 @@
 #include "dialogs/DeviceManagerWnd.h"
 #include "dialogs/NetSettingWnd.h"
 #include "layers/NetLayerThread.h"
+#include "dialogs/ParamCopyWnd.h"
+#include "layers/ParameterLayerThread.h"
 #include "ui/Container.h"
 #include "ui/Control.h"
 #include "ui/TabLayout.h"
@@ -38,12 +41,14 @@ constexpr PageOption kPages[] = {
 };
 
 constexpr int kFontSwitchThreshold = 18;
+constexpr int kNoAnswerText = 27;
 
 }  // namespace
 
 MainFrameWnd::MainFrameWnd(ApplicationContext& context)
     : context(context),
       guards(context, GetPaintManager()),
+      parameterCommands(std::make_unique<ParameterCommands>(context, *this)),
       connection(context, *this),
       projects(context, *this),
       busPollLink(context, *this) {
@@ -51,6 +56,33 @@ MainFrameWnd::MainFrameWnd(ApplicationContext& context)
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     };
+}
+
+MainFrameWnd::~MainFrameWnd() {
+    StopParameterLayer();
+}
+
+void MainFrameWnd::StartParameterLayer() {
+    auto layer = std::make_unique<ParameterLayerThread>(ParameterLayerThread::Collaborators{
+        GetPaintManager(), context, context.stationList, progressCount,
+        [this]() -> CopyReport* { return context.copyDialog; },
+        [this](int unanswered, int total) {
+            const QString text = QString::fromStdString(context.languageTexts.Text(kNoAnswerText));
+            ShowMessageText(context, kNoAnswerText, text.arg(unanswered).arg(total));
+        }});
+    if (context.exchangeThread) context.exchangeThread->Attach(layer.get());
+    layer->Start();
+    context.parameterLayer = std::move(layer);
+}
+
+void MainFrameWnd::StopParameterLayer() {
+    // The layer posts to this window's paint manager: it must be gone before the manager is.
+    if (!context.parameterLayer) return;
+    if (auto* layer = dynamic_cast<ParameterLayerThread*>(context.parameterLayer.get())) {
+        if (context.exchangeThread) context.exchangeThread->Detach(layer);
+    }
+    context.parameterLayer->Stop();
+    context.parameterLayer.reset();
 }
 
 void MainFrameWnd::PostQuit(int code) {
@@ -127,6 +159,7 @@ void MainFrameWnd::OnCreate() {
     context.StartExchange();
     StartNetLayer();
     ConnectNetBus();
+    StartParameterLayer();
 }
 
 void MainFrameWnd::StartNetLayer() {
@@ -196,6 +229,8 @@ void MainFrameWnd::Notify(ui::Notification& msg) {
         OnClick(msg.sender);
     } else if (msg.type == QLatin1String("selectchanged")) {
         OnSelectChanged(msg.sender);
+    } else if (msg.type == QLatin1String("killfocus")) {
+        parameterCommands->OnKillFocus(msg.sender);
     }
 }
 
@@ -221,6 +256,7 @@ void MainFrameWnd::OnClick(ui::Control* sender) {
         SendMessage(ui::Msg::kSysCommand, ui::SysCommand::kRestore);
         return;
     }
+    if (parameterCommands->OnClick(sender)) return;
     // A control inside a station icon opens the device manager for that icon.
     if (ui::Control* parent = sender->GetParent()) {
         if (ui::Control* grandparent = parent->GetParent()) {
@@ -249,6 +285,7 @@ void MainFrameWnd::OnClick(ui::Control* sender) {
 
 void MainFrameWnd::OnSelectChanged(ui::Control* sender) {
     if (sender == nullptr) return;
+    if (parameterCommands->OnSelectChanged(sender)) return;
     SwitchPage(sender->GetName());
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "app/BusPollLink.h"
 #include "app/CommandGuards.h"
@@ -15,6 +16,7 @@
 class ApplicationContext;
 class NetBus;
 class StationIcon;
+class ParameterCommands;
 
 // The application's one top-level window: builds "MainWindow.xml", starts the exchange thread with
 // the three queues, draws its own title bar (drag, minimise, maximise, restore, close) and dispatches
@@ -27,6 +29,7 @@ public:
     static constexpr quint32 kMsgRemoveDevice = 1027;
 
     explicit MainFrameWnd(ApplicationContext& context);
+    ~MainFrameWnd() override;
 
     QString GetWindowClassName() const override { return QStringLiteral("UIMainFrame"); }
     ui::Control* CreateControl(const QString& className) override;
@@ -43,6 +46,7 @@ public:
     CommandGuards& Guards() { return guards; }
     ProjectCommands& Projects() { return projects; }
     void SetEnabledOf(const QString& name, bool enabled);
+    ParameterCommands& ParameterArea() { return *parameterCommands; }
 
     // Rows finished by the running parameter operation; the parameter layer counts it up.
     std::atomic<int32_t> progressCount{0};
@@ -52,6 +56,9 @@ protected:
 
 private:
     void OnCreate();
+    // The parameter layer: created, attached to the exchange thread and started with the window.
+    void StartParameterLayer();
+    void StopParameterLayer();
     void OnWindowInit();
     void OnClick(ui::Control* sender);
     void OnSelectChanged(ui::Control* sender);
@@ -71,6 +78,7 @@ private:
 
     ApplicationContext& context;
     CommandGuards guards;
+    std::unique_ptr<ParameterCommands> parameterCommands;
     ConnectionCommands connection;
     ProjectCommands projects;
     BusPollLink busPollLink;
