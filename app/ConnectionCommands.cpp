@@ -5,6 +5,7 @@
 #include "app/MessageBoxes.h"
 #include "comm/LinkDevice.h"
 #include "layers/NetLayerThread.h"
+#include "layers/ParameterLayerThread.h"
 #include "ui/Control.h"
 #include "views/NetBus.h"
 
@@ -51,5 +52,8 @@ void ConnectionCommands::FlushQueues() {
     if (context.requestQueue) context.requestQueue->Reset();
     if (context.exchangeThread) context.exchangeThread->ResetQueues();
     if (auto* net = dynamic_cast<NetLayerThread*>(context.netLayer.get())) net->Inbox().Reset();
+    if (auto* parameters = dynamic_cast<ParameterLayerThread*>(context.parameterLayer.get())) {
+        parameters->Inbox().Reset();
+    }
     if (context.replyQueue) context.replyQueue->Reset();
 }

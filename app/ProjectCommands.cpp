@@ -5,6 +5,7 @@
 #include "app/ApplicationContext.h"
 #include "app/MainFrameWnd.h"
 #include "app/MessageBoxes.h"
+#include "app/ParameterCommands.h"
 #include "app/ProjectLoader.h"
 #include "files/ProjectFile.h"
 #include "views/NetBus.h"
@@ -50,9 +51,11 @@ void ProjectCommands::Load() {
 }
 
 bool ProjectCommands::Open(const std::filesystem::path& path) {
-    ProjectLoader loader(context, window.GetNetBus(), window.GetPaintManager(),
-                         {[this](int code) { return ShowMessageBox(context, code); },
-                          [this](const QString& text) { ShowMessageText(context, 0, text); }});
+    ProjectLoader loader(
+        context, window.GetNetBus(), window.GetPaintManager(),
+        {[this](int code) { return ShowMessageBox(context, code); },
+         [this](const QString& text) { ShowMessageText(context, 0, text); },
+         [this](StationEntry& station) { window.ParameterArea().LoadStationParameters(station); }});
     const bool loaded = loader.Load(path);
     Refresh();
     return loaded;

@@ -149,6 +149,10 @@ void ProjectLoader::AddStation(const ProjectStation& station) {
 void ProjectLoader::ShowParameterArea(int32_t address) {
     StationEntry* station = context.stationList.Find(address);
     if (station == nullptr) return;
+    if (hooks.showParameters) {
+        hooks.showParameters(*station);
+        return;
+    }
     if (ui::Control* label = manager.FindControl(QStringLiteral("paramterArea"))) {
         label->SetText(QString::fromStdString(context.languageTexts.Text(kParameterAreaText)) +
                        QString::number(address));

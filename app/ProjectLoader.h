@@ -8,6 +8,7 @@
 
 class ApplicationContext;
 class NetBus;
+class StationEntry;
 
 namespace ui {
 class PaintManager;
@@ -22,8 +23,9 @@ public:
     static constexpr int kParameterAreaText = 13;
 
     struct Hooks {
-        std::function<int(int)> showBox;                // message box N
-        std::function<void(const QString&)> showError;  // a message of its own (a refused station)
+        std::function<int(int)> showBox;                    // message box N
+        std::function<void(const QString&)> showError;      // a message of its own (a refused station)
+        std::function<void(StationEntry&)> showParameters;  // the station of the parameter area
     };
 
     ProjectLoader(ApplicationContext& context, NetBus* netBus, ui::PaintManager& manager, Hooks hooks);

@@ -103,8 +103,13 @@ protected:
 };
 
 TEST_F(ProjectCommandsFixture, LoadingAProjectReplacesStationsLinkAndIcons) {
-    EXPECT_TRUE(LoadText(Project("<Project LanguageType=\"English\">", kTwoInverters)).empty());
+    EXPECT_TRUE(LoadText(Project("<Project LanguageType=\"English\">",
+                                 kTwoInverters + "<ParameterArea MacAddress=\"5\" />"))
+                    .empty());
     EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3, 5}));
+    // The parameter area shows the station the project names.
+    EXPECT_EQ(Find("ParameterList")->GetRegisterAddr(), 5u);
+    EXPECT_EQ(context.currentDeviceType, "DD300 Inverter");
     EXPECT_EQ(IconAddresses(), (std::vector<int32_t>{3, 5}));
     EXPECT_EQ(context.linkType.load(), CommContext::kSerialLink);
     EXPECT_EQ(context.serialCard->GetPort(), 2);
