@@ -225,7 +225,9 @@ TEST_P(CommandGuard, ShowsItsMessageBox) {
     context.linkType = c.linkType;
     // A port number no device is mapped to.
     context.serialCard->SetPort(10);
-    if (c.openCan) ASSERT_TRUE(context.canCard->Open());
+    if (c.openCan) {
+        ASSERT_TRUE(context.canCard->Open());
+    }
     const std::vector<int32_t> before = StationAddresses();
     EXPECT_EQ(WithBoxesAnswered([&] { Click(c.command); }), c.boxes);
     EXPECT_EQ(StationAddresses(), before);
