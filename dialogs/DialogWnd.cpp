@@ -45,6 +45,12 @@ void DialogWnd::Notify(ui::Notification& msg) {
     Close(answer);
 }
 
+bool DialogWnd::OnEscape() {
+    result = kResultCancel;
+    Close(kResultCancel);
+    return true;
+}
+
 void DialogWnd::SetTextOf(const QString& name, const QString& text) {
     if (ui::Control* control = GetPaintManager().FindControl(name)) control->SetText(text);
 }

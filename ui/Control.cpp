@@ -6,6 +6,7 @@
 #include "ui/AttributeList.h"
 #include "ui/AttributeValues.h"
 #include "ui/Container.h"
+#include "ui/ControlAccessible.h"
 #include "ui/ImagePainter.h"
 #include "ui/PaintManager.h"
 #include "ui/ThreadCheck.h"
@@ -37,6 +38,7 @@ void Control::SetText(const QString& value) {
     if (text == value) return;
     text = value;
     setAccessibleName(value);
+    AnnounceNameChange(this);
     update();
     if (auto* container = dynamic_cast<Container*>(parentControl)) container->OnItemChanged(this);
 }
@@ -53,6 +55,7 @@ void Control::SetTag(quintptr value) {
 
 void Control::SetToolTip(const QString& value) {
     UI_CHECK_WINDOW_THREAD();
+    toolTipIsCaption = false;
     setToolTip(value);
     if (auto* container = dynamic_cast<Container*>(parentControl)) container->OnItemChanged(this);
 }
@@ -61,6 +64,9 @@ void Control::SetEnabled(bool value) {
     UI_CHECK_WINDOW_THREAD();
     enabled = value;
     setEnabled(value);
+    QAccessible::State changed;
+    changed.disabled = true;
+    AnnounceStateChange(this, changed);
     OnStateChanged();
     update();
 }
@@ -299,6 +305,16 @@ void Control::paintEvent(QPaintEvent*) {
     PaintStatusImage(painter);
     PaintText(painter);
     PaintBorder(painter);
+    if (hasFocus() && focusProxy() == nullptr) PaintFocusFrame(painter);
+}
+
+void Control::PaintFocusFrame(QPainter& painter) {
+    // A dotted frame inside the edge shows where Space, Enter and the arrow keys go.
+    QPen pen(QColor(0x1D, 0x44, 0x73), 1, Qt::DotLine);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.drawRect(rect().adjusted(2, 2, -3, -3));
 }
 
 void Control::PaintBkColor(QPainter& painter) {
@@ -354,15 +370,27 @@ bool Control::DrawImage(QPainter& painter, const QString& descriptor) {
 void Control::DrawTextIn(QPainter& painter, const QString& value, const QColor& color) {
     if (value.isEmpty()) return;
     const QRect area = rect().marginsRemoved(textPadding);
+    const int mnemonicFlag = showMnemonic ? Qt::TextShowMnemonic : 0;
     painter.setPen(color);
     painter.setFont(font());
     const bool singleLine = !(textAlignment & (Qt::AlignTop | Qt::AlignBottom)) && !value.contains('\n');
     if (endEllipsis || singleLine) {
+        // Too long for one line: shortened with "…", and the tooltip shows the whole caption.
+        QString plain = value;
+        if (showMnemonic) plain.remove(QLatin1Char('&'));
+        const bool fits = painter.fontMetrics().horizontalAdvance(plain) <= area.width();
         const QString shown =
-            endEllipsis ? painter.fontMetrics().elidedText(value, Qt::ElideRight, area.width()) : value;
-        painter.drawText(area, static_cast<int>(textAlignment | Qt::TextSingleLine), shown);
+            fits ? value : painter.fontMetrics().elidedText(plain, Qt::ElideRight, area.width());
+        if (!fits && (toolTip().isEmpty() || toolTipIsCaption)) {
+            setToolTip(plain);
+            toolTipIsCaption = true;
+        } else if (fits && toolTipIsCaption) {
+            setToolTip(QString());
+            toolTipIsCaption = false;
+        }
+        painter.drawText(area, static_cast<int>(textAlignment | Qt::TextSingleLine) | mnemonicFlag, shown);
     } else {
-        painter.drawText(area, static_cast<int>(textAlignment | Qt::TextWordWrap), value);
+        painter.drawText(area, static_cast<int>(textAlignment | Qt::TextWordWrap) | mnemonicFlag, value);
     }
 }
 

@@ -123,6 +123,7 @@ protected:
     virtual void PaintStatusImage(QPainter& painter) {}
     virtual void PaintText(QPainter& painter) {}
     virtual void PaintBorder(QPainter& painter);
+    virtual void PaintFocusFrame(QPainter& painter);
     // Draws an image descriptor into the control (or the given rectangle); false when the file is missing.
     bool DrawImage(QPainter& painter, const QString& descriptor);
     void DrawTextIn(QPainter& painter, const QString& value, const QColor& color);
@@ -131,6 +132,8 @@ protected:
     virtual void OnStateChanged() {}
 
     void SetParentControl(Control* parent) { parentControl = parent; }
+    // Captions draw "&x" as an underlined x (buttons, whose mnemonic presses them).
+    void SetShowMnemonic(bool value) { showMnemonic = value; }
     friend class Container;
 
 private:
@@ -159,6 +162,8 @@ private:
     Qt::Alignment textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     QMargins textPadding;
     bool endEllipsis = false;
+    bool showMnemonic = false;
+    bool toolTipIsCaption = false;
     int fontIndex = -1;
     int32_t registerValue = 0;
     uint32_t registerAddr = 0;
