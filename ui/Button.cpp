@@ -21,6 +21,8 @@ Button::Button() {
 
 void Button::SetText(const QString& value) {
     Label::SetText(value);
+    // A longer caption may need a wider button.
+    NeedParentUpdate();
     const QKeySequence key = QKeySequence::mnemonic(value);
     if (key.isEmpty()) {
         delete mnemonic;

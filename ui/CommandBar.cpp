@@ -71,10 +71,14 @@ void CommandBar::LayoutChildren() {
         auto* button = dynamic_cast<Button*>(child);
         const QSize wish = child->EstimateSize(content.size());
         if (button == nullptr) {
-            // A spacer or label: fixed ones keep a little room, stretching ones none.
-            const int width = full ? 0 : std::min(wish.width(), 4);
-            child->SetPos(QRect(x, content.top(), width, content.height()));
-            if (!full) x += width + GetChildPadding();
+            // A caption keeps its room; a spacer shrinks to a small gap, or none once the bar is full.
+            const bool spacer = child->GetText().isEmpty();
+            const int width = full ? 0 : (spacer ? std::min(wish.width(), 4) : wish.width());
+            const QMargins pad = child->GetPadding();
+            const int height =
+                wish.height() > 0 ? wish.height() : content.height() - pad.top() - pad.bottom();
+            child->SetPos(QRect(x + pad.left(), content.top() + pad.top(), width, height));
+            if (!full) x += pad.left() + width + pad.right() + GetChildPadding();
             continue;
         }
         const QMargins pad = child->GetPadding();

@@ -39,6 +39,7 @@ void Control::SetText(const QString& value) {
     text = value;
     setAccessibleName(value);
     AnnounceNameChange(this);
+    UpdateCaptionToolTip();
     update();
     if (auto* container = dynamic_cast<Container*>(parentControl)) container->OnItemChanged(this);
 }
@@ -295,6 +296,68 @@ void Control::Notify(const QString& type, qintptr wParam, qintptr lParam) {
 
 void Control::ApplyFont() {
     if (PaintManager* m = manager.data()) setFont(m->GetFont(fontIndex));
+    UpdateCaptionToolTip();
+}
+
+namespace {
+
+struct CaptionFit {
+    QString plain;
+    bool singleLine = true;
+    bool fitsWidth = true;
+    bool fitsHeight = true;
+    QString shown;
+};
+
+}  // namespace
+
+static CaptionFit FitCaption(const QString& text, bool mnemonic, bool endEllipsis, Qt::Alignment alignment,
+                             const QRect& area, const QFontMetrics& metrics) {
+    CaptionFit fit;
+    fit.plain = text;
+    if (mnemonic) fit.plain.remove(QLatin1Char('&'));
+    fit.singleLine = endEllipsis || (!(alignment & (Qt::AlignTop | Qt::AlignBottom)) && !text.contains('\n'));
+    if (fit.singleLine) {
+        fit.fitsWidth = metrics.horizontalAdvance(fit.plain) <= area.width();
+        fit.fitsHeight = metrics.height() <= area.height() + 2;
+        fit.shown = fit.fitsWidth ? text : metrics.elidedText(fit.plain, Qt::ElideRight, area.width());
+    } else {
+        const QRect needed =
+            metrics.boundingRect(area, static_cast<int>(alignment | Qt::TextWordWrap), fit.plain);
+        fit.fitsHeight = needed.height() <= area.height() + 2;
+        fit.shown = text;
+    }
+    return fit;
+}
+
+void Control::UpdateCaptionToolTip() {
+    if (!drawsCaption) return;
+    const CaptionFit fit = FitCaption(GetText(), showMnemonic, endEllipsis, textAlignment,
+                                      rect().marginsRemoved(textPadding), QFontMetrics(font()));
+    const bool shortened = !GetText().isEmpty() && fit.singleLine && !fit.fitsWidth;
+    if (shortened && (toolTip().isEmpty() || toolTipIsCaption)) {
+        setToolTip(fit.plain);
+        toolTipIsCaption = true;
+    } else if (!shortened && toolTipIsCaption) {
+        setToolTip(QString());
+        toolTipIsCaption = false;
+    }
+}
+
+bool Control::IsCaptionClipped() const {
+    if (!drawsCaption || GetText().isEmpty()) return false;
+    const QRect area = rect().marginsRemoved(textPadding);
+    const CaptionFit fit =
+        FitCaption(GetText(), showMnemonic, endEllipsis, textAlignment, area, QFontMetrics(font()));
+    if (!fit.fitsHeight) return true;
+    if (fit.fitsWidth) return false;
+    // Shortened: only with at least one character before the "…" and the whole caption as tooltip.
+    return fit.shown.size() < 2 || toolTip() != fit.plain;
+}
+
+void Control::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    UpdateCaptionToolTip();
 }
 
 void Control::paintEvent(QPaintEvent*) {
@@ -375,19 +438,10 @@ void Control::DrawTextIn(QPainter& painter, const QString& value, const QColor& 
     painter.setFont(font());
     const bool singleLine = !(textAlignment & (Qt::AlignTop | Qt::AlignBottom)) && !value.contains('\n');
     if (endEllipsis || singleLine) {
-        // Too long for one line: shortened with "…", and the tooltip shows the whole caption.
-        QString plain = value;
-        if (showMnemonic) plain.remove(QLatin1Char('&'));
-        const bool fits = painter.fontMetrics().horizontalAdvance(plain) <= area.width();
-        const QString shown =
-            fits ? value : painter.fontMetrics().elidedText(plain, Qt::ElideRight, area.width());
-        if (!fits && (toolTip().isEmpty() || toolTipIsCaption)) {
-            setToolTip(plain);
-            toolTipIsCaption = true;
-        } else if (fits && toolTipIsCaption) {
-            setToolTip(QString());
-            toolTipIsCaption = false;
-        }
+        // Too long for one line: shortened with "…" (the tooltip shows the whole caption).
+        const CaptionFit fit =
+            FitCaption(value, showMnemonic, endEllipsis, textAlignment, area, painter.fontMetrics());
+        const QString& shown = fit.shown;
         painter.drawText(area, static_cast<int>(textAlignment | Qt::TextSingleLine) | mnemonicFlag, shown);
     } else {
         painter.drawText(area, static_cast<int>(textAlignment | Qt::TextWordWrap) | mnemonicFlag, value);

@@ -27,6 +27,12 @@ QSize Label::EstimateSize(const QSize& available) const {
     return size;
 }
 
+void Label::SetText(const QString& value) {
+    Control::SetText(value);
+    // The width follows the caption.
+    if (autoWidth) NeedParentUpdate();
+}
+
 void Label::SetAttribute(const QString& attribute, const QString& value) {
     if (attribute == "autowidth") {
         SetAutoWidth(AttributeValues::ParseBool(value));

@@ -8,6 +8,7 @@ namespace ui {
 // whole caption becomes its tooltip. With "autowidth" the label is as wide as its caption.
 class Label : public Control {
 public:
+    Label() { SetDrawsCaption(true); }
     QString GetClass() const override { return QStringLiteral("LabelUI"); }
 
     // Width the caption needs on one line with the text padding, in the control's font.
@@ -16,6 +17,7 @@ public:
     void SetAutoWidth(bool value);
 
     QSize EstimateSize(const QSize& available) const override;
+    void SetText(const QString& value) override;
     void SetAttribute(const QString& attribute, const QString& value) override;
 
 protected:

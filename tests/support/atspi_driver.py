@@ -304,6 +304,13 @@ class WindowSession:
     def is_enabled(self, description):
         return self.has_state(description, "enabled")
 
+    def extents(self, description):
+        """Screen rectangle (x, y, width, height) of the control."""
+        node = self.find(description)
+        Atspi.Accessible.clear_cache(node)
+        rect = node.get_extents(Atspi.CoordType.SCREEN)
+        return rect.x, rect.y, rect.width, rect.height
+
     def actions(self, description):
         node = self.find(description)
         action = node.get_action_iface()
