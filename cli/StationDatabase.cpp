@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 
+#include "cli/DumpJson.h"
 #include "cli/ExitCodes.h"
 #include "devicedata/DeviceDataLoader.h"
 #include "devicedata/ParameterDisplay.h"
@@ -44,14 +45,16 @@ std::vector<const ParameterRecord*> StationDatabase::FunctionCodesInGroupOrder()
     return codes;
 }
 
-int StationDatabase::Dump(RegisterClient& client, int station) const {
+int StationDatabase::Dump(RegisterClient& client, int station, bool json) const {
     const auto codes = FunctionCodesInGroupOrder();
     std::vector<uint32_t> addresses;
-    for (const ParameterRecord* record : codes) addresses.push_back(static_cast<uint32_t>(record->registerAddress));
+    for (const ParameterRecord* record : codes)
+        addresses.push_back(static_cast<uint32_t>(record->registerAddress));
     const auto results = client.ReadEach(static_cast<uint32_t>(station), addresses, [&](size_t done) {
         std::fprintf(stderr, "\rreading %zu/%zu", done, codes.size());
     });
     std::fprintf(stderr, "\n");
+    if (json) return PrintDumpJson(entry.Data(), station, codes, results);
 
     int exitCode = 0;
     for (size_t i = 0; i < codes.size(); ++i) {

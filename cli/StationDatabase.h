@@ -25,10 +25,13 @@ public:
     void PrintGroups() const;
     // Reads every function code, one request each, in group order (a code listed in several groups once),
     // with progress on stderr. Returns 0 when all answered, else the exit code of the first failure met.
-    int Dump(RegisterClient& client, int station) const;
+    // json: one JSON object with every code's value or failure instead of one line per code.
+    int Dump(RegisterClient& client, int station, bool json = false) const;
+
+    // Every function code once, in group order (a code listed in several groups at its first place).
+    std::vector<const ParameterRecord*> FunctionCodesInGroupOrder() const;
+    const DeviceData& Data() const { return entry.Data(); }
 
 private:
-    std::vector<const ParameterRecord*> FunctionCodesInGroupOrder() const;
-
     StationEntry entry;
 };

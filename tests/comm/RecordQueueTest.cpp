@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "comm/LinkState.h"
-#include "comm/MessageRecord.h"
 #include "comm/RecordQueue.h"
+#include "protocol/MessageRecord.h"
 
 namespace {
 MessageRecord Numbered(uint32_t n) {
@@ -45,7 +45,8 @@ TEST_P(RecordQueueCapacity, EmptyAfterDrainingAndRefillsAcrossTheWrap) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Capacities, RecordQueueCapacity, ::testing::Values(1, 2, 7, 100));
+INSTANTIATE_TEST_SUITE_P(Capacities, RecordQueueCapacity, ::testing::Values(1, 2, 7, 100),
+                         [](const auto& info) { return "Capacity" + std::to_string(info.param); });
 
 TEST(RecordQueue, CapacityOneAlternatesBetweenFullAndEmpty) {
     RecordQueue queue(1);

@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         ElementCase{"<RichEdit name='probe' text='a&#10;b'/>", "RichEditUI", "a\nb", 0, 0, true, true, "",
                     ""},
         ElementCase{"<Container name='probe' pos='0,0,80,80' float='true'/>", "ContainerUI", "", 80, 80, true,
-                    true, "", ""}));
+                    true, "", ""}),
+    [](const auto& info) { return std::string(info.param.className); });
 
 // Creates application controls for the names it knows and none for the others.
 class RecordingCallback : public ui::CreationCallback {
@@ -190,6 +191,26 @@ TEST_F(SkinBuilder, MissingOrBrokenSkinsFailWithAReason) {
     EXPECT_EQ(builder.Create("<Window><Unknown/></Window>", {}, nullptr, &manager), nullptr);
 }
 
+// A window skin whose elements nest `levels` deep, the Window element included.
+QString NestedSkin(int levels) {
+    QString skin = QStringLiteral("<Window>");
+    for (int i = 1; i < levels; ++i) skin += QStringLiteral("<VerticalLayout>");
+    for (int i = 1; i < levels; ++i) skin += QStringLiteral("</VerticalLayout>");
+    return skin + QStringLiteral("</Window>");
+}
+
+TEST_F(SkinBuilder, DeeplyNestedSkinsAreRefusedWithAReason) {
+    ui::PaintManager manager;
+    ui::DialogBuilder builder;
+    std::unique_ptr<ui::Control> deepest(
+        builder.Create(NestedSkin(ui::DialogBuilder::kMaxNesting), {}, nullptr, &manager));
+    EXPECT_NE(deepest, nullptr) << qPrintable(builder.GetLastError());
+    for (int levels : {ui::DialogBuilder::kMaxNesting + 1, 100'000}) {
+        EXPECT_EQ(builder.Create(NestedSkin(levels), {}, nullptr, &manager), nullptr) << levels;
+        EXPECT_TRUE(builder.GetLastError().contains("nested deeper")) << qPrintable(builder.GetLastError());
+    }
+}
+
 TEST_F(SkinBuilder, ReadsSkinFilesFromTheResourcePath) {
     QTemporaryDir dir;
     QFile file(QDir(dir.path()).filePath("Probe.xml"));
@@ -288,6 +309,7 @@ TEST_P(ShippedSkin, DialogsAndMenuHoldTheirControls) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ShippedSkin, ::testing::Values("EN", "CN"));
+INSTANTIATE_TEST_SUITE_P(Languages, ShippedSkin, ::testing::Values("EN", "CN"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "protocol/ModbusRtu.h"
+
+namespace {
+std::vector<uint8_t> WithCrc(std::vector<uint8_t> bytes) {
+    const uint16_t crc = ModbusRtu::Crc16(bytes.data(), static_cast<uint8_t>(bytes.size()));
+    bytes.push_back(crc & 0xFF);
+    bytes.push_back(crc >> 8);
+    return bytes;
+}
+}  // namespace
+
+TEST(ModbusRtu, CrcOfDigitsIsTheStandardCheckValue) {
+    const char* digits = "123456789";
+    EXPECT_EQ(ModbusRtu::Crc16(reinterpret_cast<const uint8_t*>(digits), 9), 0x4B37);
+}
+
+struct RequestCase {
+    const char* name;
+    MessageRecord request;
+    std::array<uint8_t, 8> frame;
+};
+
+class ModbusRequestFrames : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(ModbusRequestFrames, BuildsTheFrameByteForByte) {
+    std::array<uint8_t, 8> frame{};
+    ASSERT_TRUE(ModbusRtu::BuildRequest(GetParam().request, frame));
+    EXPECT_EQ(frame, GetParam().frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, ModbusRequestFrames,
+                         ::testing::Values(RequestCase{"ReadOneRegister",
+                                                       MessageRecord::ReadRequest(1, 0x0185, 1),
+                                                       {0x01, 0x03, 0x01, 0x85, 0x00, 0x01, 0x94, 0x1F}},
+                                           RequestCase{"WriteValue",
+                                                       MessageRecord::WriteRequest(1, 0x0186, 0x3700),
+                                                       {0x01, 0x06, 0x01, 0x86, 0x37, 0x00, 0x7F, 0xEF}},
+                                           RequestCase{"StationKeepsLowByte",
+                                                       MessageRecord::ReadRequest(0x101, 0x0185, 1),
+                                                       {0x01, 0x03, 0x01, 0x85, 0x00, 0x01, 0x94, 0x1F}}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(ModbusRtu, WriteWithMoreThanTwoValueBytesIsNotFramed) {
+    MessageRecord request = MessageRecord::WriteRequest(1, 0x0102, 5);
+    request.byteCount = 3;
+    std::array<uint8_t, 8> frame{};
+    EXPECT_FALSE(ModbusRtu::BuildRequest(request, frame));
+}
+
+struct ReplyCase {
+    const char* name;
+    std::vector<uint8_t> frame;
+    int result;
+};
+
+class ModbusReplyResults : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(ModbusReplyResults, ClassifiesTheFrame) {
+    MessageRecord reply{};
+    reply.tag = 0xABCD;
+    const auto& c = GetParam();
+    EXPECT_EQ(ModbusRtu::ParseReply(c.frame.data(), c.frame.size(), 1, 2, reply), c.result);
+    if (c.result != ModbusRtu::kReplyReady && c.result != ModbusRtu::kImpossibleStation) {
+        EXPECT_EQ(reply.tag, 0xABCDu) << "reply must stay unchanged";
+    }
+}
+
+std::vector<uint8_t> ReadReplyOf(int registers) {
+    std::vector<uint8_t> f{1, 3, static_cast<uint8_t>(2 * registers)};
+    for (int i = 0; i < 2 * registers; ++i) f.push_back(static_cast<uint8_t>(i));
+    return WithCrc(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vectors, ModbusReplyResults,
+    ::testing::Values(ReplyCase{"TenRegistersFit", ReadReplyOf(10), ModbusRtu::kReplyReady},
+                      ReplyCase{"TwentySixBytesTooLong",
+                                [] {
+                                    auto f = ReadReplyOf(10);
+                                    f.push_back(0);
+                                    return f;
+                                }(),
+                                ModbusRtu::kFrameTooLong},
+                      ReplyCase{"TwoBytesTooShort", {1, 3}, ModbusRtu::kFrameTooShort},
+                      ReplyCase{"BadCrc", {1, 3, 2, 0, 5, 0x00, 0x00}, ModbusRtu::kCrcMismatch},
+                      ReplyCase{"Station248", WithCrc({248, 3, 2, 0, 5}), ModbusRtu::kImpossibleStation},
+                      ReplyCase{"UnknownFunction", WithCrc({1, 4, 2, 0, 5}), ModbusRtu::kUnknownFunction},
+                      ReplyCase{"OddByteCount", WithCrc({1, 3, 3, 0, 5, 6}), ModbusRtu::kBadByteCount},
+                      ReplyCase{"MoreDataDeclaredThanHeld", WithCrc({1, 3, 4, 0, 5}),
+                                ModbusRtu::kBadByteCount},
+                      ReplyCase{"ShortWriteEcho", WithCrc({1, 6, 1}), ModbusRtu::kFrameTooShort}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ModbusRtu, ReadReplyTakesTheAddressSentLastAndStoresValuesLowByteFirst) {
+    const auto frame = WithCrc({1, 3, 4, 0x12, 0x34, 0xAB, 0xCD});
+    MessageRecord reply{};
+    ASSERT_EQ(ModbusRtu::ParseReply(frame.data(), frame.size(), 0x01, 0x85, reply), ModbusRtu::kReplyReady);
+    EXPECT_EQ(reply.station, 1u);
+    EXPECT_EQ(reply.function, 3u);
+    EXPECT_EQ(reply.Address(), 0x0185u);
+    EXPECT_EQ(reply.byteCount, 4);
+    EXPECT_EQ(reply.Value(0), 0x1234);
+    EXPECT_EQ(reply.Value(1), 0xABCD);
+}
+
+TEST(ModbusRtu, TenRegisterReplyArrivesWhole) {
+    const auto frame = ReadReplyOf(10);
+    MessageRecord reply{};
+    ASSERT_EQ(ModbusRtu::ParseReply(frame.data(), frame.size(), 0x01, 0x80, reply), ModbusRtu::kReplyReady);
+    EXPECT_EQ(reply.byteCount, 20);
+    EXPECT_EQ(reply.Value(9), (18 << 8) | 19);
+}
+
+TEST(ModbusRtu, WriteEchoTakesItsOwnAddress) {
+    const auto frame = WithCrc({1, 6, 0x01, 0x86, 0x37, 0x00});
+    MessageRecord reply{};
+    ASSERT_EQ(ModbusRtu::ParseReply(frame.data(), frame.size(), 9, 9, reply), ModbusRtu::kReplyReady);
+    EXPECT_EQ(reply.Address(), 0x0186u);
+    EXPECT_EQ(reply.byteCount, 2);
+    EXPECT_EQ(reply.data[0], 0x00);
+    EXPECT_EQ(reply.data[1], 0x37);
+}
+
+TEST(ModbusRtu, ExceptionReplyCarriesTheCodeAndTheAddressSentLast) {
+    const auto frame = WithCrc({1, 0x83, 2});
+    MessageRecord reply{};
+    ASSERT_EQ(ModbusRtu::ParseReply(frame.data(), frame.size(), 0x01, 0x02, reply), ModbusRtu::kReplyReady);
+    EXPECT_EQ(reply.function, 0x83u);
+    EXPECT_EQ(reply.byteCount, 1);
+    EXPECT_EQ(reply.data[0], 2);
+    EXPECT_EQ(reply.Address(), 0x0102u);
+}
+
+TEST(ModbusFrameLength, KnowsWhenAReplyIsWhole) {
+    const uint8_t read[] = {1, 3, 6};
+    const uint8_t write[] = {1, 6};
+    const uint8_t exception[] = {1, 0x86};
+    EXPECT_EQ(ModbusRtu::ExpectedReplyLength(read, 2), 0u);
+    EXPECT_EQ(ModbusRtu::ExpectedReplyLength(read, 3), 11u);
+    EXPECT_EQ(ModbusRtu::ExpectedReplyLength(write, 2), 8u);
+    EXPECT_EQ(ModbusRtu::ExpectedReplyLength(exception, 2), 5u);
+}
