@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
+
+#include "comm/Thread.h"
 
 RegisterClient::RegisterClient(CommContext& context) : context(context) {
     context.exchangeThread->Attach(&collector);
@@ -58,7 +59,7 @@ RegisterClient::Result RegisterClient::Exchange(const MessageRecord& request) {
         while (collector.Inbox().Get(reply)) {
             if (Classify(reply, request, result)) return result;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        collector.WaitForReply(Thread::kCycle);
     }
     return Result{};
 }
@@ -79,13 +80,14 @@ std::vector<RegisterClient::Result> RegisterClient::ExchangeInOrder(
             Classify(reply, requests[answered], results[answered]);
             progress(++answered);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (answered < queued) collector.WaitForReply(Thread::kCycle);
     }
     return results;
 }
 
-std::vector<RegisterClient::Result> RegisterClient::ReadEach(uint32_t station, const std::vector<uint32_t>& addresses,
-                                                             const std::function<void(size_t done)>& progress) {
+std::vector<RegisterClient::Result> RegisterClient::ReadEach(
+    uint32_t station, const std::vector<uint32_t>& addresses,
+    const std::function<void(size_t done)>& progress) {
     std::vector<Result> results;
     results.reserve(addresses.size());
     if (context.linkType != CommContext::kSerialLink) {

@@ -60,3 +60,7 @@ LinkThread::Receipt SerialPortThread::CollectReplies(ReplyBatch& replies, int& c
 void SerialPortThread::AbandonRequest() {
     PostReply(NoAnswerRecord());
 }
+
+int SerialPortThread::AnswerDescriptor() {
+    return QSX_ReceiveDescriptor(port);
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+
 #include "comm/LinkState.h"
 #include "comm/MessageRecord.h"
 #include "comm/RecordQueue.h"
@@ -118,4 +121,15 @@ TEST(LinkState, StartsAtOneAndStoresValues) {
     EXPECT_EQ(state.Get(), 1);
     state.Set(8);
     EXPECT_EQ(state.Get(), 8);
+}
+
+TEST(RecordQueue, PutSignalsTheConsumerUntilItIsForgotten) {
+    RecordQueue queue(4);
+    auto consumer = std::make_shared<WakeEvent>();
+    queue.WakeOnPut(consumer);
+    queue.Put(Numbered(1));
+    EXPECT_EQ(consumer->Wait(std::chrono::hours(1)), WakeEvent::kRecord);
+    queue.WakeOnPut(nullptr);
+    queue.Put(Numbered(2));
+    EXPECT_EQ(consumer->Wait(std::chrono::microseconds(0)), WakeEvent::kTimedOut);
 }
