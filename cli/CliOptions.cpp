@@ -14,11 +14,12 @@ bool ParseNumber(const std::string& text, long low, long high, long& out) {
 const char* CliOptions::Usage() {
     return "usage: drivedesk-cli --port PATH|COMn [--baud B] [--parity N|E|O] [--databits 7|8] [--stopbits "
            "1|2]\n"
-           "                     [--timeout MS] [--resend N] [--station N] [--db FILE]\n"
+           "                     [--timeout MS] [--resend N] [--station N] [--db FILE] [--single]\n"
            "                     [--link serial|can|usb] [--can virtual|slcan:PATH|socketcan:IFACE]\n"
            "                     [--can-rate K] [--adapter USBCAN1|USBCAN2|USBCAN_2E_U] [--usb sim]\n"
            "                     read ADDR [COUNT] | write ADDR VALUE | ports | dump | groups\n"
-           "ADDR is a register (0x0102) or, with --db, a function code (F01.02).";
+           "ADDR is a register (0x0102) or, with --db, a function code (F01.02). dump reads consecutive\n"
+           "registers together; --single reads one register per request.";
 }
 
 bool CliOptions::Parse(int argc, char** argv, std::string& error) {
@@ -26,6 +27,10 @@ bool CliOptions::Parse(int argc, char** argv, std::string& error) {
     for (; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--", 0) != 0) break;
+        if (arg == "--single") {
+            single = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             error = arg + " needs a value";
             return false;

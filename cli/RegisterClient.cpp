@@ -107,3 +107,75 @@ std::vector<RegisterClient::Result> RegisterClient::ReadEach(
     }
     return results;
 }
+
+std::vector<RegisterClient::Block> RegisterClient::ConsecutiveBlocks(const std::vector<uint32_t>& addresses) {
+    std::vector<Block> blocks;
+    for (uint32_t address : addresses) {
+        if (!blocks.empty()) {
+            Block& last = blocks.back();
+            if (address == last.first + static_cast<uint32_t>(last.count) &&
+                last.count < MessageRecord::kMaxRegisters) {
+                ++last.count;
+                continue;
+            }
+        }
+        blocks.push_back({address, 1});
+    }
+    return blocks;
+}
+
+std::vector<RegisterClient::Result> RegisterClient::ReadBlocks(
+    uint32_t station, const std::vector<Block>& blocks, const std::function<void(size_t done)>& progress) {
+    std::vector<uint32_t> addresses;
+    for (const Block& block : blocks) {
+        for (int i = 0; i < block.count; ++i) addresses.push_back(block.first + static_cast<uint32_t>(i));
+    }
+    if (context.linkType != CommContext::kSerialLink) return ReadEach(station, addresses, progress);
+
+    std::vector<Result> results;
+    results.reserve(addresses.size());
+    // Registers of refused blocks, read again one by one at the end; their place in results.
+    std::vector<uint32_t> retryAddresses;
+    std::vector<size_t> retryPlaces;
+    for (size_t first = 0; first < blocks.size(); first += kBatch) {
+        const size_t end = std::min(blocks.size(), first + kBatch);
+        std::vector<MessageRecord> batch;
+        for (size_t i = first; i < end; ++i) {
+            batch.push_back(
+                MessageRecord::ReadRequest(station, blocks[i].first, static_cast<uint8_t>(blocks[i].count)));
+        }
+        const size_t settledBefore = results.size();
+        size_t registersAnswered = 0;
+        const auto answered = [&](size_t n) {
+            registersAnswered += static_cast<size_t>(blocks[first + n - 1].count);
+            progress(settledBefore + registersAnswered);
+        };
+        const std::vector<Result> blockResults = ExchangeInOrder(batch, answered);
+        for (size_t i = first; i < end; ++i) {
+            const Block& block = blocks[i];
+            const Result& blockResult = blockResults[i - first];
+            for (int r = 0; r < block.count; ++r) {
+                Result one;
+                one.outcome = blockResult.outcome;
+                one.exceptionCode = blockResult.exceptionCode;
+                if (blockResult.outcome == Outcome::Answered) {
+                    if (static_cast<size_t>(r) < blockResult.values.size()) {
+                        one.values.push_back(blockResult.values[static_cast<size_t>(r)]);
+                    } else {
+                        one.outcome = Outcome::NoAnswer;  // a reply shorter than asked for
+                    }
+                }
+                if (blockResult.outcome == Outcome::Exception && block.count > 1) {
+                    retryAddresses.push_back(block.first + static_cast<uint32_t>(r));
+                    retryPlaces.push_back(results.size());
+                }
+                results.push_back(std::move(one));
+            }
+        }
+    }
+    if (!retryAddresses.empty()) {
+        const std::vector<Result> singles = ReadEach(station, retryAddresses, [](size_t) {});
+        for (size_t i = 0; i < singles.size(); ++i) results[retryPlaces[i]] = singles[i];
+    }
+    return results;
+}

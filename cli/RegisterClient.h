@@ -38,6 +38,21 @@ public:
     std::vector<Result> ReadEach(uint32_t station, const std::vector<uint32_t>& addresses,
                                  const std::function<void(size_t done)>& progress);
 
+    // Consecutive registers read together: first and count (1 to MessageRecord::kMaxRegisters).
+    struct Block {
+        uint32_t first = 0;
+        int count = 1;
+    };
+    // Splits addresses into blocks of consecutive registers, in the order given, none longer than the
+    // longest read a reply carries.
+    static std::vector<Block> ConsecutiveBlocks(const std::vector<uint32_t>& addresses);
+    // Reads every block in one request and returns one result per register, in block order. A block the
+    // drive refuses with an exception is read again register by register, so that one register the
+    // drive does not know never hides its neighbours. Only the serial link reads several registers in
+    // one request; the other links read each register alone.
+    std::vector<Result> ReadBlocks(uint32_t station, const std::vector<Block>& blocks,
+                                   const std::function<void(size_t done)>& progress);
+
 private:
     static constexpr size_t kBatch = 100;
 

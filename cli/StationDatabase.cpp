@@ -33,24 +33,36 @@ void StationDatabase::PrintGroups() const {
     }
 }
 
-std::vector<const ParameterRecord*> StationDatabase::FunctionCodesInGroupOrder() const {
-    std::vector<const ParameterRecord*> codes;
+std::vector<std::vector<const ParameterRecord*>> StationDatabase::FunctionCodesByGroup() const {
+    std::vector<std::vector<const ParameterRecord*>> groups;
     std::set<const ParameterRecord*> seen;
     for (const auto& group : entry.Data().groups) {
+        groups.emplace_back();
         for (const ParameterRecord* record : group->parameters) {
-            if (seen.insert(record).second) codes.push_back(record);
+            if (seen.insert(record).second) groups.back().push_back(record);
         }
     }
-    return codes;
+    return groups;
 }
 
-int StationDatabase::Dump(RegisterClient& client, int station) const {
-    const auto codes = FunctionCodesInGroupOrder();
+int StationDatabase::Dump(RegisterClient& client, int station, bool single) const {
+    std::vector<const ParameterRecord*> codes;
     std::vector<uint32_t> addresses;
-    for (const ParameterRecord* record : codes) addresses.push_back(static_cast<uint32_t>(record->registerAddress));
-    const auto results = client.ReadEach(static_cast<uint32_t>(station), addresses, [&](size_t done) {
-        std::fprintf(stderr, "\rreading %zu/%zu", done, codes.size());
-    });
+    std::vector<RegisterClient::Block> blocks;
+    for (const auto& group : FunctionCodesByGroup()) {
+        std::vector<uint32_t> groupAddresses;
+        for (const ParameterRecord* record : group) {
+            codes.push_back(record);
+            groupAddresses.push_back(static_cast<uint32_t>(record->registerAddress));
+        }
+        addresses.insert(addresses.end(), groupAddresses.begin(), groupAddresses.end());
+        // Blocks never reach across groups.
+        for (const auto& block : RegisterClient::ConsecutiveBlocks(groupAddresses)) blocks.push_back(block);
+    }
+    const auto progress = [&](size_t done) { std::fprintf(stderr, "\rreading %zu/%zu", done, codes.size()); };
+    const uint32_t stationAddress = static_cast<uint32_t>(station);
+    const auto results = single ? client.ReadEach(stationAddress, addresses, progress)
+                                : client.ReadBlocks(stationAddress, blocks, progress);
     std::fprintf(stderr, "\n");
 
     int exitCode = 0;

@@ -23,12 +23,15 @@ public:
 
     // One line per group: code, name and number of function codes.
     void PrintGroups() const;
-    // Reads every function code, one request each, in group order (a code listed in several groups once),
-    // with progress on stderr. Returns 0 when all answered, else the exit code of the first failure met.
-    int Dump(RegisterClient& client, int station) const;
+    // Reads every function code in group order (a code listed in several groups once), with progress on
+    // stderr: consecutive registers of a group in one request, or with single one request each; the
+    // output is the same either way. Returns 0 when all answered, else the exit code of the first
+    // failure met.
+    int Dump(RegisterClient& client, int station, bool single = false) const;
 
 private:
-    std::vector<const ParameterRecord*> FunctionCodesInGroupOrder() const;
+    // The function codes of each group, each code only in the first group that lists it.
+    std::vector<std::vector<const ParameterRecord*>> FunctionCodesByGroup() const;
 
     StationEntry entry;
 };

@@ -232,7 +232,7 @@ int Run(const CliOptions& options) {
 
     RegisterClient client(context);
     const uint32_t station = static_cast<uint32_t>(options.station);
-    if (options.command == "dump") return database->Dump(client, options.station);
+    if (options.command == "dump") return database->Dump(client, options.station, options.single);
     const auto result =
         options.command == "read"
             ? client.Read(station, static_cast<uint32_t>(target->address), static_cast<int>(count))
