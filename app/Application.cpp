@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <cstdio>
 
 #include "app/ApplicationContext.h"
 #include "app/MainFrameWnd.h"
@@ -51,6 +52,17 @@ bool Application::Start(const Options& options) {
     mainWindow = window;
     context.mainWindow = window;
     return true;
+}
+
+int Application::Main(const Options& options) {
+    if (!Start(options)) {
+        Shutdown();
+        std::fprintf(stderr, "DriveDesk: the main window skin builds nothing; see the reason above\n");
+        return 1;
+    }
+    Run();
+    Shutdown();
+    return 0;
 }
 
 int Application::Run() {

@@ -26,6 +26,9 @@ public:
     // Loads the language texts (telling the user when the resource database cannot be read), picks
     // "EN" or "CN" (English when no language is selected), creates and shows the main window.
     bool Start(const Options& options);
+    // The whole life of the process: start, message loop, shutdown. The exit code is 0, or 1 with a
+    // note on standard error when the main window could not be built.
+    int Main(const Options& options);
     int Run();
     void Shutdown();
 

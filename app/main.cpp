@@ -7,8 +7,5 @@ int main(int argc, char** argv) {
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("DriveDesk"));
     Application application(ApplicationContext::Instance());
-    if (!application.Start(Application::DefaultOptions())) return 0;
-    application.Run();
-    application.Shutdown();
-    return 0;
+    return application.Main(Application::DefaultOptions());
 }

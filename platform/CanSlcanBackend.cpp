@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -77,22 +78,32 @@ bool CanSlcanBackend::WriteText(const std::string& text) {
 }
 
 char CanSlcanBackend::ReadAndFile() {
+    // At most kReadBudget bytes per call, read without the lock, so a line that never stops sending
+    // still lets the caller see its deadline and an interruption, and a closing thread never waits
+    // behind a read.
     char chunk[512];
-    char firstReply = 0;
-    std::lock_guard guard(lock);
-    for (;;) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
+    size_t budget = kReadBudget;
+    bool failed = false;
+    std::string bytes;
+    while (budget > 0 && !wakeup.Signalled()) {
+        const ssize_t n = read(fd, chunk, std::min(sizeof chunk, budget));
         if (n > 0) {
-            splitter.Feed(chunk, static_cast<size_t>(n));
+            bytes.append(chunk, static_cast<size_t>(n));
+            budget -= static_cast<size_t>(n);
             continue;
         }
         // A raw terminal read without data gives 0 rather than EAGAIN; a hang-up gives EIO.
-        if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            lineLost = true;  // the adapter went away (a pseudo-terminal's other side closed)
-            errors |= CanErrorInfo::kReceiveFailed;
-        }
+        if (n < 0 && errno == EINTR) continue;
+        failed = n < 0 && errno != EAGAIN;
         break;
     }
+    char firstReply = 0;
+    std::lock_guard guard(lock);
+    if (failed) {
+        lineLost = true;  // the adapter went away (a pseudo-terminal's other side closed)
+        errors |= CanErrorInfo::kReceiveFailed;
+    }
+    splitter.Feed(bytes.data(), bytes.size());
     std::string line;
     char terminator = 0;
     while (splitter.Next(line, terminator)) {

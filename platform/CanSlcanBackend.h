@@ -14,6 +14,8 @@ class CanSlcanBackend : public CanBackend {
 public:
     static constexpr int kCommandReplyMs = 500;
     static constexpr int kSettleMs = 30;
+    // Bytes taken from the line per look at it.
+    static constexpr size_t kReadBudget = 16 * 1024;
 
     CanSlcanBackend(std::string path, int serialBaudRate);
     ~CanSlcanBackend() override;
@@ -33,8 +35,8 @@ private:
     bool Command(const std::string& command, std::string& error);
     // Reads and drops command answers for waitMs.
     void DiscardReplies(int waitMs);
-    // Reads what is there and files complete lines; returns the terminator of the first non-frame line
-    // seen, or 0.
+    // Reads what is there, up to kReadBudget bytes, and files complete lines; returns the terminator of the
+    // first non-frame line seen, or 0.
     char ReadAndFile();
     int TakeQueued(CanFrame* frames, int maxFrames);
     bool LineLost();

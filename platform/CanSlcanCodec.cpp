@@ -100,19 +100,39 @@ std::string TimingCommand(uint8_t timing0, uint8_t timing1) {
 }  // namespace CanSlcanCodec
 
 void CanSlcanLineSplitter::Feed(const char* bytes, size_t length) {
+    // Lines handed out are dropped in one piece once they make up half the buffer, so each byte is
+    // moved a bounded number of times.
+    if (taken > 0 && taken * 2 >= buffer.size()) {
+        buffer.erase(0, taken);
+        scanned -= taken;
+        taken = 0;
+    }
     buffer.append(bytes, length);
     // Noise without any line end would otherwise grow without bound.
-    if (buffer.size() > kLimit && buffer.find_first_of("\r\a") == std::string::npos) buffer.clear();
+    if (buffer.size() - taken > kLimit) {
+        const size_t end = buffer.find_first_of("\r\a", scanned);
+        if (end == std::string::npos) {
+            buffer.clear();
+            taken = 0;
+            scanned = 0;
+        } else {
+            scanned = end;
+        }
+    }
 }
 
 bool CanSlcanLineSplitter::Next(std::string& line, char& terminator) {
-    const size_t end = buffer.find_first_of("\r\a");
-    if (end == std::string::npos) return false;
+    const size_t end = buffer.find_first_of("\r\a", scanned);
+    if (end == std::string::npos) {
+        scanned = buffer.size();
+        return false;
+    }
     line.clear();
-    for (size_t i = 0; i < end; ++i) {
+    for (size_t i = taken; i < end; ++i) {
         if (buffer[i] != '\n') line += buffer[i];
     }
     terminator = buffer[end];
-    buffer.erase(0, end + 1);
+    taken = end + 1;
+    scanned = taken;
     return true;
 }

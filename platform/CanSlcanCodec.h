@@ -27,13 +27,18 @@ std::string TimingCommand(uint8_t timing0, uint8_t timing1);
 }  // namespace CanSlcanCodec
 
 // Cuts a byte stream into lines ended by CR or BEL. LF is ignored, as some adapters send CR LF.
+// Taking lines costs time in proportion to the bytes fed, however short the lines are, and bytes
+// without a line end are dropped once they pass kLimit.
 class CanSlcanLineSplitter {
 public:
+    static constexpr size_t kLimit = 4096;
+
     void Feed(const char* bytes, size_t length);
     // The next complete line and its terminator (kOk or kRefused); false when none is complete.
     bool Next(std::string& line, char& terminator);
 
 private:
-    static constexpr size_t kLimit = 4096;
     std::string buffer;
+    size_t taken = 0;    // bytes at the front already handed out as lines
+    size_t scanned = 0;  // bytes from the front known to hold no terminator after `taken`
 };

@@ -43,6 +43,26 @@ bool LoadSkin(const QString& skin, pugi::xml_document& doc, QString& error) {
     return true;
 }
 
+// Deepest element nesting below node, found without recursion; stops counting past limit.
+class NestingProbe : public pugi::xml_tree_walker {
+public:
+    explicit NestingProbe(int limit) : limit(limit) {}
+    bool for_each(pugi::xml_node& node) override {
+        if (node.type() == pugi::node_element && depth() + 1 > deepest) deepest = depth() + 1;
+        return deepest <= limit;
+    }
+    int deepest = 0;
+
+private:
+    int limit;
+};
+
+bool NestedTooDeep(pugi::xml_node top, int limit) {
+    NestingProbe probe(limit - 1);  // the top element itself is one level
+    top.traverse(probe);
+    return probe.deepest + 1 > limit;
+}
+
 }  // namespace
 
 Control* DialogBuilder::Create(const QString& skin, const QString& type, CreationCallback* callback,
@@ -53,6 +73,10 @@ Control* DialogBuilder::Create(const QString& skin, const QString& type, Creatio
     pugi::xml_node top = doc.document_element();
     if (top.empty()) {
         lastError = QStringLiteral("empty skin");
+        return nullptr;
+    }
+    if (NestedTooDeep(top, kMaxNesting)) {
+        lastError = QStringLiteral("skin nested deeper than %1 levels").arg(kMaxNesting);
         return nullptr;
     }
     if (!type.isEmpty() && Text(top.name()) != type && Text(top.name()) != "Window") {

@@ -24,8 +24,13 @@ public:
 // its "Font" and "Default" elements fill the manager; its first control element becomes the root.
 // Each element creates a control of its class, applies the class defaults and then its attributes
 // in written order, and adds its child elements.
+//
+// Skins nested deeper than kMaxNesting elements are refused whole: building is recursive, and no real
+// window needs that many levels.
 class DialogBuilder {
 public:
+    static constexpr int kMaxNesting = 256;
+
     Control* Create(const QString& skin, const QString& type, CreationCallback* callback,
                     PaintManager* manager, Control* parent = nullptr);
 

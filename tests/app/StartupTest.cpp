@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <filesystem>
 
@@ -55,6 +56,21 @@ TEST_F(Startup, SelectedLanguagePicksTheSkinFolderAndTexts) {
     application.Shutdown();
     EXPECT_EQ(context.mainWindow, nullptr);
     EXPECT_FALSE(context.exchangeThread->IsRunning());
+}
+
+TEST_F(Startup, MainWindowSkinThatBuildsNothingEndsWithAFailureCode) {
+    const QString skinRoot = dir.filePath(QStringLiteral("skin"));
+    ASSERT_TRUE(QDir().mkpath(skinRoot + QStringLiteral("/EN")));
+    QFile skin(skinRoot + QStringLiteral("/EN/MainWindow.xml"));
+    ASSERT_TRUE(skin.open(QIODevice::WriteOnly));
+    // Nested far past what any window needs: refused rather than built level by level.
+    for (int i = 0; i < 100'000; ++i) skin.write("<VerticalLayout>");
+    for (int i = 0; i < 100'000; ++i) skin.write("</VerticalLayout>");
+    skin.close();
+    const std::filesystem::path db = std::filesystem::path(dir.path().toStdString()) / "Resource.db";
+    std::filesystem::copy_file(DRIVEDESK_RESOURCE_DB, db);
+    EXPECT_NE(application.Main({db, skinRoot}), 0);
+    EXPECT_EQ(application.MainWindow(), nullptr);
 }
 
 }  // namespace

@@ -190,6 +190,26 @@ TEST_F(SkinBuilder, MissingOrBrokenSkinsFailWithAReason) {
     EXPECT_EQ(builder.Create("<Window><Unknown/></Window>", {}, nullptr, &manager), nullptr);
 }
 
+// A window skin whose elements nest `levels` deep, the Window element included.
+QString NestedSkin(int levels) {
+    QString skin = QStringLiteral("<Window>");
+    for (int i = 1; i < levels; ++i) skin += QStringLiteral("<VerticalLayout>");
+    for (int i = 1; i < levels; ++i) skin += QStringLiteral("</VerticalLayout>");
+    return skin + QStringLiteral("</Window>");
+}
+
+TEST_F(SkinBuilder, DeeplyNestedSkinsAreRefusedWithAReason) {
+    ui::PaintManager manager;
+    ui::DialogBuilder builder;
+    std::unique_ptr<ui::Control> deepest(
+        builder.Create(NestedSkin(ui::DialogBuilder::kMaxNesting), {}, nullptr, &manager));
+    EXPECT_NE(deepest, nullptr) << qPrintable(builder.GetLastError());
+    for (int levels : {ui::DialogBuilder::kMaxNesting + 1, 100'000}) {
+        EXPECT_EQ(builder.Create(NestedSkin(levels), {}, nullptr, &manager), nullptr) << levels;
+        EXPECT_TRUE(builder.GetLastError().contains("nested deeper")) << qPrintable(builder.GetLastError());
+    }
+}
+
 TEST_F(SkinBuilder, ReadsSkinFilesFromTheResourcePath) {
     QTemporaryDir dir;
     QFile file(QDir(dir.path()).filePath("Probe.xml"));

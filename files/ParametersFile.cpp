@@ -1,0 +1,179 @@
+#include "files/ParametersFile.h"
+
+#include <pugixml.hpp>
+
+#include "devicedata/TextConversion.h"
+#include "files/AtomicFile.h"
+
+const ParameterSet::FunctionCode* ParameterSet::Find(int32_t registerAddress) const {
+    for (const Group& group : groups) {
+        for (const FunctionCode& code : group.functionCodes) {
+            if (code.registerAddress == registerAddress) return &code;
+        }
+    }
+    return nullptr;
+}
+
+namespace ParametersFile {
+namespace {
+constexpr const char* kLineEnd = "\r\n";
+
+// Attribute text with the characters XML gives a meaning escaped, so that any name reads back as written.
+std::string Escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+class Interpreter {
+public:
+    explicit Interpreter(ParameterSet& set) : set(set) {}
+
+    void Walk(const pugi::xml_node& parent) {
+        for (pugi::xml_node node = parent.first_child(); node; node = node.next_sibling()) {
+            if (node.type() != pugi::node_element) continue;
+            if (node.first_attribute()) Act(node);
+            Walk(node);
+        }
+    }
+
+private:
+    void Act(const pugi::xml_node& node) {
+        const std::string_view name = node.name();
+        if (name == "Infor") {
+            for (const pugi::xml_attribute& a : node.attributes()) {
+                const std::string_view attribute = a.name();
+                if (attribute == "MacAddress") set.station = ParseDecimalPrefix(a.value());
+                if (attribute == "DataBase") set.dataBase = a.value();
+                if (attribute == "DeviceType") set.deviceType = a.value();
+            }
+        } else if (name == "Group") {
+            ParameterSet::Group group;
+            for (const pugi::xml_attribute& a : node.attributes()) {
+                if (std::string_view(a.name()) == "GroupName") {
+                    group.code = CopyUtf8Prefix(a.value(), ParameterGroup::kCodeBytes);
+                }
+            }
+            set.groups.push_back(std::move(group));
+            current = &set.groups.back();
+        } else if (name == "FunCode") {
+            if (current == nullptr) return;
+            ParameterSet::FunctionCode code;
+            for (const pugi::xml_attribute& a : node.attributes()) {
+                const std::string_view attribute = a.name();
+                if (attribute == "FunCodeName") code.functionCode = a.value();
+                if (attribute == "value") code.value = ParseDecimalPrefix(a.value());
+                if (attribute == "registeraddr") code.registerAddress = ParseDecimalPrefix(a.value());
+            }
+            current->functionCodes.push_back(std::move(code));
+        }
+    }
+
+    ParameterSet& set;
+    ParameterSet::Group* current = nullptr;
+};
+}  // namespace
+
+std::string Text(const ParameterSet& set) {
+    std::string text;
+    text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    text += kLineEnd;
+    text += "<Parameters>";
+    text += kLineEnd;
+    text += "<Infor MacAddress=\"" + std::to_string(set.station) + "\" DeviceType=\"" +
+            Escaped(set.deviceType) + "\" DataBase=\"" + Escaped(set.dataBase) + "\"/> ";
+    text += kLineEnd;
+    for (const ParameterSet::Group& group : set.groups) {
+        text += "<Group GroupName=\"" + Escaped(group.code) + "\"  >";
+        text += kLineEnd;
+        for (const ParameterSet::FunctionCode& code : group.functionCodes) {
+            text += "<FunCode FunCodeName=\"" + Escaped(code.functionCode) + "\"  value=\"" +
+                    std::to_string(code.value) + "\" registeraddr=\"" + std::to_string(code.registerAddress) +
+                    "\" />";
+            text += kLineEnd;
+        }
+        text += "</Group>";
+        text += kLineEnd;
+    }
+    text += "</Parameters>";
+    text += kLineEnd;
+    return text;
+}
+
+bool Write(const std::string& path, const ParameterSet& set, std::string* error) {
+    return WriteFileAtomically(path, Text(set), error);
+}
+
+bool Parse(std::string_view text, ParameterSet& set, std::string* error) {
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed =
+        document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed) {
+        if (error != nullptr) *error = std::string("not a parameters file: ") + parsed.description();
+        return false;
+    }
+    const pugi::xml_node root = document.document_element();
+    if (std::string_view(root.name()) != "Parameters") {
+        if (error != nullptr) *error = "not a parameters file: the root element is not Parameters";
+        return false;
+    }
+    ParameterSet read;
+    Interpreter(read).Walk(root);
+    set = std::move(read);
+    return true;
+}
+
+bool Read(const std::string& path, ParameterSet& set, std::string* error) {
+    std::string text;
+    if (!ReadSmallFile(path, kMaxFileBytes, text, error)) return false;
+    return Parse(text, set, error);
+}
+
+std::string WithExtension(const std::string& path) {
+    const bool hasExtension =
+        path.size() >= kExtension.size() && path.compare(path.size() - kExtension.size(), kExtension.size(),
+                                                         kExtension.data(), kExtension.size()) == 0;
+    return hasExtension ? path : path + std::string(kExtension);
+}
+
+ParameterSet FromDeviceData(const DeviceData& data, int32_t station, std::string deviceType,
+                            std::string dataBase, const ValueOf& valueOf, const IncludeCode& include) {
+    ParameterSet set;
+    set.station = station;
+    set.deviceType = std::move(deviceType);
+    set.dataBase = std::move(dataBase);
+    for (const auto& group : data.groups) {
+        ParameterSet::Group out;
+        out.code = group->code;
+        for (const ParameterRecord* record : group->parameters) {
+            if (include && !include(*group, *record)) continue;
+            out.functionCodes.push_back({record->functionCode, record->registerAddress, valueOf(*record)});
+        }
+        set.groups.push_back(std::move(out));
+    }
+    return set;
+}
+
+int32_t ExportValue(const ParameterRecord& record) {
+    const int32_t last = record.lastValue.load();
+    return last < record.minimum || last > record.maximum ? record.initialValue : last;
+}
+}  // namespace ParametersFile

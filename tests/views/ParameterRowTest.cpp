@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ParameterDevice.h"
+#include "TestApplication.h"
+#include "devicedata/LanguageTable.h"
+#include "ui/ComboBox.h"
+#include "ui/DialogBuilder.h"
+#include "ui/Edit.h"
+#include "ui/List.h"
+#include "ui/PaintManager.h"
+#include "ui/TreeNode.h"
+#include "ui/TreeView.h"
+#include "views/ListOption.h"
+#include "views/ParameterInputItem.h"
+#include "views/ParameterTree.h"
+
+namespace {
+
+using test_support::FillSmallInverter;
+
+LanguageTable RowTexts() {
+    LanguageTable texts;
+    texts.Append("Read");
+    texts.Append("Write");
+    texts.SetLanguage(LanguageTable::kEnglish);
+    return texts;  // text 3 is missing on purpose
+}
+
+class ParameterRows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApplication();
+        FillSmallInverter(device, 7);
+    }
+
+    // A list whose eleven header columns are 100 pixels wide except column 3 (160, narrower than the
+    // 180-pixel value cell).
+    std::unique_ptr<ui::Control> MakeList() {
+        QString header = QStringLiteral("<ListHeader height=\"30\">");
+        for (int i = 0; i < 11; ++i) {
+            header += QStringLiteral("<ListHeaderItem width=\"%1\" />").arg(i == 3 ? 160 : 100);
+        }
+        header += QStringLiteral("</ListHeader>");
+        const QString skin = QStringLiteral("<Window size=\"1300,400\"><List name=\"ParameterList\">") +
+                             header + QStringLiteral("</List></Window>");
+        ui::DialogBuilder builder;
+        std::unique_ptr<ui::Control> root(builder.Create(skin, {}, nullptr, &manager));
+        return root;
+    }
+
+    ListOption* AddRow(ui::List& list, const char* functionCode) {
+        const ParameterRecord* record = device.FindParameter(std::string_view(functionCode));
+        auto* row = new ListOption;
+        row->SetRegisterAddr(static_cast<uint32_t>(record->registerAddress));
+        row->SetFixedHeight(ListOption::kRowHeight);
+        list.Add(row);
+        row->BuildRow(device, *record, texts);
+        return row;
+    }
+
+    DeviceData device;
+    LanguageTable texts = RowTexts();
+    ui::PaintManager manager;
+};
+
+TEST_F(ParameterRows, RowHasElevenChildrenInColumnOrder) {
+    auto root = MakeList();
+    auto* list = dynamic_cast<ui::List*>(root.get());
+    ASSERT_NE(list, nullptr);
+    ListOption* row = AddRow(*list, "F01.02");
+
+    ASSERT_EQ(row->GetCount(), ListOption::kChildCount);
+    const char* classes[] = {"CheckBoxUI", "LabelUI", "LabelUI", "EditUI",  "ButtonUI", "ButtonUI",
+                             "ButtonUI",   "LabelUI", "LabelUI", "LabelUI", "LabelUI"};
+    for (int i = 0; i < ListOption::kChildCount; ++i) {
+        EXPECT_EQ(row->GetItemAt(i)->GetClass(), QLatin1String(classes[i])) << "child " << i;
+    }
+    EXPECT_EQ(row->GetItemAt(ListOption::kCodeLabel)->GetText(), "F01.02");
+    EXPECT_EQ(row->GetItemAt(ListOption::kNameLabel)->GetText(), "Name of F01.02");
+    EXPECT_EQ(row->GetItemAt(ListOption::kReadButton)->GetText(), "Read");
+    EXPECT_EQ(row->GetItemAt(ListOption::kWriteButton)->GetText(), "Write");
+    EXPECT_EQ(row->GetItemAt(ListOption::kDetailButton)->GetText(), LanguageTable::kMissingText);
+    EXPECT_EQ(row->GetItemAt(ListOption::kMaximumLabel)->GetText(), "500");
+    EXPECT_EQ(row->GetItemAt(ListOption::kNoteLabel)->GetText(), "note");
+    EXPECT_EQ(row->GetFormatCode(), "1");
+    EXPECT_EQ(row->GetMaximumRaw(), 500);
+    EXPECT_EQ(row->GetMinimumRaw(), 0);
+    EXPECT_EQ(row->ValueCell()->GetText(), "");  // empty until the first read
+    EXPECT_EQ(row->ValueCell()->GetName(), "ParameterList/7/F01.02");
+    EXPECT_EQ(row->ValueCell()->accessibleDescription(), "ParameterList/7/F01.02");
+    EXPECT_EQ(row->ValueCell()->GetBorderColor().rgba(), 0x000000FFu);
+}
+
+TEST_F(ParameterRows, SelectListEntriesMakeAComboInListOrderWithTooltips) {
+    auto root = MakeList();
+    auto* list = dynamic_cast<ui::List*>(root.get());
+    ListOption* row = AddRow(*list, "F00.00");
+    auto* combo = dynamic_cast<ui::ComboBox*>(row->ValueCell());
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->GetCount(), 3);
+    EXPECT_EQ(combo->GetItemAt(0)->GetText(), "0: Vector");
+    EXPECT_EQ(combo->GetItemAt(2)->GetText(), "2: Closed loop");
+    EXPECT_EQ(combo->GetItemAt(1)->GetToolTip(), "1: V/F");
+}
+
+TEST_F(ParameterRows, CellsAreCentredAndLabelsInsetInTheirColumns) {
+    auto root = MakeList();
+    auto* list = dynamic_cast<ui::List*>(root.get());
+    root->SetPos(QRect(0, 0, 1300, 400));
+    ListOption* row = AddRow(*list, "F01.02");
+    list->LayoutNow();
+    row->LayoutNow();
+    const std::vector<QRect> spans = row->GetColumnSpans();
+    ASSERT_EQ(spans.size(), 11u);
+    ASSERT_EQ(row->height(), ListOption::kRowHeight);
+
+    const QRect check = row->GetItemAt(ListOption::kCheckBox)->GetPos();
+    EXPECT_EQ(check, QRect(spans[0].left() + 42, 22, 16, 16));
+    const QRect code = row->GetItemAt(ListOption::kCodeLabel)->GetPos();
+    EXPECT_EQ(code, QRect(spans[1].left() + 5, 15, 90, 30));
+    const QRect name = row->GetItemAt(ListOption::kNameLabel)->GetPos();
+    EXPECT_EQ(name, QRect(spans[2].left() + 5, 18, 90, 24));
+    // The value cell is wider than its column: it reaches past both edges by half the difference.
+    const QRect cell = row->ValueCell()->GetPos();
+    EXPECT_EQ(cell, QRect(spans[3].left() - 10, 18, 180, 24));
+    const QRect read = row->GetItemAt(ListOption::kReadButton)->GetPos();
+    EXPECT_EQ(read, QRect(spans[4].left() + 12, 18, 75, 24));
+}
+
+TEST_F(ParameterRows, ImportRowSelectsTheImportedEntryOrTheFirst) {
+    const ParameterRecord* record = device.FindParameter(std::string_view("F00.00"));
+    struct Case {
+        int32_t imported;
+        int selected;
+    };
+    for (const Case c : {Case{2, 2}, Case{3, 0}, Case{-1, 0}}) {
+        ParameterInputItem item;
+        item.SetRegisterAddr(0);
+        item.SetRegister(c.imported);
+        item.BuildRow(device, *record);
+        ASSERT_EQ(item.GetCount(), 3);
+        auto* combo = dynamic_cast<ui::ComboBox*>(item.ValueCell());
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->GetCurSel(), c.selected) << "imported " << c.imported;
+        EXPECT_EQ(combo->GetName(), "ParameterImport/F00.00");
+        EXPECT_TRUE(item.GetFormatCode().empty());  // the caller sets the format fields
+    }
+}
+
+TEST_F(ParameterRows, TreeHasAGroupNodePerGroupAndAChildPerFunctionCode) {
+    device.FindParameter(std::string_view("F01.03"))->lastValue = 77;
+    ui::TreeView tree;
+    tree.SetDelayedDestroy(false);
+    BuildParameterTree(tree, device);
+    std::vector<ui::TreeNode*> groups = tree.GetRootNodes();
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0]->GetText(), "F00");
+    EXPECT_FALSE(groups[0]->IsExpanded());
+    ASSERT_EQ(groups[1]->GetCountChild(), 2);
+    ui::TreeNode* f0103 = groups[1]->GetChildNode(1);
+    EXPECT_EQ(f0103->GetText(), "F01.03 Name of F01.03");
+    EXPECT_EQ(f0103->GetRegisterAddr(), 0x103u);
+    EXPECT_EQ(f0103->GetTag(), 77u);
+
+    BuildParameterTree(tree, device, TreeTextStyle::TwoBlanks);
+    groups = tree.GetRootNodes();
+    ASSERT_EQ(groups.size(), 2u);  // rebuilt, not appended
+    EXPECT_EQ(groups[0]->GetChildNode(0)->GetText(), "F00.00  Name of F00.00");
+}
+
+TEST_F(ParameterRows, StationWithoutGroupsGivesAnEmptyTree) {
+    DeviceData empty;
+    ui::TreeView tree;
+    tree.SetDelayedDestroy(false);
+    BuildParameterTree(tree, empty);
+    EXPECT_EQ(tree.GetCount(), 0);
+}
+
+}  // namespace
