@@ -21,3 +21,9 @@ no_aslr=(setarch "$(uname -m)" -R)
 cmake --preset tsan
 "${no_aslr[@]}" cmake --build --preset tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "${no_aslr[@]}" ctest --preset tsan -j "$jobs"
+
+# The fuzz targets run a short fixed number of inputs each, after the inputs that once crashed them,
+# so a finding stays found. Longer runs: fuzz/run.sh --seconds S.
+if command -v clang++ >/dev/null; then
+  ./fuzz/run.sh --runs 20000
+fi

@@ -2,6 +2,25 @@
 
 #include <cstdlib>
 
+namespace {
+bool IsFormat(const std::string& text) {
+    return text == "text" || text == "json";
+}
+
+// Takes "--format X" out of the arguments after the command, where it may stand anywhere.
+bool TakeFormat(std::vector<std::string>& arguments, std::string& format, std::string& error) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] != "--format") continue;
+        if (i + 1 >= arguments.size() || !IsFormat(arguments[i + 1])) return error = "bad --format", false;
+        format = arguments[i + 1];
+        arguments.erase(arguments.begin() + static_cast<long>(i),
+                        arguments.begin() + static_cast<long>(i) + 2);
+        --i;
+    }
+    return true;
+}
+}  // namespace
+
 bool ParseNumber(const std::string& text, long low, long high, long& out) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -17,9 +36,18 @@ const char* CliOptions::Usage() {
            "                     [--timeout MS] [--resend N] [--station N] [--db FILE] [--single]\n"
            "                     [--link serial|can|usb] [--can virtual|slcan:PATH|socketcan:IFACE]\n"
            "                     [--can-rate K] [--adapter USBCAN1|USBCAN2|USBCAN_2E_U] [--usb sim]\n"
+           "                     [--format text|json]\n"
            "                     read ADDR [COUNT] | write ADDR VALUE | ports | dump | groups\n"
-           "ADDR is a register (0x0102) or, with --db, a function code (F01.02). dump reads consecutive\n"
-           "registers together; --single reads one register per request.";
+           "                     | backup FILE.parameters [--type DEVICETYPE]\n"
+           "                     | restore FILE.parameters [--yes] [--only-changed]\n"
+           "                     | diff FILE.parameters | diff --defaults | diff --station N\n"
+           "                     | copy --to 2,3,7-9 [--codes F01.00-F01.20]\n"
+           "                     | scan [--from 1] [--to 247] [--register ADDR]\n"
+           "ADDR is a register (0x0102) or, with --db, a function code (F01.02). --station is the station\n"
+           "worked on (copy: the source). --format json is for dump, diff, copy and scan. dump reads consecutive\n"
+           "registers together; --single reads one register per request.\n"
+           "Exit codes: 0 done, 1 link or file unusable, 2 bad arguments, 3 a drive refused something,\n"
+           "4 a drive did not answer, 5 differences found (diff).";
 }
 
 bool CliOptions::Parse(int argc, char** argv, std::string& error) {
@@ -54,6 +82,7 @@ bool CliOptions::Parse(int argc, char** argv, std::string& error) {
         } else if (arg == "--timeout") {
             if (!ParseNumber(v, 1, 60000, n)) return error = "bad --timeout", false;
             timeoutMs = static_cast<int>(n);
+            timeoutGiven = true;
         } else if (arg == "--resend") {
             if (!ParseNumber(v, 0, 100, n)) return error = "bad --resend", false;
             resendCount = static_cast<int>(n);
@@ -73,6 +102,9 @@ bool CliOptions::Parse(int argc, char** argv, std::string& error) {
             usb = v;
         } else if (arg == "--db") {
             database = v;
+        } else if (arg == "--format") {
+            if (!IsFormat(v)) return error = "bad --format", false;
+            format = v;
         } else if (arg == "--station") {
             if (!ParseNumber(v, 1, 247, n)) return error = "bad --station", false;
             station = static_cast<int>(n);
@@ -87,6 +119,20 @@ bool CliOptions::Parse(int argc, char** argv, std::string& error) {
     }
     command = argv[i++];
     for (; i < argc; ++i) arguments.emplace_back(argv[i]);
+    if (!TakeFormat(arguments, format, error)) return false;
+    if (format == "json" && command != "dump" && command != "diff" && command != "copy" &&
+        command != "scan") {
+        return error = "--format json is for dump, diff, copy and scan", false;
+    }
+
+    if (CommissioningOptions::Serves(command)) {
+        if (!commissioning.Parse(command, arguments, error)) return false;
+        if (command == "scan") {
+            if (!timeoutGiven) timeoutMs = kScanTimeoutMs;
+            return true;
+        }
+        return !database.empty() || (error = command + " needs --db", false);
+    }
 
     if (command == "ports") return arguments.empty() || (error = "ports takes no arguments", false);
     if (command == "dump" || command == "groups") {

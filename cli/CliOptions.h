@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CommissioningOptions.h"
 #include "platform/SerialLine.h"
 
 // Command line of drivedesk-cli: link options, then a command with its arguments.
@@ -15,15 +16,21 @@ struct CliOptions {
     std::string usb;  // "sim": a simulated drive behind the USB seam, in process
     SerialLineSettings line;
     int timeoutMs = 100;
+    bool timeoutGiven = false;
     int resendCount = 1;
     int station = 1;
     std::string database;  // device database: function codes and display values
     bool single = false;   // dump: one request per function code instead of blocks of consecutive ones
-    std::string command;   // read, write, ports, dump, groups
+    std::string command;   // read, write, ports, dump, groups, backup, restore, diff, copy, scan
     std::vector<std::string> arguments;
+    std::string format = "text";  // --format text|json, before or after the command
+    CommissioningOptions commissioning;
 
     bool Parse(int argc, char** argv, std::string& error);
     static const char* Usage();
+
+    // A scan spends this long on each address that does not answer, unless --timeout says otherwise.
+    static constexpr int kScanTimeoutMs = 50;
 };
 
 // "0x0102", "258": a register address or value; false for text that is not a number in range.

@@ -34,11 +34,11 @@ bool RegisterClient::Classify(const MessageRecord& reply, const MessageRecord& r
                               reply.addressLow == request.addressLow;
     if (reply.IsFailure()) {
         // A drive's error answer names the request; the serial no-answer record names nothing.
-        if (sameExchange && reply.byteCount == 1 && reply.data[0] == 0x86) result.outcome = Outcome::Refused;
+        if (sameExchange && reply.IsRefusal()) result.outcome = Outcome::Refused;
         return true;
     }
     if (!sameExchange) return false;
-    if (reply.function == (request.function | 0x80)) {
+    if (reply.function == FunctionCode::ExceptionOf(request.function)) {
         result.outcome = Outcome::Exception;
         result.exceptionCode = reply.data[0];
         return true;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 
+#include "cli/DumpJson.h"
 #include "cli/ExitCodes.h"
 #include "devicedata/DeviceDataLoader.h"
 #include "devicedata/ParameterDisplay.h"
@@ -33,6 +34,30 @@ void StationDatabase::PrintGroups() const {
     }
 }
 
+std::vector<const ParameterRecord*> StationDatabase::FunctionCodesInGroupOrder() const {
+    std::vector<const ParameterRecord*> codes;
+    for (const auto& group : FunctionCodesByGroup()) codes.insert(codes.end(), group.begin(), group.end());
+    return codes;
+}
+
+std::vector<uint32_t> StationDatabase::DumpAddresses() const {
+    std::vector<uint32_t> addresses;
+    for (const ParameterRecord* record : FunctionCodesInGroupOrder())
+        addresses.push_back(static_cast<uint32_t>(record->registerAddress));
+    return addresses;
+}
+
+std::vector<RegisterClient::Block> StationDatabase::DumpBlocks() const {
+    std::vector<RegisterClient::Block> blocks;
+    for (const auto& group : FunctionCodesByGroup()) {
+        std::vector<uint32_t> addresses;
+        for (const ParameterRecord* record : group) addresses.push_back(static_cast<uint32_t>(record->registerAddress));
+        // Blocks never reach across groups.
+        for (const auto& block : RegisterClient::ConsecutiveBlocks(addresses)) blocks.push_back(block);
+    }
+    return blocks;
+}
+
 std::vector<std::vector<const ParameterRecord*>> StationDatabase::FunctionCodesByGroup() const {
     std::vector<std::vector<const ParameterRecord*>> groups;
     std::set<const ParameterRecord*> seen;
@@ -45,25 +70,14 @@ std::vector<std::vector<const ParameterRecord*>> StationDatabase::FunctionCodesB
     return groups;
 }
 
-int StationDatabase::Dump(RegisterClient& client, int station, bool single) const {
-    std::vector<const ParameterRecord*> codes;
-    std::vector<uint32_t> addresses;
-    std::vector<RegisterClient::Block> blocks;
-    for (const auto& group : FunctionCodesByGroup()) {
-        std::vector<uint32_t> groupAddresses;
-        for (const ParameterRecord* record : group) {
-            codes.push_back(record);
-            groupAddresses.push_back(static_cast<uint32_t>(record->registerAddress));
-        }
-        addresses.insert(addresses.end(), groupAddresses.begin(), groupAddresses.end());
-        // Blocks never reach across groups.
-        for (const auto& block : RegisterClient::ConsecutiveBlocks(groupAddresses)) blocks.push_back(block);
-    }
-    const auto progress = [&](size_t done) { std::fprintf(stderr, "\rreading %zu/%zu", done, codes.size()); };
+int StationDatabase::Dump(RegisterClient& client, int station, bool json, bool single) const {
+    const auto codes = FunctionCodesInGroupOrder();
+    const auto progress = [&](size_t done) { std::fprintf(stderr, "reading %zu/%zu", done, codes.size()); };
     const uint32_t stationAddress = static_cast<uint32_t>(station);
-    const auto results = single ? client.ReadEach(stationAddress, addresses, progress)
-                                : client.ReadBlocks(stationAddress, blocks, progress);
+    const auto results = single ? client.ReadEach(stationAddress, DumpAddresses(), progress)
+                                : client.ReadBlocks(stationAddress, DumpBlocks(), progress);
     std::fprintf(stderr, "\n");
+    if (json) return PrintDumpJson(entry.Data(), station, codes, results);
 
     int exitCode = 0;
     for (size_t i = 0; i < codes.size(); ++i) {

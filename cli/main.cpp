@@ -5,12 +5,13 @@
 #include <string>
 
 #include "cli/CliOptions.h"
+#include "cli/Commissioning.h"
 #include "cli/ExitCodes.h"
 #include "cli/RegisterClient.h"
 #include "cli/StationDatabase.h"
 #include "comm/CanBitTiming.h"
 #include "comm/CommContext.h"
-#include "comm/MessageRecord.h"
+#include "protocol/MessageRecord.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
 #include "comm/UsbLink.h"
@@ -232,7 +233,11 @@ int Run(const CliOptions& options) {
 
     RegisterClient client(context);
     const uint32_t station = static_cast<uint32_t>(options.station);
-    if (options.command == "dump") return database->Dump(client, options.station, options.single);
+    if (options.command == "dump") return database->Dump(client, options.station, options.format == "json",
+                                                          options.single);
+    if (CommissioningOptions::Serves(options.command)) {
+        return RunCommissioningCommand({options, database ? &*database : nullptr, client});
+    }
     const auto result =
         options.command == "read"
             ? client.Read(station, static_cast<uint32_t>(target->address), static_cast<int>(count))

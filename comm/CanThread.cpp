@@ -3,12 +3,6 @@
 #include "comm/LinkErrorHook.h"
 #include "platform/CanDriver.h"
 
-namespace {
-constexpr uint32_t kProtocolTag = 0x11;
-constexpr uint32_t kHostAddress = 0xFF;
-constexpr uint32_t kFirstImpossibleStation = 248;
-}  // namespace
-
 CanThread::CanThread(RecordQueue& replyQueue, ThreadReporter* reporter, const std::atomic<bool>& cardOpen,
                      uint32_t deviceType)
     : LinkThread(replyQueue, reporter), cardOpen(cardOpen), deviceType(deviceType) {}
@@ -17,31 +11,13 @@ CanThread::~CanThread() {
     Finish();
 }
 
-CanFrame CanThread::BuildRequestFrame(const MessageRecord& request, uint8_t command) {
-    CanFrame frame{};
-    frame.identifier = (kProtocolTag << 24) | (static_cast<uint32_t>(command) << 16) |
-                       ((request.station & 0xFF) << 8) | kHostAddress;
-    frame.extendedFlag = 1;
-    frame.dataLength = 4;
-    if (command == kCommandWrite) {
-        frame.data[0] = request.data[1];
-        frame.data[1] = request.data[0];
-    }
-    frame.data[2] = static_cast<uint8_t>(request.addressHigh);
-    frame.data[3] = static_cast<uint8_t>(request.addressLow);
-    return frame;
-}
-
 int CanThread::TransmitRequest(const MessageRecord& request) {
     if (!CardOpen()) return kCardNotOpen;
     lastAddressHigh = request.addressHigh & 0xFF;
     lastAddressLow = request.addressLow & 0xFF;
-    uint8_t command = kCommandRead;
-    if (request.function == 6) {
-        if (request.byteCount > 2) return kWriteTooWide;
-        command = kCommandWrite;
-    }
-    const CanFrame frame = BuildRequestFrame(request, command);
+    const uint8_t command = CanDriveFrame::CommandFor(request);
+    if (command == CanDriveFrame::kCommandWrite && request.byteCount > 2) return kWriteTooWide;
+    const CanFrame frame = ToCanFrame(CanDriveFrame::Request(request, command));
     transferState = TransferState::Sending;
     VCI_Transmit(deviceType, 0, 0, &frame, 1);  // a failed send shows as a missing answer
     transferState = TransferState::AwaitingReply;
@@ -60,36 +36,15 @@ int CanThread::ReceiveReplies(MessageRecord* records, int maxFrames, int& count)
         return kNothingReceived;
     }
     for (uint32_t i = 0; i < n; ++i) {
-        const CanFrame& frame = frames[i];
-        MessageRecord& record = records[i];
-        record = MessageRecord{};
-        record.station = frame.identifier & 0xFF;
-        if (record.station >= kFirstImpossibleStation) {
-            ReportLinkError(" ERR_MACADDR", "Err");
-            return kImpossibleStation;
-        }
-        const uint32_t command = (frame.identifier >> 16) & 0xFF;
-        switch (command) {
-            case kCommandRead:
-                if (frame.dataLength != 4) return kNothingReceived;
-                [[fallthrough]];
-            case kCommandWrite:
-                // Read and write replies share one layout: value high, value low, address high, low.
-                record.function = command == kCommandRead ? 3 : 6;
-                record.addressHigh = frame.data[2];
-                record.addressLow = frame.data[3];
-                record.data[0] = frame.data[1];
-                record.data[1] = frame.data[0];
-                record.byteCount = 2;
+        switch (ToDriveFrame(frames[i]).ToReply(lastAddressHigh, lastAddressLow, records[i])) {
+            case CanDriveFrame::ReplyResult::Ready:
                 break;
-            case kCommandError:
-                record.function = MessageRecord::kFunctionFailed;
-                record.addressHigh = lastAddressHigh;
-                record.addressLow = lastAddressLow;
-                record.byteCount = 1;
-                record.data[0] = 0x86;
-                break;
-            default:
+            case CanDriveFrame::ReplyResult::ImpossibleStation:
+                ReportLinkError(" ERR_MACADDR", "Err");
+                return kImpossibleStation;
+            case CanDriveFrame::ReplyResult::BadLength:
+                return kNothingReceived;
+            case CanDriveFrame::ReplyResult::UnknownCommand:
                 return kUnknownCommand;
         }
     }

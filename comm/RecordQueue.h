@@ -4,8 +4,8 @@
 #include <mutex>
 #include <vector>
 
-#include "comm/MessageRecord.h"
 #include "comm/WakeEvent.h"
+#include "protocol/MessageRecord.h"
 
 // Bounded first-in first-out ring of records shared between threads. Every operation holds the queue's
 // own lock from start to end and never waits for data. A consumer that waits between its cycles names

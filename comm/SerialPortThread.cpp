@@ -3,8 +3,8 @@
 #include <array>
 
 #include "comm/LinkErrorHook.h"
-#include "comm/ModbusRtu.h"
 #include "platform/SerialDriver.h"
+#include "protocol/ModbusRtu.h"
 
 SerialPortThread::~SerialPortThread() {
     Finish();
@@ -14,21 +14,14 @@ void SerialPortThread::SetPort(int n) {
     if (n >= 1 && n <= 10) port = n;
 }
 
-MessageRecord SerialPortThread::NoAnswerRecord() {
-    MessageRecord record{};
-    record.function = MessageRecord::kFunctionFailed;
-    record.count = 1;
-    record.byteCount = 1;
-    record.data[0] = 1;
-    return record;
-}
-
 int SerialPortThread::TransmitRequest(const MessageRecord& request) {
     std::array<uint8_t, ModbusRtu::kRequestLength> frame{};
     if (!ModbusRtu::BuildRequest(request, frame)) return ModbusRtu::kWriteTooWide;
     lastAddressHigh = request.addressHigh & 0xFF;
     lastAddressLow = request.addressLow & 0xFF;
-    QSX_EvaluateReplyCount(request.function == 3 ? 7 : 8);
+    QSX_EvaluateReplyCount(request.function == FunctionCode::kReadRegisters
+                               ? ModbusRtu::kReadReplyLengthHint
+                               : ModbusRtu::kWriteReplyLengthHint);
     transferState = TransferState::Sending;
     TxObj tx{frame.data(), static_cast<uint32_t>(frame.size())};
     QSX_Transmit(port, &tx, 1);  // a failed send shows as a missing answer
@@ -58,7 +51,7 @@ LinkThread::Receipt SerialPortThread::CollectReplies(ReplyBatch& replies, int& c
 }
 
 void SerialPortThread::AbandonRequest() {
-    PostReply(NoAnswerRecord());
+    PostReply(MessageRecord::NoAnswer());
 }
 
 int SerialPortThread::AnswerDescriptor() {

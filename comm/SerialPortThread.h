@@ -20,8 +20,6 @@ public:
     // 1 with reply filled, or the reason no valid reply is there yet.
     int ReceiveReply(MessageRecord& reply);
 
-    static MessageRecord NoAnswerRecord();
-
 protected:
     int SendRequest(const MessageRecord& request) override { return TransmitRequest(request); }
     Receipt CollectReplies(ReplyBatch& replies, int& count) override;

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "comm/MessageRecord.h"
+#include "protocol/MessageRecord.h"
 #include "comm/ThreadObserver.h"
 
 // Hands messages to registered observers. Attach, Detach and the delivery walk share one lock, so once

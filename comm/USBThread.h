@@ -5,24 +5,22 @@
 #include <cstdint>
 
 #include "comm/LinkThread.h"
+#include "protocol/UsbFrame.h"
 
 class UsbDeviceHandle;
 
-// The direct USB link: each request travels as one 64-byte bulk transfer holding the Modbus request
-// body and its check word between a start byte 0x55, a length byte and an end byte 0xAA; the answer
-// comes back the same way. A missing or invalid answer ends the exchange after the read's own timeout
+// The direct USB link: each request travels as one 64-byte bulk transfer in the drive's USB frame; the
+// answer comes back the same way. A missing or invalid answer ends the exchange after the read's own timeout
 // without a record; only a read reply with an odd byte count waits on for the communication timeout
 // and resends.
 class USBThread : public LinkThread {
 public:
-    static constexpr int kFrameSize = 64;
+    static constexpr int kFrameSize = UsbFrame::kSize;
     static constexpr int kMaxFrames = 5;
     static constexpr uint8_t kEndpointOut = 0x02;
     static constexpr uint8_t kEndpointIn = 0x81;
     static constexpr int kWriteTimeoutMs = 500;
     static constexpr int kReadTimeoutMs = 5000;
-    static constexpr uint8_t kStartByte = 0x55;
-    static constexpr uint8_t kEndByte = 0xAA;
 
     enum Result : int {
         kOk = 1,
@@ -30,8 +28,6 @@ public:
         kOddByteCount = 9,
         kLinkNotOpen = 10,
     };
-
-    using Frame = std::array<uint8_t, kFrameSize>;
 
     // linkOpen is the UsbLink's open flag and handle its device; both outlive the thread.
     USBThread(RecordQueue& replyQueue, ThreadReporter* reporter, const std::atomic<bool>& linkOpen,
@@ -43,12 +39,6 @@ public:
     // One bulk transfer, bytes moved or a negative error; it ends early when the device closes.
     static int BulkTransfer(UsbDeviceHandle* handle, uint8_t endpoint, uint8_t* buffer, int size,
                             int timeoutMs);
-
-    static Frame BuildRequestFrame(const MessageRecord& request);
-    // Parses one received frame; false when it carries no reply (invalid, or an unknown function).
-    // oddByteCount is set for a read reply with an odd byte count.
-    static bool ParseReplyFrame(const uint8_t* frame, int length, uint32_t lastAddressHigh,
-                                uint32_t lastAddressLow, MessageRecord& reply, bool& oddByteCount);
 
 protected:
     int SendRequest(const MessageRecord& request) override { return TransmitRequest(request); }

@@ -17,12 +17,28 @@ std::string ShortText(const SqliteTable& table, int column) {
     return text.size() < kShortTextLimit ? text : std::string();
 }
 
+// Reads a whole table. Only real tables are read: a view may compute without end. A table longer
+// than kMaxDeviceTableRows is refused before it is read into memory.
+SqliteTable ReadTable(SqliteDatabase& db, const std::string& name) {
+    const std::string type = db.ObjectType(name);
+    if (!type.empty() && type != "table") {
+        throw SqliteError(SqliteError::kAccessLayerError, name + " is a " + type + ", not a table");
+    }
+    SqliteQuery count = db.ExecQuery("Select count(*) from " + name);
+    if (count.GetIntField(0) > kMaxDeviceTableRows) {
+        throw SqliteError(SqliteError::kAccessLayerError, "table " + name + " has more than " +
+                                                              std::to_string(kMaxDeviceTableRows) + " rows");
+    }
+    count.Finalize();
+    return db.GetTable("Select * from " + name);
+}
+
 bool CodeStarts(const std::string& groupCode, const std::string& functionCode) {
     return functionCode.compare(0, groupCode.size(), groupCode) == 0;
 }
 
 void ReadGroups(SqliteDatabase& db, DeviceData& data) {
-    SqliteTable table = db.GetTable("Select * from OverView");
+    SqliteTable table = ReadTable(db, "OverView");
     for (int row = 0; row < table.NumRows(); ++row) {
         table.SetRow(row);
         auto group = std::make_unique<ParameterGroup>();
@@ -35,7 +51,7 @@ void ReadGroups(SqliteDatabase& db, DeviceData& data) {
 }
 
 void ReadOperateWords(SqliteDatabase& db, DeviceData& data) {
-    SqliteTable table = db.GetTable("Select * from OperateWord");
+    SqliteTable table = ReadTable(db, "OperateWord");
     for (int row = 0; row < table.NumRows(); ++row) {
         table.SetRow(row);
         auto record = std::make_unique<OperateWordRecord>();
@@ -47,7 +63,7 @@ void ReadOperateWords(SqliteDatabase& db, DeviceData& data) {
 }
 
 void ReadMonitorParams(SqliteDatabase& db, DeviceData& data) {
-    SqliteTable table = db.GetTable("Select * from MonitorParam");
+    SqliteTable table = ReadTable(db, "MonitorParam");
     for (int row = 0; row < table.NumRows(); ++row) {
         table.SetRow(row);
         auto record = std::make_unique<MonitorParamRecord>();
@@ -58,7 +74,7 @@ void ReadMonitorParams(SqliteDatabase& db, DeviceData& data) {
 }
 
 void ReadAlarmWords(SqliteDatabase& db, DeviceData& data) {
-    SqliteTable table = db.GetTable("Select * from AlarmWord");
+    SqliteTable table = ReadTable(db, "AlarmWord");
     for (int row = 0; row < table.NumRows(); ++row) {
         table.SetRow(row);
         auto record = std::make_unique<AlarmWordRecord>();
@@ -70,7 +86,7 @@ void ReadAlarmWords(SqliteDatabase& db, DeviceData& data) {
 }
 
 void ReadStateWords(SqliteDatabase& db, DeviceData& data) {
-    SqliteTable table = db.GetTable("Select * from StateWord");
+    SqliteTable table = ReadTable(db, "StateWord");
     for (int row = 0; row < table.NumRows(); ++row) {
         table.SetRow(row);
         auto record = std::make_unique<StateWordRecord>();
@@ -83,7 +99,7 @@ void ReadStateWords(SqliteDatabase& db, DeviceData& data) {
 }
 
 void ReadParameters(SqliteDatabase& db, DeviceData& data) {
-    SqliteTable table = db.GetTable("Select * from Parameter");
+    SqliteTable table = ReadTable(db, "Parameter");
     for (int row = 0; row < table.NumRows(); ++row) {
         table.SetRow(row);
         auto record = std::make_unique<ParameterRecord>();
@@ -112,7 +128,7 @@ void ReadParameters(SqliteDatabase& db, DeviceData& data) {
 }
 
 void ReadSelfDefs(SqliteDatabase& db, DeviceData& data) {
-    SqliteTable table = db.GetTable("Select * from SelfDef");
+    SqliteTable table = ReadTable(db, "SelfDef");
     for (int row = 0; row < table.NumRows(); ++row) {
         table.SetRow(row);
         auto record = std::make_unique<SelfDefRecord>();
@@ -128,7 +144,7 @@ void ReadSelfDefs(SqliteDatabase& db, DeviceData& data) {
 }
 
 void ReadSelectList(SqliteDatabase& db, DeviceData& data) {
-    SqliteTable table = db.GetTable("Select * from SelectList");
+    SqliteTable table = ReadTable(db, "SelectList");
     for (int row = 0; row < table.NumRows(); ++row) {
         table.SetRow(row);
         auto record = std::make_unique<SelectListRecord>();

@@ -7,10 +7,15 @@
 
 #include "devicedata/StationEntry.h"
 
+// Rows a device database table may hold; far more than any drive has parameters.
+constexpr int kMaxDeviceTableRows = 100000;
+
 // Reads the device database at path into a new DeviceData of entry. Returns 1 when all eight tables
 // were read. Returns 0 when entry is missing, or when the database cannot be opened (it is opened
-// read-only and never created) or lacks a table: then error receives the SQLite error text, e.g.
-// "SQLITE_CANTOPEN[14]: unable to open database file", and the entry keeps an empty DeviceData.
+// read-only and never created or written) or lacks a table, holds a view in its place, has a table
+// longer than kMaxDeviceTableRows or a request that runs too long: then error receives the error
+// text, e.g. "SQLITE_CANTOPEN[14]: unable to open database file", and the entry keeps an empty
+// DeviceData.
 // The caller sets the station address afterwards (StationEntry::SetStation).
 int32_t LoadDeviceData(const std::string& path, StationEntry* entry, std::string* error = nullptr);
 

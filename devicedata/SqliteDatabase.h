@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "devicedata/SqliteQuery.h"
@@ -8,12 +9,15 @@
 struct sqlite3;
 
 // One SQLite database file. Opening never creates a file: device databases are opened read-only,
-// the resource database read-write so the language choice can be stored. Every failure throws
-// SqliteError carrying SQLite's result code and message.
+// the resource database read-write so the language choice can be stored. A read-only database is
+// opened as unchanging, so nothing (no lock, journal or shared-memory file) is ever written beside it.
+// A request that runs longer than the query time limit is stopped. Every failure throws SqliteError
+// carrying SQLite's result code and message.
 class SqliteDatabase {
 public:
     enum class OpenMode { ReadOnly, ReadWrite };
     static constexpr int kBusyTimeoutMs = 60000;
+    static constexpr std::chrono::milliseconds kQueryTimeLimit{10000};
 
     SqliteDatabase() = default;
     SqliteDatabase(const SqliteDatabase&) = delete;
@@ -23,6 +27,11 @@ public:
     void Open(const std::string& path, OpenMode mode = OpenMode::ReadOnly);
     void Close();
     bool IsOpen() const { return db != nullptr; }
+    // Counts from the start of each GetTable, ExecQuery or ExecDml (a query's later rows included).
+    void SetQueryTimeLimit(std::chrono::milliseconds limit) { queryTimeLimit = limit; }
+
+    // "table" for a table, "view" for a view, "" when there is no such name (case as SQLite compares).
+    std::string ObjectType(const std::string& name);
 
     // Reads the whole result of sql (e.g. "Select * from OverView") in one request.
     SqliteTable GetTable(const std::string& sql);
@@ -33,6 +42,11 @@ public:
 
 private:
     void CheckOpen() const;
+    void StartRequest();
+    [[noreturn]] void ThrowFailure(int rc, const std::string& text) const;
+    static int OnProgress(void* self);
 
     sqlite3* db = nullptr;
+    std::chrono::milliseconds queryTimeLimit = kQueryTimeLimit;
+    std::chrono::steady_clock::time_point requestDeadline{};
 };

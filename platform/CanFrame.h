@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "protocol/CanDriveFrame.h"
+
 // One CAN frame as the adapter driver hands it over, in either direction.
 struct CanFrame {
     uint32_t identifier = 0;   // 11 or 29 bits
@@ -14,6 +16,11 @@ struct CanFrame {
     uint8_t data[8] = {};
     uint8_t reserved[3] = {};
 };
+
+// The adapter frame that carries a drive frame (always an extended data frame), and the drive frame a
+// received adapter frame holds.
+CanFrame ToCanFrame(const CanDriveFrame& frame);
+CanDriveFrame ToDriveFrame(const CanFrame& frame);
 
 // Settings of one CAN channel before it starts. The two timing bytes are the bus-timing registers of an
 // SJA1000 controller clocked at 16 MHz; adapters that take a reference value instead ignore them.

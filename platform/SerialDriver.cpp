@@ -15,9 +15,9 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/ModbusFrameLength.h"
 #include "platform/SerialLine.h"
 #include "platform/SerialPortMap.h"
+#include "protocol/ModbusRtu.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ int QSX_Receive(int port, RxObj* buffer, int* frameLength) {
     if (p->pending.empty()) return 1;
 
     size_t frameSize = 0;
-    const size_t expected = ExpectedReplyLength(p->pending.data(), p->pending.size());
+    const size_t expected = ModbusRtu::ExpectedReplyLength(p->pending.data(), p->pending.size());
     if (expected != 0 && p->pending.size() >= expected) {
         frameSize = expected;
     } else {

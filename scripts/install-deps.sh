@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 libpugixml-dev libusb-1.0-0-dev libserialport-dev libsocketcan-dev
   libmodbus-dev mbpoll
+  clang libclang-rt-14-dev llvm
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6svg6
   xvfb xauth fonts-wqy-microhei fonts-dejavu-core
 )

@@ -1,46 +1,29 @@
 #include "sim/CanDriveResponder.h"
 
-namespace {
-constexpr uint32_t kProtocolTag = 0x11;
-constexpr uint32_t kHostAddress = 0xFF;
-constexpr uint8_t kRead = 0x04;
-constexpr uint8_t kWrite = 0x05;
-constexpr uint8_t kError = 0xFF;
-}  // namespace
+#include "protocol/ModbusRtu.h"
 
 bool CanDriveResponder::Answer(const CanFrame& request, CanFrame& answer) {
-    if (!request.extendedFlag || request.remoteFlag || request.dataLength != 4) return false;
-    if ((request.identifier >> 24) != kProtocolTag || (request.identifier & 0xFF) != kHostAddress)
+    if (!request.extendedFlag || request.remoteFlag || request.dataLength != CanDriveFrame::kDataLength)
         return false;
-    const uint8_t command = (request.identifier >> 16) & 0xFF;
-    if (command != kRead && command != kWrite) return false;
-    const int station = (request.identifier >> 8) & 0xFF;
-    const uint16_t address = static_cast<uint16_t>((request.data[2] << 8) | request.data[3]);
+    const CanDriveFrame asked = ToDriveFrame(request);
+    if (!asked.IsHostRequest()) return false;
+    const uint8_t command = asked.Command();
+    if (command != CanDriveFrame::kCommandRead && command != CanDriveFrame::kCommandWrite) return false;
 
-    SimulatedDrive::Result result;
-    uint16_t value = 0;
-    if (command == kRead) {
-        result = drive.ReadRegisters(station, address, 1, &value);
-    } else {
-        value = static_cast<uint16_t>((request.data[0] << 8) | request.data[1]);
-        result = drive.WriteRegister(station, address, value);
-    }
-    if (result == SimulatedDrive::Result::NotForUs) return false;
-    const SimFaults faults = drive.Faults();
-    if (faults.silent || drive.NextAnswerCorrupted()) return false;
+    // The drive serves the CAN request as the request body of the same register access.
+    const bool isRead = command == CanDriveFrame::kCommandRead;
+    ModbusRtu::RequestFields access;
+    access.station = static_cast<uint8_t>(asked.RequestStation());
+    access.function = isRead ? FunctionCode::kReadRegisters : FunctionCode::kWriteRegister;
+    access.address = asked.Address();
+    access.word = isRead ? 1 : asked.Value();
+    const auto accessBody = ModbusRtu::RequestBody(access);
+    const std::vector<uint8_t> body = slave.Answer(accessBody.data(), accessBody.size());
+    if (body.empty() || slave.NextAnswerCorrupted()) return false;
 
-    const bool refused = result != SimulatedDrive::Result::Ok;
-    const uint32_t from = faults.answerFromStation248 ? 248u : static_cast<uint32_t>(station);
-    answer = CanFrame{};
-    answer.identifier =
-        (kProtocolTag << 24) | (static_cast<uint32_t>(refused ? kError : command) << 16) | from;
-    answer.extendedFlag = 1;
-    answer.dataLength = 4;
-    if (!refused) {
-        answer.data[0] = value >> 8;
-        answer.data[1] = value & 0xFF;
-    }
-    answer.data[2] = request.data[2];
-    answer.data[3] = request.data[3];
+    const bool refused = (body[1] & FunctionCode::kExceptionFlag) != 0;
+    const uint8_t answerCommand = refused ? CanDriveFrame::kCommandError : command;
+    answer = ToCanFrame(
+        CanDriveFrame::Answer(answerCommand, body[0], ModbusRtu::AnsweredValue(body), access.address));
     return true;
 }

@@ -28,7 +28,10 @@ DatabaseRegisterMap::DatabaseRegisterMap(const DeviceRegisterTable& table) {
         holdings[code.address] = {static_cast<uint16_t>(code.initialValue), code.minimum, code.maximum};
     }
     for (const auto& setting : table.Settings()) {
-        const int32_t start = std::clamp<int32_t>(0, setting.minimum, setting.maximum);
+        // A row whose limits cross admits no value; it starts at its minimum and refuses every write.
+        const int32_t start = setting.minimum > setting.maximum
+                                  ? setting.minimum
+                                  : std::clamp<int32_t>(0, setting.minimum, setting.maximum);
         holdings[setting.address] = {static_cast<uint16_t>(start), setting.minimum, setting.maximum};
         const std::string name = Lower(setting.name);
         if (setpointAddress < 0 && (Has(name, "frequency setpoint") || Has(name, "speed command"))) {

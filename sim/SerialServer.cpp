@@ -7,7 +7,7 @@
 #include <cmath>
 #include <thread>
 
-#include "platform/ModbusFrameLength.h"
+#include "protocol/ModbusRtu.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -38,7 +38,7 @@ void SerialServer::Serve() {
         }
         // Take every complete frame; a partial one ends when the line falls silent.
         while (!pending.empty()) {
-            const size_t expected = ExpectedRequestLength(pending.data(), pending.size());
+            const size_t expected = ModbusRtu::ExpectedRequestLength(pending.data(), pending.size());
             size_t take = 0;
             if (expected != 0 && pending.size() >= expected) {
                 take = expected;

@@ -29,7 +29,7 @@ const char* SimOptions::Usage() {
     return "usage: drivedesk-sim --serial|--slcan [--baud B] [--parity N|E|O] [--stations 1,2,3] "
            "[--turnaround MS]\n"
            "                     [--silent] [--bad-crc-every N] [--delay MS] [--station248] [--db FILE]\n"
-           "                     [--limits LOW,HIGH] [--fault CODE]\n"
+           "                     [--limits LOW,HIGH] [--fault CODE] [--refuse-writes 1,2]\n"
            "                     [--verbose]";
 }
 
@@ -75,6 +75,9 @@ bool SimOptions::Parse(int argc, char** argv, std::string& error) {
                 !ParseInt(v.substr(comma + 1), lowestValue, 0xFFFF, highestValue)) {
                 return error = "bad --limits", false;
             }
+        } else if (arg == "--refuse-writes") {
+            if (!value(v) || !ParseStations(v, faults.refusingStations))
+                return error = "bad --refuse-writes", false;
         } else if (arg == "--fault") {
             if (!value(v) || !ParseInt(v, 1, 0xFFFF, faultCode)) return error = "bad --fault", false;
         } else if (arg == "--db") {

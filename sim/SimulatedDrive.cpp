@@ -14,16 +14,28 @@ SimulatedDrive::Result FromAccess(RegisterMap::Access access) {
 }
 }  // namespace
 
-SimulatedDrive::SimulatedDrive(std::set<int> stations, std::unique_ptr<RegisterMap> registers)
-    : stations(std::move(stations)), registers(std::move(registers)) {}
+SimulatedDrive::SimulatedDrive(std::set<int> stations, std::unique_ptr<RegisterMap> shared)
+    : stations(std::move(stations)) {
+    for (int station : this->stations) registers[station] = shared.get();
+    ownedRegisters.push_back(std::move(shared));
+}
+
+SimulatedDrive::SimulatedDrive(const std::set<int>& stations, const RegisterMapMaker& makeRegisters)
+    : stations(stations) {
+    for (int station : stations) {
+        ownedRegisters.push_back(makeRegisters());
+        registers[station] = ownedRegisters.back().get();
+    }
+}
 
 SimulatedDrive::Result SimulatedDrive::ReadRegisters(int station, uint16_t address, int count,
                                                      uint16_t* values) {
     if (!Serves(station)) return Result::NotForUs;
     std::lock_guard guard(lock);
-    registers->Advance(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    RegisterMap& map = *registers.at(station);
+    map.Advance(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     for (int i = 0; i < count; ++i) {
-        const Result r = FromAccess(registers->Read(static_cast<uint16_t>(address + i), values[i]));
+        const Result r = FromAccess(map.Read(static_cast<uint16_t>(address + i), values[i]));
         if (r != Result::Ok) return r;
     }
     return Result::Ok;
@@ -32,7 +44,8 @@ SimulatedDrive::Result SimulatedDrive::ReadRegisters(int station, uint16_t addre
 SimulatedDrive::Result SimulatedDrive::WriteRegister(int station, uint16_t address, uint16_t value) {
     if (!Serves(station)) return Result::NotForUs;
     std::lock_guard guard(lock);
-    return FromAccess(registers->Write(address, value));
+    if (faults.refusingStations.count(station) != 0) return Result::OutOfLimits;
+    return FromAccess(registers.at(station)->Write(address, value));
 }
 
 SimFaults SimulatedDrive::Faults() const {

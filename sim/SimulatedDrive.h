@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "sim/RegisterMap.h"
 
@@ -14,15 +17,20 @@ struct SimFaults {
     int badCrcEvery = 0;                // every Nth answer carries a wrong check word (0: never)
     int extraDelayMs = 0;               // added before each answer
     bool answerFromStation248 = false;  // answers name station 248
+    std::set<int> refusingStations;     // these stations answer every write with exception 3
 };
 
-// One or several drives on a bus sharing a register map: the part of the simulator that knows what a
-// drive holds, independent of how the request arrived (Modbus RTU, CAN or USB frames). Thread-safe.
+// One or several drives on a bus: the part of the simulator that knows what a drive holds, independent
+// of how the request arrived (Modbus RTU, CAN or USB frames). Thread-safe.
 class SimulatedDrive {
 public:
     enum class Result { Ok, NotForUs, UnknownRegister, OutOfLimits };
+    using RegisterMapMaker = std::function<std::unique_ptr<RegisterMap>()>;
 
+    // The stations share one register map.
     SimulatedDrive(std::set<int> stations, std::unique_ptr<RegisterMap> registers);
+    // Each station has a register map of its own, as separate drives on one bus have.
+    SimulatedDrive(const std::set<int>& stations, const RegisterMapMaker& makeRegisters);
 
     bool Serves(int station) const { return stations.count(station) != 0; }
     Result ReadRegisters(int station, uint16_t address, int count, uint16_t* values);
@@ -36,7 +44,8 @@ public:
 private:
     mutable std::mutex lock;
     std::set<int> stations;
-    std::unique_ptr<RegisterMap> registers;
+    std::vector<std::unique_ptr<RegisterMap>> ownedRegisters;
+    std::map<int, RegisterMap*> registers;  // by station
     SimFaults faults;
     int answers = 0;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();

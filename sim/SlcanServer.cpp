@@ -58,6 +58,8 @@ std::vector<std::string> SlcanServer::Commands() const {
 void SlcanServer::HandleLine(const std::string& line) {
     if (line[0] != 't' && line[0] != 'T' && line[0] != 'r' && line[0] != 'R') {
         std::lock_guard guard(commandsLock);
+        // Noise on the line makes lines without end; only the latest are worth keeping.
+        if (commands.size() == kKeptCommands) commands.erase(commands.begin());
         commands.push_back(line);
     }
     const std::string ok(1, CanSlcanCodec::kOk);

@@ -21,7 +21,8 @@ public:
     void Serve();
     void Stop() { stopRequested = true; }
     int FramesAnswered() const { return answered.load(); }
-    // Every command line other than a frame, in arrival order (for logs and tests).
+    // The last kKeptCommands command lines other than frames, in arrival order (for logs and tests).
+    static constexpr size_t kKeptCommands = 256;
     std::vector<std::string> Commands() const;
 
 private:

@@ -1,23 +1,22 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 
-#include "sim/SimulatedDrive.h"
+#include "protocol/UsbFrame.h"
+#include "sim/DriveSlave.h"
 
-// Answers the drive's 64-byte USB frames for a simulated drive: the Modbus request body between 0x55,
-// its length and 0xAA, answered the same way (a read with its registers, a write with its echo, a
-// refused register with a Modbus exception). Transport-independent.
+// The USB front end of the simulated drive: answers the drive's 64-byte USB frames (one request frame
+// inside each, up to ten registers a read) the same way. A corrupted answer has a wrong check word.
+// Transport-independent.
 class UsbDriveResponder {
 public:
-    static constexpr int kFrameSize = 64;
-    using Frame = std::array<uint8_t, kFrameSize>;
+    static constexpr int kMaxReadRegisters = MessageRecord::kMaxRegisters;
 
-    explicit UsbDriveResponder(SimulatedDrive& drive) : drive(drive) {}
+    explicit UsbDriveResponder(SimulatedDrive& drive) : slave(drive, kMaxReadRegisters) {}
 
     // False when the drive stays silent: an invalid frame, another station, or the silence switch.
-    bool Answer(const uint8_t* request, int length, Frame& answer);
+    bool Answer(const uint8_t* request, int length, UsbFrame::Frame& answer);
 
 private:
-    SimulatedDrive& drive;
+    DriveSlave slave;
 };

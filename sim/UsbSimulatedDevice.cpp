@@ -50,7 +50,7 @@ int UsbSimulatedDevice::BulkTransfer(uint8_t endpoint, uint8_t* buffer, int size
 }
 
 int UsbSimulatedDevice::Write(const uint8_t* buffer, int size) {
-    UsbDriveResponder::Frame answer{};
+    UsbFrame::Frame answer{};
     const bool answered = responder.Answer(buffer, size, answer);
     const auto delay = std::chrono::milliseconds(drive.Faults().extraDelayMs);
     std::lock_guard guard(lock);
@@ -72,7 +72,7 @@ int UsbSimulatedDevice::Read(uint8_t* buffer, int size, int timeoutMs) {
         const auto wakeAt = answers.empty() ? deadline : std::min(deadline, answers.front().readyAt);
         changed.wait_until(guard, wakeAt);
     }
-    const int n = std::min(size, static_cast<int>(UsbDriveResponder::kFrameSize));
+    const int n = std::min(size, static_cast<int>(UsbFrame::kSize));
     std::memcpy(buffer, answers.front().frame.data(), static_cast<size_t>(n));
     answers.pop_front();
     return n;

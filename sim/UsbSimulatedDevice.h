@@ -34,7 +34,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     struct PendingAnswer {
-        UsbDriveResponder::Frame frame;
+        UsbFrame::Frame frame;
         Clock::time_point readyAt;
     };
     int Write(const uint8_t* buffer, int size);

@@ -50,15 +50,20 @@ int main(int argc, char** argv) {
                      SimOptions::Usage());
         return 2;
     }
-    std::unique_ptr<RegisterMap> registers =
-        MakeRegisterMap(options.database, error, static_cast<uint16_t>(options.lowestValue),
-                        static_cast<uint16_t>(options.highestValue));
-    if (!registers) {
+    // Each station is a drive of its own; the database is checked once before any is made.
+    const auto makeRegisters = [&options] {
+        std::string ignored;
+        std::unique_ptr<RegisterMap> registers =
+            MakeRegisterMap(options.database, ignored, static_cast<uint16_t>(options.lowestValue),
+                            static_cast<uint16_t>(options.highestValue));
+        if (options.faultCode != 0) registers->RaiseFault(static_cast<uint16_t>(options.faultCode));
+        return registers;
+    };
+    if (!MakeRegisterMap(options.database, error)) {
         std::fprintf(stderr, "drivedesk-sim: %s\n", error.c_str());
         return 1;
     }
-    if (options.faultCode != 0) registers->RaiseFault(static_cast<uint16_t>(options.faultCode));
-    SimulatedDrive drive(options.stations, std::move(registers));
+    SimulatedDrive drive(options.stations, makeRegisters);
     drive.SetFaults(options.faults);
 
     if (pipe(signalPipe) != 0) return 1;

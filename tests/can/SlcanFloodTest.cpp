@@ -12,6 +12,8 @@
 #include "platform/CanSlcanBackend.h"
 #include "platform/CanSlcanCodec.h"
 #include "platform/PseudoTerminal.h"
+#include "platform/SerialLine.h"
+#include "tests/can/SlcanLine.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -150,4 +152,26 @@ TEST(SlcanFlood, ClosingTheAdapterWhileItFloodsReturns) {
     EXPECT_EQ(closing.get(), 1u);
     ASSERT_EQ(reader.wait_for(kNoHang), std::future_status::ready);
     EXPECT_FALSE(receiving);
+}
+
+TEST(SlcanFlood, SimulatedAdapterKeepsOnlyTheLatestCommandLines) {
+    SlcanLine line;
+    std::string error;
+    const int fd = OpenSerialLine(line.Path(), SerialLineSettings{}, error);
+    ASSERT_GE(fd, 0) << error;
+    std::string noise;
+    for (int i = 0; i < 20000; ++i) noise += "xyz\r";
+    noise += "N\r";  // the last line: its answer tells that everything before it was read
+    ASSERT_TRUE(WriteAll(fd, noise.data(), noise.size()));
+    const auto deadline = Clock::now() + kNoHang;
+    std::vector<std::string> commands;
+    while (Clock::now() < deadline) {
+        commands = line.server.Commands();
+        if (!commands.empty() && commands.back() == "N") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    close(fd);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back(), "N");
+    EXPECT_EQ(commands.size(), SlcanServer::kKeptCommands);
 }

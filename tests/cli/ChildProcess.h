@@ -44,6 +44,11 @@ public:
     }
 
     bool Started() const { return pid > 0; }
+    // Writes text to the program's standard input (small texts: a pipe's buffer holds them).
+    void WriteInput(const std::string& text) {
+        if (inFd >= 0 && !text.empty()) [[maybe_unused]]
+            auto n = write(inFd, text.data(), text.size());
+    }
     void CloseInput() {
         if (inFd >= 0) close(inFd);
         inFd = -1;

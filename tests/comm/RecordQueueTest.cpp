@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "comm/LinkState.h"
-#include "comm/MessageRecord.h"
+#include "protocol/MessageRecord.h"
 #include "comm/RecordQueue.h"
 
 namespace {

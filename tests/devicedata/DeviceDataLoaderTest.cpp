@@ -259,6 +259,76 @@ TEST_F(DeviceDataLoaderFixture, NotADatabase_FailsWithErrorText) {
     EXPECT_EQ(error, "UNKNOWN_ERROR[26]: file is not a database");
 }
 
+struct HostileDatabaseCase {
+    const char* name;
+    std::string sql;    // run after the empty schema
+    const char* error;  // part of the error text the load gives
+};
+
+class HostileDatabase : public DeviceDataLoaderFixture,
+                        public ::testing::WithParamInterface<HostileDatabaseCase> {};
+
+TEST_P(HostileDatabase, IsRefusedWithAReasonAndLeavesNoData) {
+    EXPECT_EQ(Load(GetParam().sql), 0);
+    EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
+    EXPECT_EQ(entry.Data().parameters.Count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeviceDataLoader, HostileDatabase,
+    ::testing::Values(
+        // A view that never ends: reading it would grow memory without bound.
+        HostileDatabaseCase{
+            "EndlessRecursiveView",
+            "DROP TABLE Parameter;\n"
+            "CREATE VIEW Parameter AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+            "FROM n) SELECT i, 'F00.00', 0, 'P', 0, 1, 0, '1', '', '', '', 0, '' FROM n;\n",
+            "Parameter is a view, not a table"},
+        HostileDatabaseCase{
+            "MillionRowView",
+            "DROP TABLE SelectList;\n"
+            "CREATE VIEW SelectList AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+            "FROM n WHERE i < 1000000) SELECT i, 0, '', 0, '' FROM n;\n",
+            "SelectList is a view, not a table"},
+        HostileDatabaseCase{"TableLongerThanTheLimit",
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i <= " +
+                                std::to_string(kMaxDeviceTableRows) +
+                                ") INSERT INTO MonitorParam SELECT i, '', 'M', i FROM n;\n",
+                            "table MonitorParam has more than"}),
+    [](const ::testing::TestParamInfo<HostileDatabaseCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceDataLoaderFixture, TableAtTheRowLimitLoads) {
+    ASSERT_EQ(Load("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                   std::to_string(kMaxDeviceTableRows) +
+                   ") INSERT INTO MonitorParam SELECT i, '', 'M', i FROM n;\n"),
+              1)
+        << error;
+    EXPECT_EQ(entry.Data().monitorParams.Count(), static_cast<std::size_t>(kMaxDeviceTableRows));
+}
+
+TEST_F(DeviceDataLoaderFixture, WriteAheadLogDatabaseLoadsWithoutFilesBesideIt) {
+    auto path = folder.File("Logged.db");
+    CreateDatabase(path, std::string("PRAGMA journal_mode=WAL;\n") + kDeviceSchema +
+                             "INSERT INTO OverView VALUES (0, 'F00', 'G', 0);\n" +
+                             ParameterRow(1, "F00.00", 0));
+    char header[20] = {};
+    std::ifstream(path, std::ios::binary).read(header, sizeof header);
+    ASSERT_EQ(header[18], 2) << "not made in write-ahead-log mode";
+    ASSERT_EQ(LoadDeviceData(path.string(), &entry, &error), 1) << error;
+    EXPECT_EQ(entry.Data().parameters.Count(), 1u);
+    std::vector<std::string> names;
+    for (const auto& file : std::filesystem::directory_iterator(folder.Path()))
+        names.push_back(file.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Logged.db"});
+}
+
+TEST_F(DeviceDataLoaderFixture, DatabaseNamedWithUriCharactersLoads) {
+    auto path = folder.File("Odd %20 name?#.db");
+    CreateDatabase(path, std::string(kDeviceSchema) + "INSERT INTO OverView VALUES (0, 'F00', 'G', 0);\n");
+    ASSERT_EQ(LoadDeviceData(path.string(), &entry, &error), 1) << error;
+    EXPECT_EQ(entry.Data().groups.Count(), 1u);
+}
+
 TEST(LoadDeviceData, MissingEntry_ReturnsZero) {
     std::string error;
     EXPECT_EQ(LoadDeviceData("whatever.db", nullptr, &error), 0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "devicedata/SqliteDatabase.h"
 #include "devicedata/SqliteError.h"
 #include "devicedata/SqliteTransaction.h"
@@ -155,3 +157,27 @@ TEST_F(SqliteTableFixture, TransactionCommitsChangesAndRollsBackWithoutCommit) {
 }
 
 }  // namespace
+
+TEST_F(SqliteTableFixture, RequestRunningPastTheTimeLimitIsStopped) {
+    db.SetQueryTimeLimit(std::chrono::milliseconds(100));
+    const std::string endless =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n";
+    try {
+        db.GetTable(endless);
+        FAIL() << "an endless request returned";
+    } catch (const SqliteError& failure) {
+        EXPECT_EQ(failure.Message(), "SQLITE_INTERRUPT[9]: request stopped after 100 ms");
+    }
+    EXPECT_THROW(db.ExecQuery(endless), SqliteError);
+    // The connection stays usable for ordinary requests.
+    EXPECT_EQ(db.GetTable("Select * from T").NumRows(), 4);
+}
+
+TEST_F(SqliteTableFixture, ObjectTypeTellsTablesFromViews) {
+    db.Close();
+    CreateDatabase(path, "CREATE VIEW V AS SELECT * FROM T;");
+    db.Open(path.string());
+    EXPECT_EQ(db.ObjectType("T"), "table");
+    EXPECT_EQ(db.ObjectType("V"), "view");
+    EXPECT_EQ(db.ObjectType("Absent"), "");
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "devicedata/DeviceData.h"
 #include "devicedata/DeviceRegisterTable.h"
 #include "sim/DatabaseRegisterMap.h"
 #include "sim/SamplingRecorder.h"
@@ -177,4 +178,21 @@ TEST(DriveMotion, RecognisesCommandNamesOfInverterAndServoDatabases) {
         {"Alarm reset", DriveMotion::Command::Reset},      {"Brew coffee", DriveMotion::Command::Unknown},
     };
     for (const auto& c : cases) EXPECT_EQ(DriveMotion::ClassifyCommand(c.name), c.command) << c.name;
+}
+
+TEST(DatabaseRegisterMap, SettingWhoseLimitsCrossStartsAtItsMinimumAndRefusesWrites) {
+    DeviceData data;
+    auto row = std::make_unique<SelfDefRecord>();
+    row->name = "Torque limit";
+    row->registerAddress = 0x2001;
+    row->minimum = 500;
+    row->maximum = 100;
+    data.selfDefs.Append(std::move(row));
+    DatabaseRegisterMap map(DeviceRegisterTable::FromDeviceData(data));
+    uint16_t value = 0;
+    ASSERT_EQ(map.Read(0x2001, value), RegisterMap::Access::Ok);
+    EXPECT_EQ(value, 500);
+    for (const uint16_t written : {0, 100, 300, 500}) {
+        EXPECT_EQ(map.Write(0x2001, written), RegisterMap::Access::OutOfLimits) << written;
+    }
 }

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "comm/ModbusRtu.h"
+#include "protocol/ModbusRtu.h"
 #include "sim/ModbusRtuSlave.h"
 #include "sim/PlainRegisterMap.h"
 

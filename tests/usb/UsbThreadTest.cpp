@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "comm/ModbusRtu.h"
+#include "protocol/ModbusRtu.h"
 #include "comm/USBThread.h"
 #include "platform/UsbDeviceHandle.h"
 #include "tests/comm/TestObservers.h"

@@ -1,9 +1,9 @@
-#include "comm/MessageRecord.h"
+#include "protocol/MessageRecord.h"
 
 MessageRecord MessageRecord::ReadRequest(uint32_t station, uint32_t address, uint8_t registerCount) {
     MessageRecord r;
     r.station = station;
-    r.function = 3;
+    r.function = FunctionCode::kReadRegisters;
     r.SetAddress(address);
     r.count = registerCount;
     r.byteCount = 0;
@@ -13,7 +13,7 @@ MessageRecord MessageRecord::ReadRequest(uint32_t station, uint32_t address, uin
 MessageRecord MessageRecord::WriteRequest(uint32_t station, uint32_t address, uint16_t value) {
     MessageRecord r;
     r.station = station;
-    r.function = 6;
+    r.function = FunctionCode::kWriteRegister;
     r.SetAddress(address);
     r.count = 1;
     r.byteCount = 2;
@@ -21,10 +21,31 @@ MessageRecord MessageRecord::WriteRequest(uint32_t station, uint32_t address, ui
     return r;
 }
 
+MessageRecord MessageRecord::NoAnswer() {
+    MessageRecord r;
+    r.function = kFunctionFailed;
+    r.count = 1;
+    r.byteCount = 1;
+    r.data[0] = kNoAnswerMark;
+    return r;
+}
+
+MessageRecord MessageRecord::Refused(uint32_t station, uint32_t addressHigh, uint32_t addressLow) {
+    MessageRecord r;
+    r.station = station;
+    r.function = kFunctionFailed;
+    r.addressHigh = addressHigh;
+    r.addressLow = addressLow;
+    r.byteCount = 1;
+    r.data[0] = kRefusedMark;
+    return r;
+}
+
 bool ReplyMatches(const MessageRecord& reply, const MessageRecord& request) {
     if (reply.IsFailure()) return false;
     if (reply.station != request.station || reply.function != request.function) return false;
     if (reply.addressHigh != request.addressHigh || reply.addressLow != request.addressLow) return false;
-    if (request.function == 3 && request.count > 1) return reply.byteCount == 2 * request.count;
+    if (request.function == FunctionCode::kReadRegisters && request.count > 1)
+        return reply.byteCount == 2 * request.count;
     return true;
 }

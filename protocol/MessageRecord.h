@@ -3,11 +3,18 @@
 #include <cstdint>
 #include <cstring>
 
+#include "protocol/DriveCodes.h"
+
 // One request or reply as it travels between the service layers, the exchange thread and a link thread.
 // The fields keep the order of the drive protocol's 32-byte record; data holds 20 bytes so that a read
 // reply of ten registers travels whole.
 struct MessageRecord {
+    // The function of a record that reports a failed exchange instead of an answer.
     static constexpr uint32_t kFunctionFailed = 0xFFFFFFFFu;
+    // data[0] of a failure record: the serial link gave up without an answer, or the drive refused
+    // without an exception code (the CAN error answer).
+    static constexpr uint8_t kNoAnswerMark = 1;
+    static constexpr uint8_t kRefusedMark = FunctionCode::kWriteException;
     static constexpr int kDataBytes = 20;
     static constexpr int kMaxRegisters = kDataBytes / 2;
 
@@ -32,9 +39,15 @@ struct MessageRecord {
         data[2 * i + 1] = value >> 8;
     }
     bool IsFailure() const { return function == kFunctionFailed; }
+    bool IsRefusal() const { return IsFailure() && byteCount == 1 && data[0] == kRefusedMark; }
+    bool IsException() const { return !IsFailure() && (function & FunctionCode::kExceptionFlag) != 0; }
 
     static MessageRecord ReadRequest(uint32_t station, uint32_t address, uint8_t registerCount);
     static MessageRecord WriteRequest(uint32_t station, uint32_t address, uint16_t value);
+    // The record a link posts after the last resend went unanswered; it names no request.
+    static MessageRecord NoAnswer();
+    // The record of a drive's refusal that carries no exception code; it names the refused register.
+    static MessageRecord Refused(uint32_t station, uint32_t addressHigh, uint32_t addressLow);
 };
 
 static_assert(sizeof(MessageRecord) == 44, "record layout changed");

@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include "comm/ModbusRtu.h"
-#include "platform/ModbusFrameLength.h"
+#include "protocol/ModbusRtu.h"
 
 namespace {
 std::vector<uint8_t> WithCrc(std::vector<uint8_t> bytes) {
@@ -140,8 +139,8 @@ TEST(ModbusFrameLength, KnowsWhenAReplyIsWhole) {
     const uint8_t read[] = {1, 3, 6};
     const uint8_t write[] = {1, 6};
     const uint8_t exception[] = {1, 0x86};
-    EXPECT_EQ(ExpectedReplyLength(read, 2), 0u);
-    EXPECT_EQ(ExpectedReplyLength(read, 3), 11u);
-    EXPECT_EQ(ExpectedReplyLength(write, 2), 8u);
-    EXPECT_EQ(ExpectedReplyLength(exception, 2), 5u);
+    EXPECT_EQ(ModbusRtu::ExpectedReplyLength(read, 2), 0u);
+    EXPECT_EQ(ModbusRtu::ExpectedReplyLength(read, 3), 11u);
+    EXPECT_EQ(ModbusRtu::ExpectedReplyLength(write, 2), 8u);
+    EXPECT_EQ(ModbusRtu::ExpectedReplyLength(exception, 2), 5u);
 }

@@ -1,0 +1,49 @@
+// backup FILE.parameters: every function code of the station into a parameters file the window imports.
+#include <cstdio>
+#include <map>
+
+#include "cli/Commissioning.h"
+#include "cli/DeviceIdentity.h"
+#include "cli/ExitCodes.h"
+#include "cli/StationTransfer.h"
+#include "files/ParametersFile.h"
+
+int RunBackup(const CommissioningRun& run) {
+    const StationDatabase& database = *run.database;
+    const int station = run.options.station;
+    const auto codes = database.FunctionCodesInGroupOrder();
+    const auto reads = StationTransfer::Read(run.client, station, codes);
+
+    std::map<const ParameterRecord*, uint16_t> values;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (reads[i].outcome == RegisterClient::Outcome::Answered && !reads[i].values.empty()) {
+            values[codes[i]] = reads[i].values[0];
+        } else {
+            std::fprintf(stderr, "%s  %s  %s\n", codes[i]->functionCode.c_str(), codes[i]->name.c_str(),
+                         StationTransfer::FailureText(reads[i]).c_str());
+        }
+    }
+    const int readExit = StationTransfer::ExitCodeOf(reads);
+    // A drive that stopped answering gives no backup at all; a code it refuses to read is left out.
+    if (readExit == kExitNoAnswer) {
+        std::fprintf(stderr, "drivedesk-cli: station %d did not answer; nothing written\n", station);
+        return readExit;
+    }
+
+    const DeviceIdentity identity = DeviceIdentity::Of(run.options.database);
+    const std::string deviceType = run.options.commissioning.deviceType.empty()
+                                       ? identity.types.front()
+                                       : run.options.commissioning.deviceType;
+    const ParameterSet set = ParametersFile::FromDeviceData(
+        database.Data(), station, deviceType, identity.dataBase,
+        [&](const ParameterRecord& record) { return static_cast<int32_t>(values.at(&record)); },
+        [&](const ParameterGroup&, const ParameterRecord& record) { return values.count(&record) != 0; });
+    const std::string path = ParametersFile::WithExtension(run.options.commissioning.file);
+    std::string error;
+    if (!ParametersFile::Write(path, set, &error)) {
+        std::fprintf(stderr, "drivedesk-cli: %s\n", error.c_str());
+        return kExitLink;
+    }
+    std::printf("%s  %zu function codes of station %d\n", path.c_str(), values.size(), station);
+    return readExit;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "cli/CliOptions.h"
+#include "cli/RegisterClient.h"
+#include "cli/StationDatabase.h"
+
+// What a commissioning command works with: the command line, the station's device database (null for
+// scan, which needs none) and the client on the open link.
+struct CommissioningRun {
+    const CliOptions& options;
+    const StationDatabase* database;
+    RegisterClient& client;
+
+    bool Json() const { return options.format == "json"; }
+};
+
+// Runs backup, restore, diff, copy or scan; returns the exit code.
+int RunCommissioningCommand(const CommissioningRun& run);
+
+int RunBackup(const CommissioningRun& run);
+int RunRestore(const CommissioningRun& run);
+int RunDiff(const CommissioningRun& run);
+int RunCopy(const CommissioningRun& run);
+int RunScan(const CommissioningRun& run);

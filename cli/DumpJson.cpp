@@ -1,0 +1,28 @@
+#include "cli/DumpJson.h"
+
+#include <cstdio>
+#include <string>
+
+#include "cli/JsonText.h"
+#include "cli/StationTransfer.h"
+#include "devicedata/ParameterDisplay.h"
+
+int PrintDumpJson(const DeviceData& data, int station, const std::vector<const ParameterRecord*>& codes,
+                  const std::vector<RegisterClient::Result>& results) {
+    std::string json = "{\"station\":" + std::to_string(station) + ",\"codes\":[";
+    for (size_t i = 0; i < codes.size() && i < results.size(); ++i) {
+        const ParameterRecord& record = *codes[i];
+        const RegisterClient::Result& result = results[i];
+        json += (i > 0 ? ",{\"code\":" : "{\"code\":") + JsonString(record.functionCode) +
+                ",\"name\":" + JsonString(record.name) +
+                ",\"register\":" + std::to_string(record.registerAddress);
+        if (result.outcome == RegisterClient::Outcome::Answered && !result.values.empty()) {
+            json += ",\"raw\":" + std::to_string(result.values[0]) +
+                    ",\"display\":" + JsonString(DisplayParameterValue(data, record, result.values[0])) + "}";
+        } else {
+            json += ",\"error\":" + JsonString(StationTransfer::FailureText(result)) + "}";
+        }
+    }
+    std::printf("%s]}\n", json.c_str());
+    return StationTransfer::ExitCodeOf(results);
+}

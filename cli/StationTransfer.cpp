@@ -1,0 +1,153 @@
+#include "cli/StationTransfer.h"
+
+#include <algorithm>
+
+#include "cli/ExitCodes.h"
+#include "cli/Progress.h"
+
+namespace StationTransfer {
+namespace {
+std::vector<uint32_t> AddressesOf(const std::vector<const ParameterRecord*>& codes) {
+    std::vector<uint32_t> addresses;
+    addresses.reserve(codes.size());
+    for (const ParameterRecord* record : codes)
+        addresses.push_back(static_cast<uint32_t>(record->registerAddress));
+    return addresses;
+}
+}  // namespace
+
+std::vector<RegisterClient::Result> Read(RegisterClient& client, int station,
+                                         const std::vector<const ParameterRecord*>& codes) {
+    Progress progress("station " + std::to_string(station) + ": reading", codes.size());
+    const auto addresses = AddressesOf(codes);
+    // The first few codes go alone: a station that answers none of them is taken to be absent, rather
+    // than waiting out every code's timeout.
+    const size_t probe = std::min(addresses.size(), static_cast<size_t>(kSilentExchangesBeforeGivingUp));
+    auto results =
+        client.ReadEach(static_cast<uint32_t>(station), {addresses.begin(), addresses.begin() + probe},
+                        [&](size_t done) { progress.Update(done); });
+    const bool silent = std::all_of(results.begin(), results.end(), [](const RegisterClient::Result& r) {
+        return r.outcome == RegisterClient::Outcome::NoAnswer;
+    });
+    if (silent) {
+        results.resize(addresses.size());
+        return results;
+    }
+    const auto rest =
+        client.ReadEach(static_cast<uint32_t>(station), {addresses.begin() + probe, addresses.end()},
+                        [&](size_t done) { progress.Update(probe + done); });
+    results.insert(results.end(), rest.begin(), rest.end());
+    return results;
+}
+
+std::vector<WriteReport> WriteAndVerify(RegisterClient& client, int station,
+                                        const std::vector<Write>& writes) {
+    std::vector<WriteReport> reports(writes.size());
+    std::vector<size_t> accepted;
+    {
+        Progress progress("station " + std::to_string(station) + ": writing", writes.size());
+        int silentInARow = 0;
+        for (size_t i = 0; i < writes.size(); ++i) {
+            WriteReport& report = reports[i];
+            if (silentInARow >= kSilentExchangesBeforeGivingUp) {
+                report.outcome = WriteReport::Outcome::NotSent;
+                continue;
+            }
+            const auto result =
+                client.Write(static_cast<uint32_t>(station),
+                             static_cast<uint32_t>(writes[i].record->registerAddress), writes[i].value);
+            silentInARow = result.outcome == RegisterClient::Outcome::NoAnswer ? silentInARow + 1 : 0;
+            switch (result.outcome) {
+                case RegisterClient::Outcome::Answered:
+                    accepted.push_back(i);
+                    break;
+                case RegisterClient::Outcome::Exception:
+                case RegisterClient::Outcome::Refused:
+                    report.outcome = WriteReport::Outcome::Refused;
+                    report.exceptionCode = result.exceptionCode;
+                    break;
+                case RegisterClient::Outcome::NoAnswer:
+                    report.outcome = WriteReport::Outcome::NoAnswer;
+                    break;
+            }
+            progress.Update(i + 1);
+        }
+    }
+    std::vector<const ParameterRecord*> readBack;
+    for (size_t i : accepted) readBack.push_back(writes[i].record);
+    const auto reads = Read(client, station, readBack);
+    for (size_t k = 0; k < accepted.size(); ++k) {
+        WriteReport& report = reports[accepted[k]];
+        const RegisterClient::Result& read = reads[k];
+        if (read.outcome != RegisterClient::Outcome::Answered || read.values.empty()) {
+            report.outcome = WriteReport::Outcome::NoAnswer;
+            continue;
+        }
+        report.readBack = read.values[0];
+        report.outcome = report.readBack == writes[accepted[k]].value ? WriteReport::Outcome::Written
+                                                                      : WriteReport::Outcome::Mismatch;
+    }
+    return reports;
+}
+
+int ExitCodeOf(const std::vector<RegisterClient::Result>& reads) {
+    int code = kExitDone;
+    for (const auto& read : reads) {
+        if (read.outcome == RegisterClient::Outcome::NoAnswer) return kExitNoAnswer;
+        if (read.outcome != RegisterClient::Outcome::Answered) code = kExitException;
+    }
+    return code;
+}
+
+int ExitCodeOf(const std::vector<WriteReport>& reports) {
+    int code = kExitDone;
+    for (const auto& report : reports) {
+        if (report.outcome == WriteReport::Outcome::NoAnswer ||
+            report.outcome == WriteReport::Outcome::NotSent) {
+            return kExitNoAnswer;
+        }
+        if (report.outcome != WriteReport::Outcome::Written) code = kExitException;
+    }
+    return code;
+}
+
+std::string FailureText(const RegisterClient::Result& read) {
+    switch (read.outcome) {
+        case RegisterClient::Outcome::Answered:
+            return "";
+        case RegisterClient::Outcome::Exception:
+            return "exception " + std::to_string(read.exceptionCode);
+        case RegisterClient::Outcome::Refused:
+            return "refused";
+        case RegisterClient::Outcome::NoAnswer:
+            return "no answer";
+    }
+    return "";
+}
+
+std::string Tally(const std::vector<WriteReport>& reports) {
+    size_t counts[5] = {};
+    for (const WriteReport& report : reports) ++counts[static_cast<int>(report.outcome)];
+    return "written " + std::to_string(counts[0]) + ", refused " + std::to_string(counts[1]) +
+           ", no answer " + std::to_string(counts[2]) + ", not sent " + std::to_string(counts[3]) +
+           ", mismatch " + std::to_string(counts[4]);
+}
+
+std::string OutcomeText(const WriteReport& report) {
+    switch (report.outcome) {
+        case WriteReport::Outcome::Written:
+            return "written";
+        case WriteReport::Outcome::Refused:
+            return report.exceptionCode != 0
+                       ? "refused (exception " + std::to_string(report.exceptionCode) + ")"
+                       : "refused";
+        case WriteReport::Outcome::NoAnswer:
+            return "no answer";
+        case WriteReport::Outcome::NotSent:
+            return "not sent";
+        case WriteReport::Outcome::Mismatch:
+            return "mismatch (read back " + std::to_string(report.readBack) + ")";
+    }
+    return "";
+}
+}  // namespace StationTransfer

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/RegisterClient.h"
+#include "devicedata/DeviceRecords.h"
+
+// Reading and writing a list of a station's function codes with progress on standard error, and checking
+// every written value by reading it back.
+namespace StationTransfer {
+
+// After this many reads or writes in a row without an answer the station is taken to be absent.
+inline constexpr int kSilentExchangesBeforeGivingUp = 2;
+
+// One result per code, in order. A station that answers none of the first codes is not asked for the
+// others, which count as not answered.
+std::vector<RegisterClient::Result> Read(RegisterClient& client, int station,
+                                         const std::vector<const ParameterRecord*>& codes);
+
+struct Write {
+    const ParameterRecord* record;
+    uint16_t value;
+};
+
+struct WriteReport {
+    enum class Outcome {
+        Written,   // accepted, and the read-back value is the written one
+        Refused,   // the drive refused the value (exceptionCode, 0 when the link carries none)
+        NoAnswer,  // the write or its read-back got no answer
+        NotSent,   // the station stopped answering before this write, so it was not tried
+        Mismatch,  // accepted, but the read-back value differs
+    };
+    Outcome outcome = Outcome::NoAnswer;
+    int exceptionCode = 0;
+    uint16_t readBack = 0;
+};
+
+// Writes each value, then reads every accepted one back. One report per write, in order.
+std::vector<WriteReport> WriteAndVerify(RegisterClient& client, int station,
+                                        const std::vector<Write>& writes);
+
+// The exit code for reads: 0 all answered, else no answer before a refusal.
+int ExitCodeOf(const std::vector<RegisterClient::Result>& reads);
+// The exit code for writes: 0 all written, else no answer before a refusal or mismatch.
+int ExitCodeOf(const std::vector<WriteReport>& reports);
+// "exception 3", "refused", "no answer"; empty for an answered read.
+std::string FailureText(const RegisterClient::Result& read);
+// "written 20, refused 1, no answer 0, not sent 0, mismatch 0"
+std::string Tally(const std::vector<WriteReport>& reports);
+// "written", "refused (exception 3)", "no answer", "not sent", "mismatch (read back 12)".
+std::string OutcomeText(const WriteReport& report);
+}  // namespace StationTransfer

@@ -1,0 +1,48 @@
+#include "sim/DriveSlave.h"
+
+#include "protocol/ModbusRtu.h"
+
+namespace {
+uint8_t ExceptionFor(SimulatedDrive::Result result) {
+    return result == SimulatedDrive::Result::OutOfLimits ? ExceptionCode::kIllegalValue
+                                                         : ExceptionCode::kIllegalAddress;
+}
+}  // namespace
+
+std::vector<uint8_t> DriveSlave::Answer(const uint8_t* body, size_t length) {
+    if (length < 2) return {};
+    const uint8_t station = body[0];
+    if (!drive.Serves(station)) return {};
+    const SimFaults faults = drive.Faults();
+    if (faults.silent) return {};
+
+    const uint8_t function = body[1];
+    std::vector<uint8_t> answer;
+    if (length != ModbusRtu::kRequestBodyLength || !FunctionCode::IsKnownRequest(function)) {
+        answer = ModbusRtu::ExceptionBody(station, function, ExceptionCode::kIllegalFunction);
+    } else {
+        const ModbusRtu::RequestFields request = ModbusRtu::ReadRequestFields(body);
+        answer = function == FunctionCode::kReadRegisters
+                     ? ReadAnswer(station, request.address, request.word)
+                     : WriteAnswer(station, request.address, request.word);
+    }
+    if (faults.answerFromStation248) answer[0] = StationAddress::kFirstImpossible;
+    return answer;
+}
+
+std::vector<uint8_t> DriveSlave::ReadAnswer(uint8_t station, uint16_t address, int count) {
+    if (count < 1 || count > maxReadRegisters)
+        return ModbusRtu::ExceptionBody(station, FunctionCode::kReadRegisters, ExceptionCode::kIllegalValue);
+    std::vector<uint16_t> values(static_cast<size_t>(count));
+    const auto result = drive.ReadRegisters(station, address, count, values.data());
+    if (result != SimulatedDrive::Result::Ok)
+        return ModbusRtu::ExceptionBody(station, FunctionCode::kReadRegisters, ExceptionFor(result));
+    return ModbusRtu::ReadAnswerBody(station, values.data(), count);
+}
+
+std::vector<uint8_t> DriveSlave::WriteAnswer(uint8_t station, uint16_t address, uint16_t value) {
+    const auto result = drive.WriteRegister(station, address, value);
+    if (result != SimulatedDrive::Result::Ok)
+        return ModbusRtu::ExceptionBody(station, FunctionCode::kWriteRegister, ExceptionFor(result));
+    return ModbusRtu::WriteEchoBody(station, address, value);  // a write is answered with its own echo
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "sim/SimulatedDrive.h"
+
+// What a drive answers to one request body (station, function, address, count or value), whatever link
+// carried it: read holding registers (1 to maxReadRegisters) and write one register; exception 1 for
+// another function or a body of the wrong length, 2 for an unknown register, 3 for a value outside its
+// limits or a bad register count. A request for another station, and the silence switch, get no answer;
+// the station-248 switch names station 248 in the answer. The serial, CAN and USB front ends share it and
+// add their own framing (and their own way of corrupting an answer).
+class DriveSlave {
+public:
+    DriveSlave(SimulatedDrive& drive, int maxReadRegisters)
+        : drive(drive), maxReadRegisters(maxReadRegisters) {}
+
+    // The answer body without its check word, or empty when the drive stays silent.
+    std::vector<uint8_t> Answer(const uint8_t* body, size_t length);
+    // Counts answers, so that a fault can hit every Nth one. True when this answer is to be corrupted.
+    bool NextAnswerCorrupted() { return drive.NextAnswerCorrupted(); }
+
+private:
+    std::vector<uint8_t> ReadAnswer(uint8_t station, uint16_t address, int count);
+    std::vector<uint8_t> WriteAnswer(uint8_t station, uint16_t address, uint16_t value);
+
+    SimulatedDrive& drive;
+    const int maxReadRegisters;
+};

@@ -1,0 +1,252 @@
+// Backup, restore, diff, copy and scan with drivedesk-cli against a simulated bus of several drives.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "files/ParametersFile.h"
+#include "tests/cli/CliRunner.h"
+
+using namespace cli_runner;
+namespace fs = std::filesystem;
+
+namespace {
+const std::string kServo = kBin + "/DataBase/DemoServo.db";
+const std::string kInverter = kBin + "/DataBase/DemoInverter.db";
+const std::string kBaud = "115200";
+
+// The first word of every line of out: the function code or station address it begins with.
+std::vector<std::string> FirstWords(const std::string& out) {
+    std::vector<std::string> words;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) words.push_back(line.substr(0, line.find(' ')));
+    return words;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A bus of servo drives on a serial line, and drivedesk-cli pointed at it.
+class ServoBus {
+public:
+    explicit ServoBus(const std::string& stations, std::vector<std::string> faults = {})
+        : sim("--serial", Extra(stations, std::move(faults))) {}
+
+    CliRun Run(int station, const std::vector<std::string>& command, const std::string& input = "") const {
+        return RunWithDatabase(kServo, station, command, input);
+    }
+    CliRun RunWithDatabase(const std::string& database, int station, const std::vector<std::string>& command,
+                           const std::string& input = "") const {
+        std::vector<std::string> arguments{"--port", sim.path, "--baud",    kBaud,
+                                           "--db",   database, "--station", std::to_string(station)};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        return RunCli(arguments, input);
+    }
+    bool Started() const { return !sim.path.empty(); }
+
+private:
+    static std::vector<std::string> Extra(const std::string& stations, std::vector<std::string> faults) {
+        std::vector<std::string> extra{"--stations", stations, "--db", kServo, "--baud", kBaud};
+        extra.insert(extra.end(), faults.begin(), faults.end());
+        return extra;
+    }
+    Simulator sim;
+};
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "drivedesk-cli-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TempFolder() { fs::remove_all(path); }
+    std::string File(const std::string& name) const { return (path / name).string(); }
+    fs::path path;
+};
+
+const std::vector<std::pair<std::string, std::string>> kChanges = {
+    {"F00.03", "1"}, {"F01.02", "10"}, {"F02.02", "5000"}};
+
+void Change(const ServoBus& bus, int station) {
+    for (const auto& [code, value] : kChanges)
+        ASSERT_EQ(bus.Run(station, {"write", code, value}).exitCode, 0);
+}
+}  // namespace
+
+TEST(CommissioningCli, BackupThenRestoreBringsBackEveryChangedValue) {
+    ServoBus bus("3");
+    ASSERT_TRUE(bus.Started());
+    TempFolder folder;
+    const std::string file = folder.File("drive3.parameters");
+
+    CliRun r = bus.Run(3, {"backup", folder.File("drive3")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ParameterSet set;
+    ASSERT_TRUE(ParametersFile::Read(file, set));
+    EXPECT_EQ(set.station, 3);
+    EXPECT_EQ(set.deviceType, "DS200 Servo");
+    EXPECT_EQ(set.dataBase, "DemoServo.db");
+    ASSERT_NE(set.Find(0x0102), nullptr);
+    EXPECT_EQ(set.Find(0x0102)->value, 2100) << "F01.02 as the drive holds it, 21.00";
+
+    Change(bus, 3);
+    r = bus.Run(3, {"diff", file});
+    EXPECT_EQ(r.exitCode, 5) << r.err;
+    EXPECT_EQ(FirstWords(r.out), (std::vector<std::string>{"F00.03", "F01.02", "F02.02"})) << r.out;
+    EXPECT_TRUE(Contains(r.out, "F01.02  Speed loop integral time 1  10.00  21.00\n")) << r.out;
+
+    // Declined at the prompt: nothing is written.
+    r = bus.Run(3, {"restore", file}, "n\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "3 of 74 function codes differ\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "nothing written")) << r.out;
+    EXPECT_EQ(bus.Run(3, {"diff", file}).exitCode, 5);
+
+    r = bus.Run(3, {"restore", file, "--yes"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "station 3: written 74, refused 0, no answer 0, not sent 0, mismatch 0\n"))
+        << r.out;
+    r = bus.Run(3, {"diff", file});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+
+    Change(bus, 3);
+    r = bus.Run(3, {"restore", file, "--only-changed"}, "y\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "station 3: written 3, refused 0")) << r.out;
+    EXPECT_EQ(bus.Run(3, {"read", "F01.02"}).out, "F01.02  Speed loop integral time 1  21.00\n");
+}
+
+TEST(CommissioningCli, RestoreRefusesAFileOfAnotherDeviceOrDatabase) {
+    ServoBus bus("3");
+    ASSERT_TRUE(bus.Started());
+    TempFolder folder;
+    const std::string file = folder.File("servo.parameters");
+    ASSERT_EQ(bus.Run(3, {"backup", file}).exitCode, 0);
+    ParameterSet set;
+    ASSERT_TRUE(ParametersFile::Read(file, set));
+    set.deviceType = "DD300 Inverter";
+    ASSERT_TRUE(ParametersFile::Write(folder.File("othertype.parameters"), set));
+    Change(bus, 3);
+
+    CliRun r = bus.Run(3, {"restore", folder.File("othertype.parameters"), "--yes"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Contains(r.err, "device type DD300 Inverter")) << r.err;
+    r = bus.RunWithDatabase(kInverter, 3, {"restore", file, "--yes"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Contains(r.err, "the database DemoServo.db, not DemoInverter.db")) << r.err;
+    EXPECT_EQ(bus.Run(3, {"diff", file}).exitCode, 5) << "nothing was written";
+}
+
+TEST(CommissioningCli, DiffAgainstDefaultsAndAnotherStation) {
+    ServoBus bus("3,7");
+    ASSERT_TRUE(bus.Started());
+    CliRun r = bus.Run(3, {"diff", "--defaults"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "") << "a drive just reset holds its initial values";
+
+    ASSERT_EQ(bus.Run(3, {"write", "F01.02", "10"}).exitCode, 0);
+    r = bus.Run(3, {"diff", "--defaults"});
+    EXPECT_EQ(r.exitCode, 5);
+    EXPECT_EQ(r.out, "F01.02  Speed loop integral time 1  10.00  21.00\n");
+
+    r = bus.Run(7, {"diff", "--station", "3", "--format", "json"});
+    EXPECT_EQ(r.exitCode, 5) << r.err;
+    EXPECT_EQ(
+        r.out,
+        "{\"station\":7,\"against\":\"station 3\",\"compared\":74,\"differences\":[{\"code\":\"F01.02\","
+        "\"name\":\"Speed loop integral time "
+        "1\",\"register\":258,\"drive\":{\"raw\":2100,\"display\":\"21.00\"},"
+        "\"reference\":{\"raw\":1000,\"display\":\"10.00\"}}],\"unread\":[]}\n");
+
+    r = bus.Run(3, {"diff", "--station", "9"});
+    EXPECT_EQ(r.exitCode, 4) << "the other station does not answer";
+}
+
+TEST(CommissioningCli, CopyReportsEachDestination) {
+    // Station 5 is silent (no drive there), station 12 refuses every write.
+    ServoBus bus("3,7,12", {"--refuse-writes", "12"});
+    ASSERT_TRUE(bus.Started());
+    Change(bus, 3);
+
+    CliRun r = bus.Run(3, {"copy", "--to", "7,5,12", "--codes", "F01.00-F01.02"});
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_EQ(r.out,
+              "station 7: written 3, refused 0, no answer 0, not sent 0, mismatch 0\n"
+              "station 5: written 0, refused 0, no answer 2, not sent 1, mismatch 0\n"
+              "station 5  F01.00  Position loop gain 1  no answer\n"
+              "station 5  F01.01  Speed loop gain 1  no answer\n"
+              "station 5  F01.02  Speed loop integral time 1  not sent\n"
+              "station 12: written 0, refused 3, no answer 0, not sent 0, mismatch 0\n"
+              "station 12  F01.00  Position loop gain 1  refused (exception 3)\n"
+              "station 12  F01.01  Speed loop gain 1  refused (exception 3)\n"
+              "station 12  F01.02  Speed loop integral time 1  refused (exception 3)\n");
+    EXPECT_EQ(bus.Run(7, {"read", "F01.02"}).out, "F01.02  Speed loop integral time 1  10.00\n");
+
+    r = bus.Run(3, {"copy", "--to", "7,12", "--format", "json"});
+    EXPECT_EQ(r.exitCode, 3) << "a refusal without silence";
+    EXPECT_TRUE(
+        Contains(r.out, "{\"source\":3,\"codes\":74,\"destinations\":[{\"station\":7,\"written\":74,"))
+        << r.out;
+    EXPECT_TRUE(Contains(r.out, "{\"station\":12,\"written\":0,\"refused\":74,")) << r.out;
+    EXPECT_EQ(bus.Run(7, {"diff", "--station", "3"}).exitCode, 0) << "station 7 now holds station 3's values";
+}
+
+TEST(CommissioningCli, ScanFindsExactlyTheStationsThatAnswer) {
+    ServoBus bus("3,7,12");
+    ASSERT_TRUE(bus.Started());
+    const std::vector<std::string> found{"3", "7", "12"};
+    CliRun r = bus.Run(1, {"scan", "--from", "1", "--to", "20"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FirstWords(r.out), found) << r.out;
+
+    // An exception is an answer too: a register the drives do not have still finds them.
+    r = bus.Run(1, {"scan", "--to", "20", "--register", "0x3000", "--format", "json"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "{\"from\":1,\"to\":20,\"register\":12288,\"stations\":[{\"station\":3,"))
+        << r.out;
+    EXPECT_TRUE(Contains(r.out, "\"reply\":\"exception 2\"}")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "\"station\":5,")) << r.out;
+}
+
+TEST(CommissioningCli, BackupAndRestoreOverAnSlcanAdapter) {
+    Simulator sim("--slcan", {"--stations", "3,7", "--db", kServo});
+    ASSERT_FALSE(sim.path.empty());
+    TempFolder folder;
+    const std::string file = folder.File("can.parameters");
+    const auto run = [&](int station, std::vector<std::string> command) {
+        std::vector<std::string> arguments{"--link", "can",  "--can",     "slcan:" + sim.path,
+                                           "--db",   kServo, "--station", std::to_string(station)};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        return RunCli(arguments);
+    };
+    ASSERT_EQ(run(7, {"backup", file}).exitCode, 0);
+    ASSERT_EQ(run(7, {"write", "F01.02", "10"}).exitCode, 0);
+    CliRun r = run(7, {"diff", file});
+    EXPECT_EQ(r.exitCode, 5);
+    EXPECT_EQ(FirstWords(r.out), std::vector<std::string>{"F01.02"});
+    r = run(7, {"restore", file, "--yes", "--only-changed"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "station 7: written 1, refused 0")) << r.out;
+    EXPECT_EQ(run(7, {"diff", file}).exitCode, 0);
+}
+
+TEST(CommissioningCli, DumpAsJsonGivesEveryCodeWithRawAndDisplayValue) {
+    ServoBus bus("3");
+    ASSERT_TRUE(bus.Started());
+    const CliRun r = bus.Run(3, {"dump", "--format", "json"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(
+        r.out.rfind("{\"station\":3,\"codes\":[{\"code\":\"F00.00\",\"name\":\"Control mode\",\"register\":0,"
+                    "\"raw\":0,\"display\":\"0: Position control\"},",
+                    0),
+        0u)
+        << r.out.substr(0, 200);
+    size_t codes = 0;
+    for (size_t at = r.out.find("{\"code\""); at != std::string::npos; at = r.out.find("{\"code\"", at + 1))
+        ++codes;
+    EXPECT_EQ(codes, 74u);
+    EXPECT_EQ(r.out.substr(r.out.size() - 4), "}]}\n");
+}
