@@ -74,7 +74,7 @@ Measurement Measure(int baud, int exchanges) {
 int main(int argc, char** argv) {
     const int exchanges = argc > 1 ? std::atoi(argv[1]) : 200;
     std::printf("%-8s %12s %12s %8s %10s\n", "baud", "exchanges/s", "wire limit/s", "ratio", "answered");
-    for (int baud : {9600, 19200, 115200}) {
+    for (int baud : {9600, 19200, 38400, 115200}) {
         const Measurement m = Measure(baud, exchanges);
         std::printf("%-8d %12.1f %12.1f %8.2f %6d/%d\n", baud, m.exchangesPerSecond, m.wireLimitPerSecond,
                     m.exchangesPerSecond / m.wireLimitPerSecond, m.answered, exchanges);

@@ -44,7 +44,8 @@ const char* CliOptions::Usage() {
            "                     | copy --to 2,3,7-9 [--codes F01.00-F01.20]\n"
            "                     | scan [--from 1] [--to 247] [--register ADDR]\n"
            "ADDR is a register (0x0102) or, with --db, a function code (F01.02). --station is the station\n"
-           "worked on (copy: the source). --format json is for dump, diff, copy and scan. dump reads consecutive\n"
+           "worked on (copy: the source). --format json is for dump, diff, copy and scan. dump reads "
+           "consecutive\n"
            "registers together; --single reads one register per request.\n"
            "Exit codes: 0 done, 1 link or file unusable, 2 bad arguments, 3 a drive refused something,\n"
            "4 a drive did not answer, 5 differences found (diff).";

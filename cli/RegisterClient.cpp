@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <chrono>
 
-#include "comm/Thread.h"
+namespace {
+// The caller is no worker with a cycle to keep: it sleeps until a reply arrives or its wait is over.
+std::chrono::microseconds TimeLeft(std::chrono::steady_clock::time_point deadline) {
+    const auto left = deadline - std::chrono::steady_clock::now();
+    return std::max(std::chrono::duration_cast<std::chrono::microseconds>(left),
+                    std::chrono::microseconds(0));
+}
+}  // namespace
 
 RegisterClient::RegisterClient(CommContext& context) : context(context) {
     context.exchangeThread->Attach(&collector);
@@ -59,7 +66,7 @@ RegisterClient::Result RegisterClient::Exchange(const MessageRecord& request) {
         while (collector.Inbox().Get(reply)) {
             if (Classify(reply, request, result)) return result;
         }
-        collector.WaitForReply(Thread::kCycle);
+        collector.WaitForReply(TimeLeft(deadline));
     }
     return Result{};
 }
@@ -80,7 +87,7 @@ std::vector<RegisterClient::Result> RegisterClient::ExchangeInOrder(
             Classify(reply, requests[answered], results[answered]);
             progress(++answered);
         }
-        if (answered < queued) collector.WaitForReply(Thread::kCycle);
+        if (answered < queued) collector.WaitForReply(TimeLeft(deadline));
     }
     return results;
 }

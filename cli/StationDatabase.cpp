@@ -51,7 +51,8 @@ std::vector<RegisterClient::Block> StationDatabase::DumpBlocks() const {
     std::vector<RegisterClient::Block> blocks;
     for (const auto& group : FunctionCodesByGroup()) {
         std::vector<uint32_t> addresses;
-        for (const ParameterRecord* record : group) addresses.push_back(static_cast<uint32_t>(record->registerAddress));
+        for (const ParameterRecord* record : group)
+            addresses.push_back(static_cast<uint32_t>(record->registerAddress));
         // Blocks never reach across groups.
         for (const auto& block : RegisterClient::ConsecutiveBlocks(addresses)) blocks.push_back(block);
     }
@@ -72,7 +73,7 @@ std::vector<std::vector<const ParameterRecord*>> StationDatabase::FunctionCodesB
 
 int StationDatabase::Dump(RegisterClient& client, int station, bool json, bool single) const {
     const auto codes = FunctionCodesInGroupOrder();
-    const auto progress = [&](size_t done) { std::fprintf(stderr, "reading %zu/%zu", done, codes.size()); };
+    const auto progress = [&](size_t done) { std::fprintf(stderr, "\rreading %zu/%zu", done, codes.size()); };
     const uint32_t stationAddress = static_cast<uint32_t>(station);
     const auto results = single ? client.ReadEach(stationAddress, DumpAddresses(), progress)
                                 : client.ReadBlocks(stationAddress, DumpBlocks(), progress);

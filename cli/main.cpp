@@ -11,13 +11,13 @@
 #include "cli/StationDatabase.h"
 #include "comm/CanBitTiming.h"
 #include "comm/CommContext.h"
-#include "protocol/MessageRecord.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
 #include "comm/UsbLink.h"
 #include "platform/CanDriver.h"
 #include "platform/SerialPortMap.h"
 #include "platform/UsbBus.h"
+#include "protocol/MessageRecord.h"
 #include "sim/CanBusServer.h"
 #include "sim/RegisterMapFactory.h"
 #include "sim/UsbSimulatedBus.h"
@@ -233,8 +233,8 @@ int Run(const CliOptions& options) {
 
     RegisterClient client(context);
     const uint32_t station = static_cast<uint32_t>(options.station);
-    if (options.command == "dump") return database->Dump(client, options.station, options.format == "json",
-                                                          options.single);
+    if (options.command == "dump")
+        return database->Dump(client, options.station, options.format == "json", options.single);
     if (CommissioningOptions::Serves(options.command)) {
         return RunCommissioningCommand({options, database ? &*database : nullptr, client});
     }
