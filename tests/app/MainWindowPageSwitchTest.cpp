@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(Options, PageSwitch,
                          ::testing::Values(PageCase{"hallswitch", 0, false},
                                            PageCase{"paramterArea", 1, true},
                                            PageCase{"MonitorArea", 2, false},
-                                           PageCase{"ShowWaveArea", 3, false}));
+                                           PageCase{"ShowWaveArea", 3, false}),
+                         [](const auto& info) { return std::string(info.param.option); });
 
 using MainWindow = MainWindowFixture;
 

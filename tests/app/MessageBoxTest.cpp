@@ -31,7 +31,10 @@ TEST_P(MessageBoxN, ShowsCodeAndTextNAndLeavesTheAnswer) {
 INSTANTIATE_TEST_SUITE_P(Answers, MessageBoxN,
                          ::testing::Values(AnswerCase{9, "close_praph_btn", 1},
                                            AnswerCase{22, "MessageBoxOKBtn", 2},
-                                           AnswerCase{16, "MessageBoxCancelBtn", 3}));
+                                           AnswerCase{16, "MessageBoxCancelBtn", 3}),
+                         [](const auto& info) {
+                             return "Code" + std::to_string(info.param.code) + "_" + info.param.button;
+                         });
 
 using MessageBoxes = MainWindowFixture;
 

@@ -3,46 +3,22 @@
 
 #include <algorithm>
 
-#include "tests/cli/ChildProcess.h"
+#include "tests/support/CliRunner.h"
 
 namespace {
-const std::string kBin = DRIVEDESK_BIN_DIR;
+using cli_runner::CliRun;
+using cli_runner::kBin;
+using cli_runner::RunCli;
 
-struct CliRun {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-class Simulator {
-public:
-    explicit Simulator(std::vector<std::string> extra) {
-        std::vector<std::string> argv{kBin + "/drivedesk-sim", "--serial", "--verbose"};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        process = std::make_unique<ChildProcess>(argv);
-        const std::string first = process->ReadLine();
-        if (first.rfind("serial ", 0) == 0) path = first.substr(7);
+// drivedesk-sim on a serial pseudo-terminal, logging every frame.
+struct Simulator : cli_runner::Simulator {
+    explicit Simulator(std::vector<std::string> extra)
+        : cli_runner::Simulator("--serial", Verbose(std::move(extra))) {}
+    static std::vector<std::string> Verbose(std::vector<std::string> extra) {
+        extra.insert(extra.begin(), "--verbose");
+        return extra;
     }
-    // Ends the simulator and returns what it logged.
-    std::string Finish() {
-        process->CloseInput();
-        const std::string log = process->Errors();
-        exitCode = process->Wait();
-        return log;
-    }
-    std::unique_ptr<ChildProcess> process;
-    std::string path;
-    int exitCode = -1;
 };
-
-CliRun RunCli(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{kBin + "/drivedesk-cli"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    ChildProcess cli(argv);
-    cli.CloseInput();
-    const int code = cli.Wait();
-    return {code, cli.RestOfOutput(), cli.Errors()};
-}
 }  // namespace
 
 TEST(CliEndToEnd, ReadsWritesAndReportsExceptions) {

@@ -2,7 +2,7 @@
 
 #include "comm/CommContext.h"
 #include "comm/ExChangeThread.h"
-#include "tests/comm/TestObservers.h"
+#include "tests/support/TestObservers.h"
 
 namespace {
 // A context with its queues and an exchange thread that is driven cycle by cycle, not started.

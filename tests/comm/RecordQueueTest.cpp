@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "comm/LinkState.h"
-#include "protocol/MessageRecord.h"
 #include "comm/RecordQueue.h"
+#include "protocol/MessageRecord.h"
 
 namespace {
 MessageRecord Numbered(uint32_t n) {
@@ -48,7 +48,8 @@ TEST_P(RecordQueueCapacity, EmptyAfterDrainingAndRefillsAcrossTheWrap) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Capacities, RecordQueueCapacity, ::testing::Values(1, 2, 7, 100));
+INSTANTIATE_TEST_SUITE_P(Capacities, RecordQueueCapacity, ::testing::Values(1, 2, 7, 100),
+                         [](const auto& info) { return "Capacity" + std::to_string(info.param); });
 
 TEST(RecordQueue, CapacityOneAlternatesBetweenFullAndEmpty) {
     RecordQueue queue(1);

@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 
 #include "comm/CommContext.h"
 #include "comm/LinkErrorHook.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/SerialPortThread.h"
 #include "platform/SerialDriver.h"
-#include "tests/comm/SimulatedLine.h"
-#include "tests/comm/TestObservers.h"
+#include "tests/support/SimulatedLine.h"
+#include "tests/support/TestObservers.h"
 
 namespace {
 constexpr int kPort = 9;
@@ -203,7 +205,13 @@ TEST_P(LinkThreadClamping, StoresClampedValues) {
 
 INSTANTIATE_TEST_SUITE_P(Values, LinkThreadClamping,
                          ::testing::Values(ClampCase{30, 50, 0, 1}, ClampCase{50, 50, -3, 1},
-                                           ClampCase{51, 51, 1, 1}, ClampCase{500, 500, 3, 3}));
+                                           ClampCase{51, 51, 1, 1}, ClampCase{500, 500, 3, 3}),
+                         [](const auto& info) {
+                             const std::string timeout = std::to_string(info.param.timeoutIn);
+                             const int resend = info.param.resendIn;
+                             return "Timeout" + timeout + "Resend" + (resend < 0 ? "Minus" : "") +
+                                    std::to_string(std::abs(resend));
+                         });
 
 TEST(SerialPortThread, PortOutsideOneToTenIsIgnored) {
     RecordQueue replies(10);

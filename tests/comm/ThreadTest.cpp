@@ -6,7 +6,7 @@
 
 #include "comm/Thread.h"
 #include "comm/ThreadReporter.h"
-#include "tests/comm/TestObservers.h"
+#include "tests/support/TestObservers.h"
 
 namespace {
 class ThrowingWorker : public Thread {

@@ -12,9 +12,9 @@
 #include "comm/CommContext.h"
 #include "comm/RZM_485NetCard.h"
 #include "platform/SerialPortMap.h"
-#include "tests/comm/SimulatedLine.h"
-#include "tests/comm/TestObservers.h"
-#include "tests/interop/PtyBridge.h"
+#include "tests/support/SimulatedLine.h"
+#include "tests/support/TestObservers.h"
+#include "tests/support/PtyBridge.h"
 
 namespace {
 constexpr int kPort = 8;

@@ -9,6 +9,7 @@ namespace values = ui::AttributeValues;
 namespace {
 
 struct ListCase {
+    const char* name;
     const char* text;
     bool valid;
     std::vector<std::pair<QString, QString>> entries;
@@ -30,10 +31,11 @@ TEST_P(AttributeListParse, YieldsPairsInWrittenOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, AttributeListParse,
     ::testing::Values(
-        ListCase{"", true, {}},
-        ListCase{"width=\"16\" height=\"16\"", true, {{"width", "16"}, {"height", "16"}}},
+        ListCase{"Empty", "", true, {}},
+        ListCase{"TwoPairs", "width=\"16\" height=\"16\"", true, {{"width", "16"}, {"height", "16"}}},
         // The tree folder attributes as written for every node: image descriptors nested in quotes.
-        ListCase{"padding=\"0,1,0,0\" width=\"16\" height=\"16\" normalimage=\"file='Icon/treeview_b.png' "
+        ListCase{"NestedImageDescriptors",
+                 "padding=\"0,1,0,0\" width=\"16\" height=\"16\" normalimage=\"file='Icon/treeview_b.png' "
                  "source='0,0,16,16' \" hotimage=\"file='Icon/treeview_b.png' source='16,0,32,16' \"",
                  true,
                  {{"padding", "0,1,0,0"},
@@ -41,9 +43,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {"height", "16"},
                   {"normalimage", "file='Icon/treeview_b.png' source='0,0,16,16' "},
                   {"hotimage", "file='Icon/treeview_b.png' source='16,0,32,16' "}}},
-        ListCase{"  text = 'a b'   tooltip=\"x=y\" ", true, {{"text", "a b"}, {"tooltip", "x=y"}}},
-        ListCase{"text=\"中文\"", true, {{"text", "中文"}}}, ListCase{"width=16", false, {}},
-        ListCase{"width=\"16\" height=\"1", false, {{"width", "16"}}}, ListCase{"=\"x\"", false, {}}));
+        ListCase{"SpacesAndSingleQuotes",
+                 "  text = 'a b'   tooltip=\"x=y\" ",
+                 true,
+                 {{"text", "a b"}, {"tooltip", "x=y"}}},
+        ListCase{"ChineseText", "text=\"中文\"", true, {{"text", "中文"}}},
+        ListCase{"UnquotedValue", "width=16", false, {}},
+        ListCase{"UnterminatedValue", "width=\"16\" height=\"1", false, {{"width", "16"}}},
+        ListCase{"MissingName", "=\"x\"", false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AttributeValues, ColoursKeepAlphaAndSixDigitsAreOpaque) {
     struct Case {

@@ -10,6 +10,7 @@ using ui::ImageDescriptor;
 namespace {
 
 struct DescriptorCase {
+    const char* name;
     const char* text;
     ImageDescriptor expected;
 };
@@ -37,18 +38,20 @@ TEST_P(DescriptorParse, ReadsEveryKey) {
     EXPECT_EQ(parsed.fade, c.expected.fade);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, DescriptorParse,
-                         ::testing::Values(DescriptorCase{"pc.png", Make("pc.png")},
-                                           DescriptorCase{"file='pc.png' ", Make("pc.png")},
-                                           DescriptorCase{"file='checked.png' dest='0,2,16,18'",
-                                                          Make("checked.png", {}, QRect(0, 2, 16, 16))},
-                                           DescriptorCase{"file='Icon/treeview_b.png' source='16,0,32,16' ",
-                                                          Make("Icon/treeview_b.png", QRect(16, 0, 16, 16))},
-                                           DescriptorCase{"file='button_nor.bmp' fade='200'",
-                                                          Make("button_nor.bmp", {}, {}, {}, 200)},
-                                           DescriptorCase{"file='b.png' corner='4,4,4,4' fade='999'",
-                                                          Make("b.png", {}, {}, QMargins(4, 4, 4, 4), 255)},
-                                           DescriptorCase{"", Make("")}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DescriptorParse,
+    ::testing::Values(DescriptorCase{"BareFileName", "pc.png", Make("pc.png")},
+                      DescriptorCase{"QuotedFile", "file='pc.png' ", Make("pc.png")},
+                      DescriptorCase{"DestinationRectangle", "file='checked.png' dest='0,2,16,18'",
+                                     Make("checked.png", {}, QRect(0, 2, 16, 16))},
+                      DescriptorCase{"SourceRectangle", "file='Icon/treeview_b.png' source='16,0,32,16' ",
+                                     Make("Icon/treeview_b.png", QRect(16, 0, 16, 16))},
+                      DescriptorCase{"Fade", "file='button_nor.bmp' fade='200'",
+                                     Make("button_nor.bmp", {}, {}, {}, 200)},
+                      DescriptorCase{"CornerAndFadeClamped", "file='b.png' corner='4,4,4,4' fade='999'",
+                                     Make("b.png", {}, {}, QMargins(4, 4, 4, 4), 255)},
+                      DescriptorCase{"Empty", "", Make("")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A 2 x 1 image: left pixel red, right pixel blue.
 QImage TwoColours() {

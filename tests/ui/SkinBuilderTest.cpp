@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         ElementCase{"<RichEdit name='probe' text='a&#10;b'/>", "RichEditUI", "a\nb", 0, 0, true, true, "",
                     ""},
         ElementCase{"<Container name='probe' pos='0,0,80,80' float='true'/>", "ContainerUI", "", 80, 80, true,
-                    true, "", ""}));
+                    true, "", ""}),
+    [](const auto& info) { return std::string(info.param.className); });
 
 // Creates application controls for the names it knows and none for the others.
 class RecordingCallback : public ui::CreationCallback {
@@ -308,6 +309,7 @@ TEST_P(ShippedSkin, DialogsAndMenuHoldTheirControls) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ShippedSkin, ::testing::Values("EN", "CN"));
+INSTANTIATE_TEST_SUITE_P(Languages, ShippedSkin, ::testing::Values("EN", "CN"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

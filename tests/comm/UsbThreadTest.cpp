@@ -7,7 +7,7 @@
 #include "protocol/ModbusRtu.h"
 #include "comm/USBThread.h"
 #include "platform/UsbDeviceHandle.h"
-#include "tests/comm/TestObservers.h"
+#include "tests/support/TestObservers.h"
 
 namespace {
 // A device that hands out scripted IN frames and keeps the OUT frames.

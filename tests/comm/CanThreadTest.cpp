@@ -6,8 +6,8 @@
 #include "comm/CanThread.h"
 #include "comm/LinkErrorHook.h"
 #include "platform/CanDriver.h"
-#include "tests/can/CanBusProbe.h"
-#include "tests/comm/TestObservers.h"
+#include "tests/support/CanBusProbe.h"
+#include "tests/support/TestObservers.h"
 
 namespace {
 // A USBCAN2 at 250 kbit/s on the in-process bus, with a probe node beside it, and a CAN link thread that

@@ -4,43 +4,18 @@
 
 #include <algorithm>
 
-#include "tests/cli/ChildProcess.h"
+#include "tests/support/CliRunner.h"
 
 namespace {
-const std::string kBin = DRIVEDESK_BIN_DIR;
+using cli_runner::CliRun;
+using cli_runner::kBin;
+using cli_runner::RunCli;
 const std::string kDatabase = kBin + "/DataBase/DemoInverter.db";
 
-struct CliRun {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunCli(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{kBin + "/drivedesk-cli"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    ChildProcess cli(argv);
-    cli.CloseInput();
-    const int code = cli.Wait();
-    return {code, cli.RestOfOutput(), cli.Errors()};
-}
-
 // drivedesk-sim --slcan: the adapter's pseudo-terminal is on its first line.
-class SlcanSimulator {
-public:
-    explicit SlcanSimulator(std::vector<std::string> extra = {}) {
-        std::vector<std::string> argv{kBin + "/drivedesk-sim", "--slcan"};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        process = std::make_unique<ChildProcess>(argv);
-        const std::string first = process->ReadLine();
-        if (first.rfind("slcan ", 0) == 0) path = first.substr(6);
-    }
-    ~SlcanSimulator() {
-        process->CloseInput();
-        process->Wait();
-    }
-    std::unique_ptr<ChildProcess> process;
-    std::string path;
+struct SlcanSimulator : cli_runner::Simulator {
+    explicit SlcanSimulator(std::vector<std::string> extra = {})
+        : cli_runner::Simulator("--slcan", std::move(extra)) {}
 };
 }  // namespace
 

@@ -13,7 +13,7 @@
 #include "platform/CanSlcanCodec.h"
 #include "platform/PseudoTerminal.h"
 #include "platform/SerialLine.h"
-#include "tests/can/SlcanLine.h"
+#include "tests/support/SlcanLine.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 // drivedesk-cli and drivedesk-sim run as the user runs them.
 namespace cli_runner {
@@ -42,7 +42,19 @@ public:
         process->CloseInput();
         process->Wait();
     }
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Ends the simulator and returns what it logged.
+    std::string Finish() {
+        process->CloseInput();
+        const std::string log = process->Errors();
+        exitCode = process->Wait();
+        return log;
+    }
+
     std::unique_ptr<ChildProcess> process;
     std::string path;
+    int exitCode = -1;
 };
 }  // namespace cli_runner

@@ -10,7 +10,7 @@
 #include "platform/UsbBus.h"
 #include "sim/PlainRegisterMap.h"
 #include "sim/UsbSimulatedBus.h"
-#include "tests/comm/TestObservers.h"
+#include "tests/support/TestObservers.h"
 
 namespace {
 int ThreadCount() {

@@ -4,8 +4,8 @@
 #include <future>
 
 #include "platform/CanDriver.h"
-#include "tests/can/CanBusProbe.h"
-#include "tests/can/SlcanLine.h"
+#include "tests/support/CanBusProbe.h"
+#include "tests/support/SlcanLine.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

@@ -10,8 +10,8 @@
 #include "platform/CanDriver.h"
 #include "sim/CanBusServer.h"
 #include "sim/PlainRegisterMap.h"
-#include "tests/can/SlcanLine.h"
-#include "tests/comm/TestObservers.h"
+#include "tests/support/SlcanLine.h"
+#include "tests/support/TestObservers.h"
 
 namespace {
 int ThreadCount() {
