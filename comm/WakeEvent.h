@@ -13,6 +13,7 @@ public:
         kRecord = 1u << 0,      // a record reached one of the worker's queues
         kQuit = 1u << 1,        // the worker was told to quit, or its thread to stop
         kDescriptor = 1u << 2,  // the watched descriptor became readable (or closed)
+        kMessage = 1u << 3,     // a thread message the worker answers in its cycle (pause, resume)
     };
 
     WakeEvent();

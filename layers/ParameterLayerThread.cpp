@@ -86,7 +86,9 @@ void ApplyReplyToRow(ui::PaintManager& manager, const MessageRecord& reply) {
 
 }  // namespace
 
-ParameterLayerThread::ParameterLayerThread(Collaborators collaborators) : parts(std::move(collaborators)) {}
+ParameterLayerThread::ParameterLayerThread(Collaborators collaborators) : parts(std::move(collaborators)) {
+    inbox.WakeOnPut(WakeTarget());
+}
 
 ParameterLayerThread::~ParameterLayerThread() {
     ParameterLayerThread::Stop();
@@ -126,9 +128,11 @@ int ParameterLayerThread::OnMessage(uint32_t, ThreadMessage* message) {
             return 1;
         case ThreadMessage::kQuit:
             quit = 1;
+            Wake(WakeEvent::kQuit);
             return 1;
         case kPause:
             pauseRequest = 1;
+            Wake(WakeEvent::kMessage);  // the window waits for the acknowledgement
             return 1;
         case kResume:
             pauseRequest = 0;
@@ -220,7 +224,7 @@ bool ParameterLayerThread::QueueRowRequest(ListOption& row, uint32_t station, bo
 void ParameterLayerThread::Run() {
     while (quit.load() == 0) {
         RunCycle();
-        SleepCycle();
+        WaitCycle();
     }
 }
 
