@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -104,6 +105,8 @@ void Measure(int count) {
     const double before = ResidentMiB();
     QElapsedTimer timer;
     timer.start();
+    // Processor time as well: on a busy machine the wall clock mostly measures the wait for a core.
+    const std::clock_t cpuStart = std::clock();
     list->SetRegisterAddr(1);
     for (const auto& group : device.groups) {
         for (const ParameterRecord* record : group->parameters) {
@@ -118,9 +121,12 @@ void Measure(int count) {
     const double builtMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     while (!watcher.painted && timer.elapsed() < 60000) QApplication::processEvents();
     const double paintedMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const double added = ResidentMiB() - before;
-    std::printf("%5d function codes: rows built %.0f ms, first paint %.0f ms, memory added %.1f MiB\n", count,
-                builtMs, paintedMs, added);
+    std::printf(
+        "%5d function codes: rows built %.0f ms, first paint %.0f ms (processor time %.0f ms), memory added "
+        "%.1f MiB\n",
+        count, builtMs, paintedMs, cpuMs, added);
     list->RemoveAll();
 }
 

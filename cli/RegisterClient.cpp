@@ -50,7 +50,9 @@ bool RegisterClient::Classify(const MessageRecord& reply, const MessageRecord& r
         result.exceptionCode = reply.data[0];
         return true;
     }
-    if (!ReplyMatches(reply, request)) return false;
+    // Only the full answer is a value: a read of exactly the registers asked, a write echo of the value
+    // written.
+    if (!ReplyAnswers(reply, request)) return false;
     result.outcome = Outcome::Answered;
     for (int i = 0; i < reply.byteCount / 2; ++i) result.values.push_back(reply.Value(i));
     return true;

@@ -49,3 +49,14 @@ bool ReplyMatches(const MessageRecord& reply, const MessageRecord& request) {
         return reply.byteCount == 2 * request.count;
     return true;
 }
+
+bool ReplyAnswers(const MessageRecord& reply, const MessageRecord& request) {
+    if (reply.station != request.station || reply.Address() != request.Address()) return false;
+    if (reply.IsFailure()) return reply.IsRefusal();
+    if (reply.function == FunctionCode::ExceptionOf(request.function)) return reply.byteCount == 1;
+    if (reply.function != request.function) return false;
+    if (request.function == FunctionCode::kReadRegisters) return reply.byteCount == 2 * request.count;
+    if (request.function == FunctionCode::kWriteRegister)
+        return reply.byteCount == 2 && reply.Value(0) == request.Value(0);
+    return false;
+}

@@ -7,6 +7,7 @@
 #include "devicedata/DataBaseFolder.h"
 #include "devicedata/DeviceDataLoader.h"
 #include "dialogs/ParamCopyWnd.h"
+#include "files/ParametersFile.h"
 #include "layers/ParameterArea.h"
 #include "layers/ParameterLayerThread.h"
 #include "protocol/DriveCodes.h"
@@ -247,6 +248,95 @@ TEST_F(ParameterArea, ExportThenImportShowsTheExportedValues) {
     ListOption* imported = parameter_area::FindRow(*list, static_cast<uint32_t>(record->registerAddress));
     ASSERT_NE(imported, nullptr);
     EXPECT_EQ(imported->GetRegister(), exported);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the import of a parameter set file and lets act drive the open import dialog.
+class ParameterImport : public ParameterArea {
+protected:
+    QString ExportAll() {
+        const QString path = folder.filePath("all.parameters");
+        window->ParameterArea().SetFileChooser([path](bool) { return path; });
+        Click("SaveParameters");
+        return path;
+    }
+
+    void Import(const QString& path, const std::function<void(ui::PaintManager&)>& act) {
+        window->ParameterArea().SetFileChooser([path](bool) { return path; });
+        auto* poll = new QTimer;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+            ui::WindowBase* dialog = FindOpenWindow(QStringLiteral("ParameterImportWnd"));
+            if (dialog == nullptr) return;
+            poll->stop();
+            poll->deleteLater();
+            act(dialog->GetPaintManager());
+        });
+        poll->start();
+        Click("OpenDataBase");
+        Settle();
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(ParameterImport, CancelLeavesTheMainList) {
+    const QString path = ExportAll();
+    const int rows = list->GetCount();
+    ui::Control* first = list->GetItemAt(0);
+    Import(path, [](ui::PaintManager& m) { m.SendNotify(m.FindControl("Cancel"), QStringLiteral("click")); });
+    EXPECT_EQ(list->GetCount(), rows);
+    EXPECT_EQ(list->GetItemAt(0), first);
+}
+
+TEST_F(ParameterImport, UntickedGroupIsLeftOutOfTheTransfer) {
+    const QString path = ExportAll();
+    int firstGroupCodes = 0;
+    Import(path, [&](ui::PaintManager& m) {
+        auto* tree = dynamic_cast<ui::TreeView*>(m.FindControl("ParamsettingTree"));
+        for (ui::TreeNode* group : tree->GetRootNodes()) group->SetCheckBoxSelected(true);
+        ui::TreeNode* first = tree->GetRootNodes().at(0);
+        firstGroupCodes = first->GetCountChild();
+        first->SetCheckBoxSelected(false);
+        m.SendNotify(m.FindControl("JoinParamSetting"), QStringLiteral("click"));
+        m.SendNotify(m.FindControl("Confirm"), QStringLiteral("click"));
+    });
+    const DeviceData& device = context.stationList.Find(1)->Data();
+    ASSERT_GT(firstGroupCodes, 0);
+    EXPECT_EQ(list->GetCount(), static_cast<int>(device.GroupedParameterCount()) - firstGroupCodes);
+    EXPECT_EQ(parameter_area::FindRow(
+                  *list, static_cast<uint32_t>(device.groups.At(0)->Parameter(0)->registerAddress)),
+              nullptr);
+}
+
+TEST_F(ParameterImport, UnreadableDatabaseIsReportedAndTheMainListStays) {
+    // A station whose database file is not there, and a parameter set naming it.
+    auto entry = std::make_unique<StationEntry>();
+    entry->description.type = "DD300 Inverter";
+    entry->description.database = "Missing.db";
+    entry->SetStation(5);
+    context.stationList.Append(std::move(entry));
+    ParameterSet set;
+    set.station = 5;
+    set.deviceType = "DD300 Inverter";
+    set.dataBase = "Missing.db";
+    set.groups.push_back({"F00", {{"F00.00", 0, 1}}});
+    const QString path = folder.filePath("missing.parameters");
+    ASSERT_TRUE(ParametersFile::Write(path.toStdString(), set));
+
+    const int rows = list->GetCount();
+    auto box = std::make_shared<AnsweredBox>();
+    AnswerNextMessageBox(QStringLiteral("MessageBoxOKBtn"), box);
+    window->ParameterArea().SetFileChooser([path](bool) { return path; });
+    Click("OpenDataBase");
+    ASSERT_TRUE(
+        ProcessEventsUntil([] { return FindOpenWindow(QStringLiteral("ParameterImportWnd")) == nullptr; }));
+    EXPECT_TRUE(box->seen);
+    EXPECT_FALSE(box->text.isEmpty());
+    EXPECT_EQ(list->GetCount(), rows);
 }
 
 }  // namespace
