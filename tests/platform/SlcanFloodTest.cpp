@@ -162,15 +162,38 @@ TEST(SlcanFlood, SimulatedAdapterKeepsOnlyTheLatestCommandLines) {
     std::string noise;
     for (int i = 0; i < 20000; ++i) noise += "xyz\r";
     noise += "N\r";  // the last line: its answer tells that everything before it was read
-    ASSERT_TRUE(WriteAll(fd, noise.data(), noise.size()));
+    // The adapter refuses each noise line; its answers are read away so neither side's buffer fills.
+    std::atomic<bool> draining{true};
+    std::thread drain([&] {
+        char answers[4096];
+        while (draining) {
+            pollfd pfd{fd, POLLIN, 0};
+            if (poll(&pfd, 1, 10) > 0 && read(fd, answers, sizeof answers) <= 0) break;
+        }
+    });
+    // The simulated adapter may take its time over 20000 lines: write with the test's own deadline.
     const auto deadline = Clock::now() + kNoHang;
+    size_t sent = 0;
+    while (sent < noise.size() && Clock::now() < deadline) {
+        const ssize_t n = write(fd, noise.data() + sent, noise.size() - sent);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+        } else {
+            pollfd pfd{fd, POLLOUT, 0};
+            poll(&pfd, 1, 10);
+        }
+    }
+    const bool written = sent == noise.size();
     std::vector<std::string> commands;
     while (Clock::now() < deadline) {
         commands = line.server.Commands();
         if (!commands.empty() && commands.back() == "N") break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    draining = false;
+    drain.join();
     close(fd);
+    ASSERT_TRUE(written);
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.back(), "N");
     EXPECT_EQ(commands.size(), SlcanServer::kKeptCommands);
