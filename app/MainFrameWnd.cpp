@@ -1,6 +1,7 @@
 #include "app/MainFrameWnd.h"
 
 #include <QCoreApplication>
+#include <QShortcut>
 #include <QDir>
 #include <mutex>
 
@@ -18,6 +19,7 @@
 #include "dialogs/ParamCopyWnd.h"
 #include "layers/NetLayerThread.h"
 #include "layers/ParameterLayerThread.h"
+#include "ui/Button.h"
 #include "ui/Container.h"
 #include "ui/Control.h"
 #include "ui/TabLayout.h"
@@ -42,6 +44,16 @@ constexpr PageOption kPages[] = {
 
 constexpr int kFontSwitchThreshold = 18;
 constexpr int kNoAnswerText = 27;
+
+struct CommandShortcut {
+    const char* key;
+    const char* button;
+};
+
+constexpr CommandShortcut kShortcuts[] = {
+    {"Ctrl+N", "NewProject"},    {"Ctrl+O", "LoadProject"}, {"Ctrl+S", "SaveProject"},
+    {"F5", "ReadSelectedParam"}, {"Ctrl+Q", "ExitApp"},
+};
 
 }  // namespace
 
@@ -154,6 +166,7 @@ void MainFrameWnd::OnCreate() {
     if (ui::Control* disconnect = manager.FindControl(QStringLiteral("DisConnectDevice"))) {
         disconnect->SetText(QString::fromStdString(context.languageTexts.Text(15)));
     }
+    InstallShortcuts();
     // Queues (request 1000, reply 100, command 100) and the running exchange thread; the service
     // layers attach to it once they exist.
     context.StartExchange();
@@ -264,7 +277,9 @@ void MainFrameWnd::OnClick(ui::Control* sender) {
         }
     }
     const QString name = sender->GetName();
-    if (name == QLatin1String("quitbtn")) {
+    if (name == QLatin1String("sysmenubtn")) {
+        ShowSystemMenuAtButton();
+    } else if (name == QLatin1String("quitbtn")) {
         PostQuit(0);
     } else if (name == QLatin1String("ExitApp")) {
         OnExitCommand();
@@ -373,6 +388,33 @@ void MainFrameWnd::OnSwitchLanguage() {
 void MainFrameWnd::ShowSystemMenu(const QPoint& screenPoint) {
     auto* menu = new SysMenu(context, this);
     menu->Init(this, QStringLiteral("SysMenu.xml"), screenPoint);
+}
+
+void MainFrameWnd::InstallShortcuts() {
+    for (const CommandShortcut& entry : kShortcuts) {
+        const QString button = QString::fromLatin1(entry.button);
+        if (GetPaintManager().FindControl(button) == nullptr) continue;
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(entry.key)), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, this, [this, button] { PressCommand(button); });
+    }
+    auto* systemMenu = new QShortcut(QKeySequence(QStringLiteral("Alt+Space")), this);
+    systemMenu->setContext(Qt::WindowShortcut);
+    QObject::connect(systemMenu, &QShortcut::activated, this, [this] { ShowSystemMenuAtButton(); });
+}
+
+void MainFrameWnd::PressCommand(const QString& name) {
+    auto* button = dynamic_cast<ui::Button*>(GetPaintManager().FindControl(name));
+    if (button != nullptr && button->IsEnabled()) button->Activate();
+}
+
+void MainFrameWnd::ShowSystemMenuAtButton() {
+    // Below the title bar's menu button, or below the window's top-left corner without one.
+    QPoint corner = mapToGlobal(QPoint(0, GetPaintManager().GetCaptionRect().bottom() + 1));
+    if (ui::Control* button = GetPaintManager().FindControl(QStringLiteral("sysmenubtn"))) {
+        corner = button->mapToGlobal(QPoint(0, button->height()));
+    }
+    ShowSystemMenu(corner);
 }
 
 void MainFrameWnd::SetEnabledOf(const QString& name, bool enabled) {

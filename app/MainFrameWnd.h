@@ -70,6 +70,11 @@ private:
     bool SwitchPage(const QString& optionName);
     void OnSwitchLanguage();
     void ShowSystemMenu(const QPoint& screenPoint);
+    void ShowSystemMenuAtButton();
+    // Keyboard shortcuts for the commands whose buttons the skin has, and Alt+Space for the system menu.
+    void InstallShortcuts();
+    // Presses the named button as a click would, when it exists and is enabled.
+    void PressCommand(const QString& name);
     void OnRemoveAllDevices();
     void OnRemoveDevice(qintptr iconPointer);
     void OpenDeviceManager(StationIcon* icon);

@@ -49,6 +49,12 @@ void DialogWnd::CloseWithResult(int32_t answer) {
     Close(answer);
 }
 
+bool DialogWnd::OnEscape() {
+    result = kResultCancel;
+    Close(kResultCancel);
+    return true;
+}
+
 void DialogWnd::SetTextOf(const QString& name, const QString& text) {
     if (ui::Control* control = GetPaintManager().FindControl(name)) control->SetText(text);
 }

@@ -23,6 +23,8 @@ public:
     void SetQuitRequest(std::function<void()> request) { quitRequest = std::move(request); }
 
 protected:
+    // Esc answers Cancel.
+    bool OnEscape() override;
     qintptr HandleMessage(quint32 message, quintptr wParam, qintptr lParam) override;
     // Runs once the skin is built.
     virtual void OnSkinBuilt() {}

@@ -1,8 +1,11 @@
 #include "ui/Button.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QShortcut>
+#include <algorithm>
 
 #include "ui/AttributeValues.h"
 #include "ui/ThreadCheck.h"
@@ -12,6 +15,38 @@ namespace ui {
 Button::Button() {
     SetTextAlignment(Qt::AlignCenter);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    SetShowMnemonic(true);
+}
+
+void Button::SetText(const QString& value) {
+    Label::SetText(value);
+    // A longer caption may need a wider button.
+    NeedParentUpdate();
+    const QKeySequence key = QKeySequence::mnemonic(value);
+    if (key.isEmpty()) {
+        delete mnemonic;
+        mnemonic = nullptr;
+        return;
+    }
+    if (mnemonic == nullptr) {
+        mnemonic = new QShortcut(this);
+        mnemonic->setContext(Qt::WindowShortcut);
+        QObject::connect(mnemonic, &QShortcut::activated, this, [this] {
+            if (isVisible()) Activate();
+        });
+    }
+    mnemonic->setKey(key);
+}
+
+void Button::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const bool press = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!press || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        event->ignore();
+        return;
+    }
+    if (!event->isAutoRepeat()) Activate();
 }
 
 void Button::SetNormalImage(const QString& descriptor) {
@@ -40,7 +75,23 @@ void Button::SetDisabledImage(const QString& descriptor) {
 
 void Button::Activate() {
     if (!IsEnabled()) return;
+    if (activationHook) {
+        activationHook();
+        return;
+    }
     Notify(QStringLiteral("click"));
+}
+
+int Button::CaptionWidth() const {
+    constexpr int kCaptionMargin = 8;
+    const int caption = Label::CaptionWidth();
+    return caption > 0 ? caption + 2 * kCaptionMargin : 0;
+}
+
+QSize Button::EstimateSize(const QSize& available) const {
+    QSize size = Label::EstimateSize(available);
+    if (size.width() > 0) size.setWidth(std::max(size.width(), CaptionWidth()));
+    return size;
 }
 
 void Button::SetAttribute(const QString& attribute, const QString& value) {

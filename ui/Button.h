@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
+
 #include "ui/Label.h"
+
+class QShortcut;
 
 namespace ui {
 
@@ -22,6 +26,13 @@ public:
 
     // What a click does; options and check boxes add their selection change.
     virtual void Activate();
+    // A caption with "&x" underlines x and makes Alt+x press the button.
+    void SetText(const QString& value) override;
+    // A button with a caption is at least as wide as the caption with a margin each side.
+    int CaptionWidth() const override;
+    QSize EstimateSize(const QSize& available) const override;
+    // Replaces what a click does (a control's own inner button); no "click" is raised then.
+    void SetActivationHook(std::function<void()> hook) { activationHook = std::move(hook); }
 
     void SetAttribute(const QString& attribute, const QString& value) override;
 
@@ -35,6 +46,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Space and Enter press the focused button.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString normalImage;
@@ -47,6 +60,8 @@ private:
     QColor hotBkColor;
     bool hot = false;
     bool pushed = false;
+    QShortcut* mnemonic = nullptr;
+    std::function<void()> activationHook;
 };
 
 }  // namespace ui

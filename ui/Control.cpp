@@ -6,6 +6,7 @@
 #include "ui/AttributeList.h"
 #include "ui/AttributeValues.h"
 #include "ui/Container.h"
+#include "ui/ControlAccessible.h"
 #include "ui/ImagePainter.h"
 #include "ui/PaintManager.h"
 #include "ui/ThreadCheck.h"
@@ -37,6 +38,8 @@ void Control::SetText(const QString& value) {
     if (text == value) return;
     text = value;
     setAccessibleName(value);
+    AnnounceNameChange(this);
+    UpdateCaptionToolTip();
     update();
     if (auto* container = dynamic_cast<Container*>(parentControl)) container->OnItemChanged(this);
 }
@@ -53,6 +56,7 @@ void Control::SetTag(quintptr value) {
 
 void Control::SetToolTip(const QString& value) {
     UI_CHECK_WINDOW_THREAD();
+    toolTipIsCaption = false;
     setToolTip(value);
     if (auto* container = dynamic_cast<Container*>(parentControl)) container->OnItemChanged(this);
 }
@@ -61,6 +65,9 @@ void Control::SetEnabled(bool value) {
     UI_CHECK_WINDOW_THREAD();
     enabled = value;
     setEnabled(value);
+    QAccessible::State changed;
+    changed.disabled = true;
+    AnnounceStateChange(this, changed);
     OnStateChanged();
     update();
 }
@@ -289,6 +296,68 @@ void Control::Notify(const QString& type, qintptr wParam, qintptr lParam) {
 
 void Control::ApplyFont() {
     if (PaintManager* m = manager.data()) setFont(m->GetFont(fontIndex));
+    UpdateCaptionToolTip();
+}
+
+namespace {
+
+struct CaptionFit {
+    QString plain;
+    bool singleLine = true;
+    bool fitsWidth = true;
+    bool fitsHeight = true;
+    QString shown;
+};
+
+}  // namespace
+
+static CaptionFit FitCaption(const QString& text, bool mnemonic, bool endEllipsis, Qt::Alignment alignment,
+                             const QRect& area, const QFontMetrics& metrics) {
+    CaptionFit fit;
+    fit.plain = text;
+    if (mnemonic) fit.plain.remove(QLatin1Char('&'));
+    fit.singleLine = endEllipsis || (!(alignment & (Qt::AlignTop | Qt::AlignBottom)) && !text.contains('\n'));
+    if (fit.singleLine) {
+        fit.fitsWidth = metrics.horizontalAdvance(fit.plain) <= area.width();
+        fit.fitsHeight = metrics.height() <= area.height() + 2;
+        fit.shown = fit.fitsWidth ? text : metrics.elidedText(fit.plain, Qt::ElideRight, area.width());
+    } else {
+        const QRect needed =
+            metrics.boundingRect(area, static_cast<int>(alignment | Qt::TextWordWrap), fit.plain);
+        fit.fitsHeight = needed.height() <= area.height() + 2;
+        fit.shown = text;
+    }
+    return fit;
+}
+
+void Control::UpdateCaptionToolTip() {
+    if (!drawsCaption) return;
+    const CaptionFit fit = FitCaption(GetText(), showMnemonic, endEllipsis, textAlignment,
+                                      rect().marginsRemoved(textPadding), QFontMetrics(font()));
+    const bool shortened = !GetText().isEmpty() && fit.singleLine && !fit.fitsWidth;
+    if (shortened && (toolTip().isEmpty() || toolTipIsCaption)) {
+        setToolTip(fit.plain);
+        toolTipIsCaption = true;
+    } else if (!shortened && toolTipIsCaption) {
+        setToolTip(QString());
+        toolTipIsCaption = false;
+    }
+}
+
+bool Control::IsCaptionClipped() const {
+    if (!drawsCaption || GetText().isEmpty()) return false;
+    const QRect area = rect().marginsRemoved(textPadding);
+    const CaptionFit fit =
+        FitCaption(GetText(), showMnemonic, endEllipsis, textAlignment, area, QFontMetrics(font()));
+    if (!fit.fitsHeight) return true;
+    if (fit.fitsWidth) return false;
+    // Shortened: only with at least one character before the "…" and the whole caption as tooltip.
+    return fit.shown.size() < 2 || toolTip() != fit.plain;
+}
+
+void Control::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    UpdateCaptionToolTip();
 }
 
 void Control::paintEvent(QPaintEvent*) {
@@ -299,6 +368,16 @@ void Control::paintEvent(QPaintEvent*) {
     PaintStatusImage(painter);
     PaintText(painter);
     PaintBorder(painter);
+    if (hasFocus() && focusProxy() == nullptr) PaintFocusFrame(painter);
+}
+
+void Control::PaintFocusFrame(QPainter& painter) {
+    // A dotted frame inside the edge shows where Space, Enter and the arrow keys go.
+    QPen pen(QColor(0x1D, 0x44, 0x73), 1, Qt::DotLine);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.drawRect(rect().adjusted(2, 2, -3, -3));
 }
 
 void Control::PaintBkColor(QPainter& painter) {
@@ -354,15 +433,18 @@ bool Control::DrawImage(QPainter& painter, const QString& descriptor) {
 void Control::DrawTextIn(QPainter& painter, const QString& value, const QColor& color) {
     if (value.isEmpty()) return;
     const QRect area = rect().marginsRemoved(textPadding);
+    const int mnemonicFlag = showMnemonic ? Qt::TextShowMnemonic : 0;
     painter.setPen(color);
     painter.setFont(font());
     const bool singleLine = !(textAlignment & (Qt::AlignTop | Qt::AlignBottom)) && !value.contains('\n');
     if (endEllipsis || singleLine) {
-        const QString shown =
-            endEllipsis ? painter.fontMetrics().elidedText(value, Qt::ElideRight, area.width()) : value;
-        painter.drawText(area, static_cast<int>(textAlignment | Qt::TextSingleLine), shown);
+        // Too long for one line: shortened with "…" (the tooltip shows the whole caption).
+        const CaptionFit fit =
+            FitCaption(value, showMnemonic, endEllipsis, textAlignment, area, painter.fontMetrics());
+        const QString& shown = fit.shown;
+        painter.drawText(area, static_cast<int>(textAlignment | Qt::TextSingleLine) | mnemonicFlag, shown);
     } else {
-        painter.drawText(area, static_cast<int>(textAlignment | Qt::TextWordWrap), value);
+        painter.drawText(area, static_cast<int>(textAlignment | Qt::TextWordWrap) | mnemonicFlag, value);
     }
 }
 

@@ -113,16 +113,22 @@ public:
     // Tick of a timer started with PaintManager::SetTimer for this control.
     virtual void DoTimer(int timerId) {}
 
+    // Whether the caption is cut: too long or too tall for the control and not shortened with a
+    // tooltip that shows it whole.
+    bool IsCaptionClipped() const;
+
     // Sends a notification from this control to the manager's receivers.
     void Notify(const QString& type, qintptr wParam = 0, qintptr lParam = 0);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     virtual void PaintBkColor(QPainter& painter);
     virtual void PaintBkImage(QPainter& painter);
     virtual void PaintStatusImage(QPainter& painter) {}
     virtual void PaintText(QPainter& painter) {}
     virtual void PaintBorder(QPainter& painter);
+    virtual void PaintFocusFrame(QPainter& painter);
     // Draws an image descriptor into the control (or the given rectangle); false when the file is missing.
     bool DrawImage(QPainter& painter, const QString& descriptor);
     void DrawTextIn(QPainter& painter, const QString& value, const QColor& color);
@@ -131,6 +137,12 @@ protected:
     virtual void OnStateChanged() {}
 
     void SetParentControl(Control* parent) { parentControl = parent; }
+    // Whether the control draws its text as a caption (labels, buttons); the caption checks apply.
+    void SetDrawsCaption(bool value) { drawsCaption = value; }
+    // A caption shortened to fit gets the whole caption as tooltip, unless the skin gave one.
+    void UpdateCaptionToolTip();
+    // Captions draw "&x" as an underlined x (buttons, whose mnemonic presses them).
+    void SetShowMnemonic(bool value) { showMnemonic = value; }
     friend class Container;
 
 private:
@@ -159,6 +171,9 @@ private:
     Qt::Alignment textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     QMargins textPadding;
     bool endEllipsis = false;
+    bool showMnemonic = false;
+    bool toolTipIsCaption = false;
+    bool drawsCaption = false;
     int fontIndex = -1;
     int32_t registerValue = 0;
     uint32_t registerAddr = 0;

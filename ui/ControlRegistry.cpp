@@ -6,6 +6,7 @@
 #include "ui/Button.h"
 #include "ui/CheckBox.h"
 #include "ui/ComboBox.h"
+#include "ui/CommandBar.h"
 #include "ui/Container.h"
 #include "ui/Edit.h"
 #include "ui/HorizontalLayout.h"
@@ -42,6 +43,7 @@ const std::unordered_map<std::string, Factory>& Factories() {
         {"Container", &Make<Container>},
         {"VerticalLayout", &Make<VerticalLayout>},
         {"HorizontalLayout", &Make<HorizontalLayout>},
+        {"CommandBar", &Make<CommandBar>},
         {"TabLayout", &Make<TabLayout>},
         {"Label", &Make<Label>},
         {"Text", &Make<Text>},

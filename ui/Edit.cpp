@@ -14,8 +14,10 @@ Edit::Edit() : lineEdit(new QLineEdit(this)) {
     lineEdit->installEventFilter(this);
     setFocusProxy(lineEdit);
     OnStateChanged();
-    QObject::connect(lineEdit, &QLineEdit::textEdited, this,
-                     [this] { Notify(QStringLiteral("textchanged")); });
+    // Every change but the program's own SetText is the user's, typed or put in by an assistive tool.
+    QObject::connect(lineEdit, &QLineEdit::textChanged, this, [this] {
+        if (!settingText) Notify(QStringLiteral("textchanged"));
+    });
     QObject::connect(lineEdit, &QLineEdit::returnPressed, this, [this] { Notify(QStringLiteral("return")); });
 }
 
@@ -25,7 +27,9 @@ QString Edit::GetText() const {
 
 void Edit::SetText(const QString& value) {
     UI_CHECK_WINDOW_THREAD();
+    settingText = true;
     lineEdit->setText(value);
+    settingText = false;
     lineEdit->setCursorPosition(0);
     Control::SetText(value);
 }

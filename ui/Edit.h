@@ -33,6 +33,7 @@ protected:
 
 private:
     QLineEdit* lineEdit;
+    bool settingText = false;
 };
 
 }  // namespace ui

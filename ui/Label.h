@@ -4,13 +4,27 @@
 
 namespace ui {
 
-// A control that shows its text.
+// A control that shows its text. A caption too long for the label is shortened with "…" and the
+// whole caption becomes its tooltip. With "autowidth" the label is as wide as its caption.
 class Label : public Control {
 public:
+    Label() { SetDrawsCaption(true); }
     QString GetClass() const override { return QStringLiteral("LabelUI"); }
+
+    // Width the caption needs on one line with the text padding, in the control's font.
+    virtual int CaptionWidth() const;
+    bool IsAutoWidth() const { return autoWidth; }
+    void SetAutoWidth(bool value);
+
+    QSize EstimateSize(const QSize& available) const override;
+    void SetText(const QString& value) override;
+    void SetAttribute(const QString& attribute, const QString& value) override;
 
 protected:
     void PaintText(QPainter& painter) override;
+
+private:
+    bool autoWidth = false;
 };
 
 }  // namespace ui

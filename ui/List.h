@@ -41,12 +41,23 @@ public:
 
     void SetScrollPos(const QSize& pos);
     QSize GetScrollPos() const;
+    // Scrolls the body so that the row is wholly in view.
+    void EnsureVisible(int index);
+    // Width of the header's columns; wider than the list, the list scrolls sideways.
+    int GetColumnsWidth() const;
+    QScrollBar* GetHorizontalScrollBar() const { return horizontalScrollBar; }
 
     void SetAttribute(const QString& attribute, const QString& value) override;
+
+protected:
+    void LayoutChildren() override;
+    // Up, Down, Home, End, Page Up and Page Down move the selection; Enter activates the row.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     ListHeader* header;
     ListBody* body;
+    QScrollBar* horizontalScrollBar;
     int currentSelection = -1;
     QColor itemSelectedBkColor = QColor(0xC1, 0xE3, 0xFF);
     QColor itemHotBkColor = QColor(0xE9, 0xF5, 0xFF);

@@ -83,6 +83,11 @@ void ListContainerElement::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
+    if (List* list = GetOwnerList()) list->setFocus(Qt::MouseFocusReason);
+    Select();
+}
+
+void ListContainerElement::Select() {
     QPointer<ListContainerElement> self(this);
     if (List* list = GetOwnerList()) list->SelectItem(GetIndex());
     if (self) Notify(QStringLiteral("itemclick"));

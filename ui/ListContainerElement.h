@@ -20,6 +20,8 @@ public:
     bool IsSelected() const;
     // The owning list's column rectangles in this row's coordinates, spanning the row's height.
     std::vector<QRect> GetColumnSpans() const;
+    // Selects this row in its list and raises "itemclick", as a click on it does.
+    void Select();
 
 protected:
     void LayoutChildren() override;

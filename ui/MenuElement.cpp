@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "ui/AttributeValues.h"
+#include "ui/ControlAccessible.h"
 #include "ui/ThreadCheck.h"
 
 namespace ui {
@@ -22,6 +23,9 @@ MenuElement::MenuElement() {
 void MenuElement::SetChecked(bool value) {
     UI_CHECK_WINDOW_THREAD();
     checked = value;
+    QAccessible::State changed;
+    changed.checked = true;
+    AnnounceStateChange(this, changed);
     update();
 }
 
@@ -34,6 +38,11 @@ void MenuElement::SetAttribute(const QString& attribute, const QString& value) {
 }
 
 void MenuElement::PaintStatusImage(QPainter& painter) {
+    if (GetText().isEmpty()) {
+        // An item without text separates groups of items.
+        painter.fillRect(QRect(8, height() / 2, width() - 16, 1), QColor(0xC8, 0xCE, 0xD8));
+        return;
+    }
     Button::PaintStatusImage(painter);
     if (!checked) return;
     // A drawn tick keeps menus independent of image files.

@@ -1,6 +1,7 @@
 #include "ui/MenuWnd.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 #include "ui/Container.h"
@@ -46,7 +47,60 @@ bool MenuWnd::Init(QWidget* owner, const QString& skin, const QPoint& screenPoin
     setGeometry(frame);
     OnMenuCreated();
     ShowWindow(true);
+    // The keyboard starts on the first item, so Enter or the arrows work at once.
+    MoveFocus(1);
     return true;
+}
+
+std::vector<MenuElement*> MenuWnd::Items() const {
+    std::vector<MenuElement*> items;
+    auto* list = dynamic_cast<Container*>(GetPaintManager().GetRoot());
+    if (list == nullptr) return items;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        auto* item = dynamic_cast<MenuElement*>(list->GetItemAt(i));
+        if (item && item->IsEnabled() && item->IsVisible() && !item->GetText().isEmpty())
+            items.push_back(item);
+    }
+    return items;
+}
+
+void MenuWnd::MoveFocus(int step) {
+    const std::vector<MenuElement*> items = Items();
+    if (items.empty()) return;
+    const auto count = static_cast<int>(items.size());
+    int current = -1;
+    for (int i = 0; i < count; ++i) {
+        if (items[static_cast<size_t>(i)]->hasFocus()) current = i;
+    }
+    const int next = current < 0 ? (step > 0 ? 0 : count - 1) : (current + step + count) % count;
+    items[static_cast<size_t>(next)]->setFocus(Qt::TabFocusReason);
+}
+
+bool MenuWnd::OnEscape() {
+    Receive(kCloseValue);
+    return true;
+}
+
+void MenuWnd::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Down) {
+        MoveFocus(1);
+        return;
+    }
+    if (event->key() == Qt::Key_Up) {
+        MoveFocus(-1);
+        return;
+    }
+    WindowBase::keyPressEvent(event);
+}
+
+void MenuWnd::changeEvent(QEvent* event) {
+    WindowBase::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || IsDestroyed()) return;
+    if (isActiveWindow()) {
+        wasActive = true;
+    } else if (wasActive) {
+        Close(kCloseValue);
+    }
 }
 
 qintptr MenuWnd::HandleMessage(quint32 message, quintptr wParam, qintptr lParam) {

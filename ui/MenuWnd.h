@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "ui/Notification.h"
 #include "ui/WindowBase.h"
 
@@ -27,12 +29,21 @@ public:
     static constexpr int kFirstItemValue = 3;
 
 protected:
+    bool OnEscape() override;
+    // Up and Down move the focus through the enabled items, wrapping at the ends.
+    void keyPressEvent(QKeyEvent* event) override;
+    // A menu that loses the focus to another window closes, as a click outside does.
+    void changeEvent(QEvent* event) override;
     qintptr HandleMessage(quint32 message, quintptr wParam, qintptr lParam) override;
     Qt::WindowFlags NativeFlags(quint32 style) const override;
     virtual void OnMenuCreated() {}
 
 private:
+    std::vector<MenuElement*> Items() const;
+    void MoveFocus(int step);
+
     QString skinName;
+    bool wasActive = false;
 };
 
 }  // namespace ui

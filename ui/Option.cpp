@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "ui/AttributeValues.h"
+#include "ui/ControlAccessible.h"
 #include "ui/PaintManager.h"
 #include "ui/ThreadCheck.h"
 
@@ -32,6 +33,10 @@ void Option::Selected(bool value, bool notify) {
     if (selected == value) return;
     selected = value;
     update();
+    QAccessible::State changed;
+    changed.checked = true;
+    changed.selected = true;
+    AnnounceStateChange(this, changed);
     PaintManager* m = GetManager();
     if (!group.isEmpty()) {
         if (!selected) {

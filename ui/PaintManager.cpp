@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QTimer>
 #include <algorithm>
 
 #include "ui/Container.h"
 #include "ui/Control.h"
+#include "ui/ControlAccessible.h"
 #include "ui/Option.h"
 #include "ui/ThreadCheck.h"
 
@@ -20,16 +22,25 @@ QString& ResourcePath() {
 }
 }  // namespace
 
+bool FontInfo::HasBoldFace(const QString& family) {
+    for (const QString& style : QFontDatabase::styles(family)) {
+        if (QFontDatabase::weight(family, style) >= QFont::DemiBold) return true;
+    }
+    return false;
+}
+
 QFont FontInfo::ToFont() const {
     QFont font(family);
     font.setPixelSize(size > 0 ? size : 12);
-    font.setBold(bold);
+    // A family without a bold face would be smeared into a fake bold: it stays regular then.
+    font.setBold(bold && HasBoldFace(family));
     font.setUnderline(underline);
     font.setItalic(italic);
     return font;
 }
 
 PaintManager::PaintManager(QObject* parent) : QObject(parent) {
+    InstallAccessibility();
     defaultFont.family = QStringLiteral("DejaVu Sans");
     defaultFont.size = 12;
 }

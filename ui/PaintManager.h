@@ -33,6 +33,8 @@ struct FontInfo {
     bool italic = false;
 
     QFont ToFont() const;
+    // Whether the installed family has a real bold face.
+    static bool HasBoldFace(const QString& family);
 };
 
 // The hub of one window's control tree: its root, lookup by name, notifications to the registered

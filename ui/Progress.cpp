@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "ui/AttributeValues.h"
+#include "ui/ControlAccessible.h"
 #include "ui/ImagePainter.h"
 #include "ui/PaintManager.h"
 #include "ui/ThreadCheck.h"
@@ -12,6 +13,7 @@ namespace ui {
 void Progress::SetValue(int newValue) {
     UI_CHECK_WINDOW_THREAD();
     value = newValue;
+    AnnounceValueChange(this, value);
     update();
 }
 

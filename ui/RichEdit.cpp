@@ -11,6 +11,8 @@ namespace ui {
 
 RichEdit::RichEdit() : textEdit(new QPlainTextEdit(this)) {
     textEdit->setFrameShape(QFrame::NoFrame);
+    // Tab moves on to the next control, as everywhere else in the window.
+    textEdit->setTabChangesFocus(true);
     textEdit->installEventFilter(this);
     setFocusProxy(textEdit);
     OnStateChanged();

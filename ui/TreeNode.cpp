@@ -17,6 +17,9 @@ constexpr int kIndentPerLevel = 16;
 TreeNode::TreeNode() : folderButton(new CheckBox), checkBox(new CheckBox), itemLabel(new Label) {
     SetFixedHeight(24);
     SetChildPadding(2);
+    // The tree view takes the focus; its arrow keys reach the nodes.
+    folderButton->setFocusPolicy(Qt::NoFocus);
+    checkBox->setFocusPolicy(Qt::NoFocus);
     folderButton->SetFixedWidth(16);
     folderButton->SetFixedHeight(16);
     folderButton->SetPadding(QMargins(0, 4, 0, 4));

@@ -1,5 +1,7 @@
 #include "ui/TreeView.h"
 
+#include <QKeyEvent>
+
 #include "ui/TreeNode.h"
 
 namespace ui {
@@ -52,6 +54,26 @@ void TreeView::UpdateRowVisibility(TreeNode* node) {
         child->SetVisible(child->IsShownInTree());
         UpdateRowVisibility(child);
     }
+}
+
+void TreeView::keyPressEvent(QKeyEvent* event) {
+    auto* node = dynamic_cast<TreeNode*>(GetItemAt(GetCurSel()));
+    if (node != nullptr) {
+        switch (event->key()) {
+            case Qt::Key_Right:
+                if (node->IsHasChild()) node->SetExpanded(true);
+                return;
+            case Qt::Key_Left:
+                if (node->IsHasChild()) node->SetExpanded(false);
+                return;
+            case Qt::Key_Space:
+                node->SetCheckBoxSelected(!node->IsCheckBoxSelected());
+                return;
+            default:
+                break;
+        }
+    }
+    List::keyPressEvent(event);
 }
 
 }  // namespace ui

@@ -20,6 +20,10 @@ public:
     // Top-level nodes in row order.
     std::vector<TreeNode*> GetRootNodes() const;
 
+protected:
+    // Right expands the selected node, Left collapses it; Space toggles its check box.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     friend class TreeNode;
     // Inserts the rows of a node and its descendants from the given row on; returns the next row.

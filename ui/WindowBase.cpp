@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QPointer>
@@ -11,6 +12,7 @@
 
 #include "ui/Control.h"
 #include "ui/DialogBuilder.h"
+#include "ui/FocusChain.h"
 #include "ui/WindowMessages.h"
 
 namespace ui {
@@ -271,6 +273,11 @@ void WindowBase::showEvent(QShowEvent* event) {
 
 void WindowBase::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
+    if (windowType() == Qt::Popup && !rect().contains(point)) {
+        // Qt's own popup handling closes the popup and hands the click to what lies under it.
+        QWidget::mousePressEvent(event);
+        return;
+    }
     const qintptr hit = SendMessage(Msg::kNcHitTest, 0, PackPoint(point.x(), point.y()));
     if (event->button() == Qt::RightButton) {
         if (hit == HitTest::kCaption) {
@@ -300,6 +307,18 @@ void WindowBase::mousePressEvent(QMouseEvent* event) {
         edges |= Qt::BottomEdge;
     }
     if (edges && native) native->startSystemResize(edges);
+}
+
+void WindowBase::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && OnEscape()) return;
+    QWidget::keyPressEvent(event);
+}
+
+bool WindowBase::focusNextPrevChild(bool next) {
+    Control* target = FocusChain::Next(paintManager.GetRoot(), this, QApplication::focusWidget(), next);
+    if (target == nullptr) return false;
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void WindowBase::mouseMoveEvent(QMouseEvent* event) {

@@ -53,6 +53,8 @@ protected:
     // Builds the skin into this window's manager with the given callback and registers the receiver.
     Control* BuildSkin(const QString& skin, class CreationCallback* callback, NotifyReceiver* receiver);
     void ApplyRoundCorners();
+    // What Esc does when no control used it: nothing here; menus close, dialogs answer Cancel.
+    virtual bool OnEscape() { return false; }
     void Maximize();
     void Restore();
     void SwapMaxRestoreButtons();
@@ -64,6 +66,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Shift+Tab follow the control tree's reading order.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void DestroyWindow();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <functional>
+#include <ostream>
 
 // One QApplication for the whole test program (widgets need it; gtest owns main).
 inline QApplication& TestApplication() {
@@ -34,4 +35,9 @@ inline void Settle() {
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
     }
+}
+
+// Test failures show texts as text.
+inline void PrintTo(const QString& value, std::ostream* out) {
+    *out << '"' << value.toStdString() << '"';
 }

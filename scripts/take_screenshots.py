@@ -1,0 +1,38 @@
+"""Screenshots of every page of the main window at 1000 x 600 with the large font, in both languages.
+
+    dbus-run-session -- /usr/bin/python3 scripts/take_screenshots.py --app build/bin/drivedesk \
+        --screenshots docs/screenshots
+
+Writes main-<language>-large-<page>.png. The screen is 1000 x 600, so the maximised window is too.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+from atspi_driver import WindowSession, WindowTestError, scenario_arguments  # noqa: E402
+
+PAGES = [("hallswitch", "network", "NetBus"), ("paramterArea", "parameters", "ParameterList"),
+         ("MonitorArea", "monitor", "MonitorNet"), ("ShowWaveArea", "waveform", "SampleSetting")]
+
+
+def main():
+    options = scenario_arguments(__doc__)
+    folder = options.screenshots or "docs/screenshots"
+    for language in ("en", "cn"):
+        with WindowSession(options.app, language=language, screen="1000x600x24") as session:
+            width_before = session.extents("ConnectDevice")[2]
+            session.press("fontswitch")
+            session.wait_until(lambda: session.extents("ConnectDevice")[2] > width_before, "the large font")
+            for option, page, shown in PAGES:
+                session.press(option)
+                session.wait_until(lambda: "showing" in session.states(shown), f"the {page} page")
+                session.screenshot(os.path.join(folder, f"main-{language}-large-{page}.png"))
+    print("screenshots in", folder)
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except WindowTestError as error:
+        print(f"FAILED: {error}", file=sys.stderr)
+        sys.exit(1)
