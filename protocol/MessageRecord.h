@@ -51,6 +51,3 @@ struct MessageRecord {
 };
 
 static_assert(sizeof(MessageRecord) == 44, "record layout changed");
-
-// A reply answers a pending request when station, function and address agree; a failed exchange never does.
-bool ReplyMatches(const MessageRecord& reply, const MessageRecord& request);
