@@ -11,6 +11,7 @@
 #include "devicedata/DeviceDescription.h"
 #include "devicedata/LanguageTable.h"
 #include "devicedata/StationList.h"
+#include "files/ParametersFile.h"
 
 class MainFrameWnd;
 class ParamCopyWnd;
@@ -54,6 +55,9 @@ public:
     int32_t language = LanguageTable::kLanguageUnset;
     // Where the language texts and the language choice live.
     std::filesystem::path resourceDatabase;
+
+    // The parameter set read by the last import.
+    ParameterSet importedParameters;
 
     // 1 closed, 2 OK, 3 Cancel: the answer of the last message box.
     int32_t messageBoxResult = 0;

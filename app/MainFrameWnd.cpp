@@ -4,11 +4,14 @@
 
 #include "app/ApplicationContext.h"
 #include "app/MessageBoxes.h"
+#include "app/ParameterCommands.h"
 #include "app/SysMenu.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
 #include "comm/UsbLink.h"
 #include "devicedata/LanguageResources.h"
+#include "dialogs/ParamCopyWnd.h"
+#include "layers/ParameterLayerThread.h"
 #include "ui/Container.h"
 #include "ui/Control.h"
 #include "ui/TabLayout.h"
@@ -30,15 +33,45 @@ constexpr PageOption kPages[] = {
 };
 
 constexpr int kFontSwitchThreshold = 18;
+constexpr int kNoAnswerText = 27;
 
 }  // namespace
 
 MainFrameWnd::MainFrameWnd(ApplicationContext& context)
-    : context(context), guards(context, GetPaintManager()) {
+    : context(context),
+      guards(context, GetPaintManager()),
+      parameterCommands(std::make_unique<ParameterCommands>(context, *this)) {
     quitHandler = [](int code) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     };
+}
+
+MainFrameWnd::~MainFrameWnd() {
+    StopParameterLayer();
+}
+
+void MainFrameWnd::StartParameterLayer() {
+    auto layer = std::make_unique<ParameterLayerThread>(ParameterLayerThread::Collaborators{
+        GetPaintManager(), context, context.stationList, progressCount,
+        [this]() -> CopyReport* { return context.copyDialog; },
+        [this](int unanswered, int total) {
+            const QString text = QString::fromStdString(context.languageTexts.Text(kNoAnswerText));
+            ShowMessageText(context, kNoAnswerText, text.arg(unanswered).arg(total));
+        }});
+    if (context.exchangeThread) context.exchangeThread->Attach(layer.get());
+    layer->Start();
+    context.parameterLayer = std::move(layer);
+}
+
+void MainFrameWnd::StopParameterLayer() {
+    // The layer posts to this window's paint manager: it must be gone before the manager is.
+    if (!context.parameterLayer) return;
+    if (auto* layer = dynamic_cast<ParameterLayerThread*>(context.parameterLayer.get())) {
+        if (context.exchangeThread) context.exchangeThread->Detach(layer);
+    }
+    context.parameterLayer->Stop();
+    context.parameterLayer.reset();
 }
 
 void MainFrameWnd::PostQuit(int code) {
@@ -107,6 +140,7 @@ void MainFrameWnd::OnCreate() {
     // Queues (request 1000, reply 100, command 100) and the running exchange thread; the service
     // layers attach to it once they exist.
     context.StartExchange();
+    StartParameterLayer();
 }
 
 void MainFrameWnd::Notify(ui::Notification& msg) {
@@ -116,6 +150,8 @@ void MainFrameWnd::Notify(ui::Notification& msg) {
         OnClick(msg.sender);
     } else if (msg.type == QLatin1String("selectchanged")) {
         OnSelectChanged(msg.sender);
+    } else if (msg.type == QLatin1String("killfocus")) {
+        parameterCommands->OnKillFocus(msg.sender);
     }
 }
 
@@ -141,6 +177,7 @@ void MainFrameWnd::OnClick(ui::Control* sender) {
         SendMessage(ui::Msg::kSysCommand, ui::SysCommand::kRestore);
         return;
     }
+    if (parameterCommands->OnClick(sender)) return;
     const QString name = sender->GetName();
     if (name == QLatin1String("quitbtn")) {
         PostQuit(0);
@@ -153,6 +190,7 @@ void MainFrameWnd::OnClick(ui::Control* sender) {
 
 void MainFrameWnd::OnSelectChanged(ui::Control* sender) {
     if (sender == nullptr) return;
+    if (parameterCommands->OnSelectChanged(sender)) return;
     SwitchPage(sender->GetName());
 }
 

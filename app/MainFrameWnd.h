@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "app/CommandGuards.h"
 #include "ui/DialogBuilder.h"
@@ -10,6 +11,7 @@
 #include "ui/WindowBase.h"
 
 class ApplicationContext;
+class ParameterCommands;
 
 // The application's one top-level window: builds "MainWindow.xml", starts the exchange thread with
 // the three queues, draws its own title bar (drag, minimise, maximise, restore, close) and dispatches
@@ -22,6 +24,7 @@ public:
     static constexpr quint32 kMsgRemoveDevice = 1027;
 
     explicit MainFrameWnd(ApplicationContext& context);
+    ~MainFrameWnd() override;
 
     QString GetWindowClassName() const override { return QStringLiteral("UIMainFrame"); }
     ui::Control* CreateControl(const QString& className) override;
@@ -36,6 +39,7 @@ public:
     ui::Control* GetMonitorNet() const { return monitorNet; }
     ApplicationContext& Context() const { return context; }
     CommandGuards& Guards() { return guards; }
+    ParameterCommands& ParameterArea() { return *parameterCommands; }
 
     // Rows finished by the running parameter operation; the parameter layer counts it up.
     std::atomic<int32_t> progressCount{0};
@@ -45,6 +49,9 @@ protected:
 
 private:
     void OnCreate();
+    // The parameter layer: created, attached to the exchange thread and started with the window.
+    void StartParameterLayer();
+    void StopParameterLayer();
     void OnWindowInit();
     void OnClick(ui::Control* sender);
     void OnSelectChanged(ui::Control* sender);
@@ -59,6 +66,7 @@ private:
 
     ApplicationContext& context;
     CommandGuards guards;
+    std::unique_ptr<ParameterCommands> parameterCommands;
     ui::Control* netBus = nullptr;
     ui::Control* monitorNet = nullptr;
     ui::Control* closeButton = nullptr;

@@ -41,6 +41,10 @@ void DialogWnd::Notify(ui::Notification& msg) {
         answer = kResultCancel;
     }
     if (answer == 0) return;
+    CloseWithResult(answer);
+}
+
+void DialogWnd::CloseWithResult(int32_t answer) {
     result = answer;
     Close(answer);
 }

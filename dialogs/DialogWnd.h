@@ -29,6 +29,8 @@ protected:
     // Sets a control's text when the skin has it.
     void SetTextOf(const QString& name, const QString& text);
     ui::Control* CloseButton() const { return closeButton; }
+    // Leaves the answer in the caller's result and closes the window.
+    void CloseWithResult(int32_t answer);
 
 private:
     QString skinFile;

@@ -88,7 +88,7 @@ void ListOption::BuildRow(const DeviceData& device, const ParameterRecord& recor
     Add(cell);
     const QString cellName =
         ValueCellName(QStringLiteral("ParameterList"), device.station, DisplayText(record.functionCode));
-    cell->SetName(cellName);
+    NameValueCell(cell, cellName);
 
     for (int textId = 1; textId <= 3; ++textId) Add(MakeRowButton(texts, textId));
     for (const std::string* text :

@@ -23,7 +23,8 @@ void ParameterInputItem::BuildRow(const DeviceData& device, const ParameterRecor
     Add(MakeLabel(record.name, 24));
     ui::Control* cell = CreateValueCell(device, GetRegisterAddr());
     Add(cell);
-    cell->SetName(
+    NameValueCell(
+        cell,
         QStringLiteral("ParameterImport/%1").arg(QString::fromStdString(Utf8ToAnsi(record.functionCode))));
     if (auto* combo = dynamic_cast<ui::ComboBox*>(cell)) {
         const int32_t raw = GetRegister();

@@ -1,8 +1,21 @@
 #include "views/ValueCell.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+
 #include "ui/ComboBox.h"
 #include "ui/Control.h"
 #include "ui/Edit.h"
+
+void NameValueCell(ui::Control* cell, const QString& name) {
+    if (cell == nullptr) return;
+    cell->SetName(name);
+    if (auto* edit = dynamic_cast<ui::Edit*>(cell)) {
+        edit->LineEdit()->setAccessibleDescription(name);
+    } else if (auto* combo = dynamic_cast<ui::ComboBox*>(cell)) {
+        combo->DropDown()->setAccessibleDescription(name);
+    }
+}
 
 void FormatRawValue(ui::Control* target, ui::Control* row) {
     if (target == nullptr || row == nullptr) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,10 @@ private:
     int32_t maximumRaw = 0;
     int32_t minimumRaw = 0;
 };
+
+// Gives a value cell its control name and makes the part that holds the text (the edit line, the
+// drop-down) carry the same accessible description, so assistive tools read the value under that name.
+void NameValueCell(ui::Control* cell, const QString& name);
 
 // Shows the row's raw value (its Register) in target's text through the row's format code. Does nothing
 // when either is missing, the row carries no format fields or no format code, or the code is foreign.

@@ -31,3 +31,4 @@ INSERT INTO Resource VALUES (23, 'ID_MSG_USB_OPEN_FAILED', 'USB设备打开失�
 INSERT INTO Resource VALUES (24, 'ID_MSG_OPEN_USB_FIRST', '请先打开USB设备。', 'Please connect the USB device first.');
 INSERT INTO Resource VALUES (25, 'ID_MSG_CLOSE_USB_FIRST', '请先断开USB设备连接。', 'Please disconnect the USB device first.');
 INSERT INTO Resource VALUES (26, 'ID_MSG_STATION_EXISTS', '该站点地址已存在，请选择其他地址。', 'A station with this address already exists. Choose another address.');
+INSERT INTO Resource VALUES (27, 'ID_MSG_NO_ANSWER', '%1 个功能码（共 %2 个）没有应答。', '%1 of %2 function codes did not answer');

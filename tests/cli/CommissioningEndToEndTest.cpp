@@ -14,6 +14,8 @@ namespace {
 const std::string kServo = kBin + "/DataBase/DemoServo.db";
 const std::string kInverter = kBin + "/DataBase/DemoInverter.db";
 const std::string kBaud = "115200";
+// Generous, so that a loaded machine is not mistaken for a silent drive; only absent stations wait it out.
+const std::string kTimeoutMs = "300";
 
 // The first word of every line of out: the function code or station address it begins with.
 std::vector<std::string> FirstWords(const std::string& out) {
@@ -39,8 +41,9 @@ public:
     }
     CliRun RunWithDatabase(const std::string& database, int station, const std::vector<std::string>& command,
                            const std::string& input = "") const {
-        std::vector<std::string> arguments{"--port", sim.path, "--baud",    kBaud,
-                                           "--db",   database, "--station", std::to_string(station)};
+        std::vector<std::string> arguments{
+            "--port",   sim.path, "--baud", kBaud,       "--timeout",
+            kTimeoutMs, "--db",   database, "--station", std::to_string(station)};
         arguments.insert(arguments.end(), command.begin(), command.end());
         return RunCli(arguments, input);
     }
@@ -203,9 +206,9 @@ TEST(CommissioningCli, ScanFindsExactlyTheStationsThatAnswer) {
     EXPECT_EQ(FirstWords(r.out), found) << r.out;
 
     // An exception is an answer too: a register the drives do not have still finds them.
-    r = bus.Run(1, {"scan", "--to", "20", "--register", "0x3000", "--format", "json"});
+    r = bus.Run(1, {"scan", "--to", "8", "--register", "0x3000", "--format", "json"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(Contains(r.out, "{\"from\":1,\"to\":20,\"register\":12288,\"stations\":[{\"station\":3,"))
+    EXPECT_TRUE(Contains(r.out, "{\"from\":1,\"to\":8,\"register\":12288,\"stations\":[{\"station\":3,"))
         << r.out;
     EXPECT_TRUE(Contains(r.out, "\"reply\":\"exception 2\"}")) << r.out;
     EXPECT_FALSE(Contains(r.out, "\"station\":5,")) << r.out;
@@ -217,8 +220,9 @@ TEST(CommissioningCli, BackupAndRestoreOverAnSlcanAdapter) {
     TempFolder folder;
     const std::string file = folder.File("can.parameters");
     const auto run = [&](int station, std::vector<std::string> command) {
-        std::vector<std::string> arguments{"--link", "can",  "--can",     "slcan:" + sim.path,
-                                           "--db",   kServo, "--station", std::to_string(station)};
+        std::vector<std::string> arguments{"--link",    "can",     "--can", "slcan:" + sim.path,
+                                           "--timeout", kTimeoutMs};
+        arguments.insert(arguments.end(), {"--db", kServo, "--station", std::to_string(station)});
         arguments.insert(arguments.end(), command.begin(), command.end());
         return RunCli(arguments);
     };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <memory>
 
 #include "ParameterDevice.h"
@@ -90,6 +91,9 @@ TEST_F(ParameterRows, RowHasElevenChildrenInColumnOrder) {
     EXPECT_EQ(row->ValueCell()->GetText(), "");  // empty until the first read
     EXPECT_EQ(row->ValueCell()->GetName(), "ParameterList/7/F01.02");
     EXPECT_EQ(row->ValueCell()->accessibleDescription(), "ParameterList/7/F01.02");
+    // The edit line holding the text answers to the same description.
+    EXPECT_EQ(dynamic_cast<ui::Edit*>(row->ValueCell())->LineEdit()->accessibleDescription(),
+              "ParameterList/7/F01.02");
     EXPECT_EQ(row->ValueCell()->GetBorderColor().rgba(), 0x000000FFu);
 }
 

@@ -1,0 +1,397 @@
+#include "app/ParameterCommands.h"
+
+#include <QFileDialog>
+
+#include "app/ApplicationContext.h"
+#include "app/MainFrameWnd.h"
+#include "app/MessageBoxes.h"
+#include "comm/LinkDevice.h"
+#include "comm/LinkThread.h"
+#include "devicedata/DataBaseFolder.h"
+#include "devicedata/ParameterDetail.h"
+#include "devicedata/TextConversion.h"
+#include "dialogs/MoreDetail.h"
+#include "dialogs/ParamCopyWnd.h"
+#include "dialogs/ParameterImportWnd.h"
+#include "files/ParametersFile.h"
+#include "layers/ParameterArea.h"
+#include "layers/ParameterLayerThread.h"
+#include "ui/CheckBox.h"
+#include "ui/ComboBox.h"
+#include "ui/Edit.h"
+#include "ui/List.h"
+#include "ui/ListBody.h"
+#include "ui/Progress.h"
+#include "ui/TreeNode.h"
+#include "ui/TreeView.h"
+#include "views/ListOption.h"
+#include "views/ParameterTree.h"
+
+namespace {
+
+QString Latin(const char* text) {
+    return QString::fromLatin1(text);
+}
+
+ListOption* RowOf(ui::Control* control) {
+    return control ? dynamic_cast<ListOption*>(control->GetParent()) : nullptr;
+}
+
+}  // namespace
+
+ParameterCommands::ParameterCommands(ApplicationContext& context, MainFrameWnd& window)
+    : context(context), window(window) {}
+
+ParameterLayerThread* ParameterCommands::Layer() const {
+    return dynamic_cast<ParameterLayerThread*>(context.parameterLayer.get());
+}
+
+ui::PaintManager& ParameterCommands::Manager() const {
+    return window.GetPaintManager();
+}
+
+void ParameterCommands::SendLayer(uint32_t type, int32_t* rowIndex) {
+    ParameterLayerThread* layer = Layer();
+    if (layer == nullptr) return;
+    ThreadMessage message;
+    message.type = type;
+    message.record = rowIndex;
+    message.length = rowIndex ? sizeof(int32_t) : 0;
+    layer->OnMessage(0, &message);
+}
+
+void ParameterCommands::SetProgress(int value, int maximum) {
+    if (auto* bar = dynamic_cast<ui::Progress*>(Manager().FindControl(Latin(parameter_area::kProgress)))) {
+        bar->SetMaxValue(maximum);
+        bar->SetValue(value);
+        window.progressCount = 0;
+    }
+}
+
+void ParameterCommands::ClearSelectAllParameter() {
+    if (auto* box = dynamic_cast<ui::CheckBox*>(Manager().FindControl(Latin(parameter_area::kSelectAll)))) {
+        box->SetCheck(false, false);
+    }
+}
+
+bool ParameterCommands::OnClick(ui::Control* sender) {
+    if (sender == nullptr) return false;
+    if (ListOption* row = RowOf(sender)) {
+        OnRowClick(sender, row->GetItemIndex(sender), row->GetIndex());
+        return true;
+    }
+    const QString name = sender->GetName();
+    if (name == QLatin1String("ReadAllParam")) {
+        RunGroupOperation(true, false);
+    } else if (name == QLatin1String("ReadSelectedParam")) {
+        RunGroupOperation(false, false);
+    } else if (name == QLatin1String("WriteAllParam")) {
+        RunGroupOperation(true, true);
+    } else if (name == QLatin1String("WriteSelectedParam")) {
+        RunGroupOperation(false, true);
+    } else if (name == QLatin1String("ParamCancelButton")) {
+        CancelOperation();
+    } else if (name == QLatin1String("ParamCopyButton")) {
+        OpenCopyDialog();
+    } else if (name == QLatin1String("JoinParamSetting")) {
+        JoinParamSetting();
+    } else if (name == QLatin1String("CancelParamSetting")) {
+        CancelParamSetting();
+    } else if (name == QLatin1String("OpenDataBase")) {
+        ImportParameters();
+    } else if (name == QLatin1String("SaveParameters")) {
+        ExportParameters();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ParameterCommands::OnSelectChanged(ui::Control* sender) {
+    if (sender == nullptr) return false;
+    const QString name = sender->GetName();
+    auto* box = dynamic_cast<ui::CheckBox*>(sender);
+    if (box == nullptr) return false;
+    if (name == QLatin1String("SelectAll")) {
+        if (auto* tree =
+                dynamic_cast<ui::TreeView*>(Manager().FindControl(QStringLiteral("ParamsettingTree")))) {
+            for (ui::TreeNode* node : tree->GetRootNodes()) node->SetCheckBoxSelected(box->GetCheck());
+        }
+        return true;
+    }
+    if (name == QLatin1String(parameter_area::kSelectAll)) {
+        if (ui::List* list = parameter_area::FindList(Manager())) {
+            parameter_area::ForEachRow(*list, [&](ListOption& row, int) { row.SetTicked(box->GetCheck()); });
+        }
+        return true;
+    }
+    return false;
+}
+
+bool ParameterCommands::OnKillFocus(ui::Control* sender) {
+    auto* edit = dynamic_cast<ui::Edit*>(sender);
+    if (edit == nullptr) return false;
+    auto* fields = dynamic_cast<ValueRowFields*>(edit->GetParent());
+    if (fields == nullptr) return false;
+    ValidateValueText(edit, fields->GetFormatCode(), fields->GetMinimumRaw(), fields->GetMaximumRaw());
+    return true;
+}
+
+void ParameterCommands::OnRowClick(ui::Control* sender, int childIndex, int rowIndex) {
+    if (childIndex == ListOption::kDetailButton) {
+        if (ListOption* row = RowOf(sender)) ShowDetail(row->GetRegisterAddr());
+        return;
+    }
+    if (!window.Guards().RequireOpenLink()) return;
+    if (childIndex != ListOption::kReadButton && childIndex != ListOption::kWriteButton) return;
+    SetProgress(0, 1);
+    context.modeWord.Set(CommContext::kModeNormal);
+    int32_t index = rowIndex;
+    SendLayer(childIndex == ListOption::kReadButton ? ParameterLayerThread::kReadRow
+                                                    : ParameterLayerThread::kWriteRow,
+              &index);
+}
+
+void ParameterCommands::ShowDetail(uint32_t registerAddress) {
+    ui::List* list = parameter_area::FindList(Manager());
+    if (list == nullptr) return;
+    StationEntry* station = context.stationList.Find(static_cast<int32_t>(list->GetRegisterAddr()));
+    if (station == nullptr) return;
+    const std::string path = (DataBaseFolder() / station->description.database).string();
+    for (const ParameterDetail& detail : ReadParameterDetails(path, static_cast<int32_t>(registerAddress))) {
+        auto* dialog = new MoreDetail(context.messageBoxResult);
+        dialog->SetDetail(QString::fromStdString(Utf8ToAnsi(detail.functionCode)),
+                          QString::fromStdString(Utf8ToAnsi(detail.minimumText)),
+                          QString::fromStdString(Utf8ToAnsi(detail.maximumText)),
+                          QString::fromStdString(Utf8ToAnsi(detail.defaultText)),
+                          QString::fromStdString(Utf8ToAnsi(detail.helpText)));
+        OpenModalChild(dialog, &window, QStringLiteral("MessageBox"));
+    }
+}
+
+void ParameterCommands::RunGroupOperation(bool all, bool write) {
+    if (!window.Guards().RequireOpenLink()) return;
+    context.modeWord.Set(CommContext::kModeNormal);
+    ui::List* list = parameter_area::FindList(Manager());
+    int taking = 0;
+    if (list != nullptr) {
+        parameter_area::ForEachRow(*list, [&](ListOption& row, int) {
+            if (all) row.SetTicked(true);
+            if (!row.IsTicked()) return;
+            ++taking;
+            for (int child : {ListOption::kCheckBox, ListOption::kReadButton, ListOption::kWriteButton}) {
+                if (ui::Control* control = row.Child(child)) control->SetEnabled(false);
+            }
+        });
+        if (all) taking = list->GetCount();
+    }
+    SetProgress(0, taking);
+    SendLayer(write ? ParameterLayerThread::kWriteSelected : ParameterLayerThread::kReadSelected);
+    parameter_area::SetOperationButtonsEnabled(Manager(), false);
+}
+
+void ParameterCommands::CancelOperation() {
+    if (ParameterLayerThread* layer = Layer()) {
+        layer->Inbox().Reset();
+        layer->CancelOperation();
+    }
+    if (context.exchangeThread) context.exchangeThread->ResetQueues();
+    if (LinkThread* link = context.ActiveDevice().GetLink()) link->Inbox().Reset();
+    context.modeWord.Set(CommContext::kModeNormal);
+    parameter_area::EndOperation(Manager());
+    window.progressCount = 0;
+    if (auto* bar = dynamic_cast<ui::Progress*>(Manager().FindControl(Latin(parameter_area::kProgress)))) {
+        bar->SetValue(0);
+    }
+    ClearSelectAllParameter();
+}
+
+void ParameterCommands::OpenCopyDialog() {
+    ui::List* list = parameter_area::FindList(Manager());
+    auto* tree = dynamic_cast<ui::TreeView*>(Manager().FindControl(QStringLiteral("ParamsettingTree")));
+    if (list != nullptr && tree != nullptr) {
+        // The tree's nodes follow the rows' values, so a copy made later still sees them.
+        parameter_area::ForEachRow(*list, [&](ListOption& row, int) {
+            const std::string code = row.FunctionCode().toStdString();
+            auto* combo = dynamic_cast<ui::ComboBox*>(row.ValueCell());
+            const int32_t value = combo ? combo->GetCurSel() : row.GetRegister();
+            for (ui::TreeNode* group : tree->GetRootNodes()) {
+                if (code.rfind(group->GetText().toStdString(), 0) != 0) continue;
+                for (int i = 0; i < group->GetCountChild(); ++i) {
+                    ui::TreeNode* node = group->GetChildNode(i);
+                    if (node->GetText().toStdString().rfind(code, 0) != 0) continue;
+                    node->SetRegisterAddr(row.GetRegisterAddr());
+                    node->SetRegister(value);
+                }
+            }
+        });
+    }
+    context.modeWord.Set(CommContext::kModeCopy);
+    auto* dialog = new ParamCopyWnd(
+        ParamCopyWnd::Collaborators{context, context.stationList, Manager(), context.currentDeviceType,
+                                    Layer(), [this](int code) { ShowMessageBox(context, code); }},
+        context.messageBoxResult);
+    context.copyDialog = dialog;
+    OpenModalChild(dialog, &window, QStringLiteral("ParamCopyWnd"));
+    context.copyDialog = nullptr;
+    context.modeWord.Set(CommContext::kModeNormal);
+}
+
+void ParameterCommands::JoinParamSetting() {
+    ClearSelectAllParameter();
+    if (!window.Guards().RequireIdle()) return;
+    ParameterLayerThread* layer = Layer();
+    if (layer) layer->PauseAndWait();
+    ui::List* list = parameter_area::FindList(Manager());
+    auto* label = Manager().FindControl(QStringLiteral("paramterArea"));
+    auto* tree = dynamic_cast<ui::TreeView*>(Manager().FindControl(QStringLiteral("ParamsettingTree")));
+    if (list != nullptr) {
+        list->RemoveAll();
+        list->SetScrollPos(QSize(0, 0));
+        StationEntry* station =
+            label ? context.stationList.Find(static_cast<int32_t>(label->GetRegisterAddr())) : nullptr;
+        if (context.modeWord.Get() == CommContext::kModeNormal && station != nullptr && tree != nullptr) {
+            const DeviceData& device = station->Data();
+            for (ui::TreeNode* group : tree->GetRootNodes()) {
+                for (int i = 0; i < group->GetCountChild(); ++i) {
+                    ui::TreeNode* node = group->GetChildNode(i);
+                    if (!node->IsCheckBoxSelected()) continue;
+                    const ParameterRecord* record =
+                        device.FindParameter(static_cast<int32_t>(node->GetRegisterAddr()));
+                    if (record == nullptr) continue;
+                    auto* row = new ListOption;
+                    list->Add(row);
+                    row->SetFixedHeight(ListOption::kRowHeight);
+                    row->SetRegisterAddr(node->GetRegisterAddr());
+                    row->SetRegister(record->lastValue.load());
+                    row->BuildRow(device, *record, context.languageTexts);
+                }
+            }
+        }
+    }
+    if (layer) layer->Resume();
+}
+
+void ParameterCommands::CancelParamSetting() {
+    if (!window.Guards().RequireIdle()) return;
+    ui::List* list = parameter_area::FindList(Manager());
+    if (list == nullptr) return;
+    std::vector<ListOption*> ticked;
+    parameter_area::ForEachRow(*list, [&](ListOption& row, int) {
+        if (row.IsTicked()) ticked.push_back(&row);
+    });
+    for (ListOption* row : ticked) list->Remove(row);
+    SetProgress(0, list->GetCount());
+    window.progressCount = 0;
+    list->SetScrollPos(QSize(0, 0));
+}
+
+QString ParameterCommands::ChooseFile(bool save) {
+    if (chooseFile) return chooseFile(save);
+    const QString filter = QStringLiteral("parameters File (*.parameters)");
+    return save ? QFileDialog::getSaveFileName(&window, QString(), QString(), filter)
+                : QFileDialog::getOpenFileName(&window, QString(), QString(), filter);
+}
+
+void ParameterCommands::ImportParameters() {
+    if (!window.Guards().RequireIdle()) return;
+    if (context.stationList.Empty()) {
+        ShowMessageBox(context, 16);
+        return;
+    }
+    auto* tree = dynamic_cast<ui::TreeView*>(Manager().FindControl(QStringLiteral("ParamsettingTree")));
+    if (tree != nullptr && tree->GetCount() == 0) {
+        ShowMessageBox(context, 17);
+        return;
+    }
+    const QString path = ChooseFile(false);
+    if (path.isEmpty()) return;
+    context.importedParameters = ParameterSet{};
+    ParametersFile::Read(path.toStdString(), context.importedParameters);
+    context.currentDeviceType = context.importedParameters.deviceType;
+    bool typeKnown = false;
+    bool dataBaseKnown = false;
+    for (const auto& station : context.stationList) {
+        typeKnown = typeKnown || station->description.type == context.currentDeviceType;
+        dataBaseKnown = dataBaseKnown || station->description.database == context.importedParameters.dataBase;
+    }
+    if (!typeKnown) {
+        ShowMessageBox(context, 18);
+        return;
+    }
+    if (!dataBaseKnown) {
+        ShowMessageBox(context, 21);
+        return;
+    }
+    auto* dialog = new ParameterImportWnd(
+        ParameterImportWnd::Collaborators{
+            context.importedParameters, DataBaseFolder(), Manager(), context.languageTexts, Layer(),
+            [this](const QString& error) { ShowMessageText(context, 0, error); }},
+        context.messageBoxResult);
+    OpenModalChild(dialog, &window, QStringLiteral("ParameterImportWnd"));
+}
+
+void ParameterCommands::ExportParameters() {
+    ui::Control* label = Manager().FindControl(QStringLiteral("paramterArea"));
+    const int32_t station = label ? static_cast<int32_t>(label->GetRegisterAddr()) : 0;
+    if (context.stationList.Find(station) == nullptr) {
+        ShowMessageBox(context, 7);
+        return;
+    }
+    if (!window.Guards().RequireIdle()) return;
+    const QString chosen = ChooseFile(true);
+    if (chosen.isEmpty()) return;
+    // The station whose rows are shown, so the file always matches the list it was made from.
+    StationEntry* source = context.stationList.Find(station);
+    std::vector<std::string> rowCodes;
+    if (ui::List* list = parameter_area::FindList(Manager())) {
+        parameter_area::ForEachRow(
+            *list, [&](ListOption& row, int) { rowCodes.push_back(row.FunctionCode().toStdString()); });
+    }
+    // A function code is written when a listed row starts with its group's code and with its own code.
+    auto listed = [&](const ParameterGroup& group, const ParameterRecord& record) {
+        for (const std::string& code : rowCodes) {
+            if (code.rfind(group.code, 0) == 0 && code.rfind(record.functionCode, 0) == 0) return true;
+        }
+        return false;
+    };
+    const ParameterSet set =
+        ParametersFile::FromDeviceData(source->Data(), station, source->description.type,
+                                       source->description.database, ParametersFile::ExportValue, listed);
+    std::string error;
+    if (!ParametersFile::Write(ParametersFile::WithExtension(chosen.toStdString()), set, &error)) {
+        ShowMessageText(context, 0, QString::fromStdString(error));
+    }
+}
+
+void ParameterCommands::LoadStationParameters(StationEntry& station) {
+    ParameterLayerThread* layer = Layer();
+    if (layer) layer->PauseAndWait();
+    const DeviceData& device = station.Data();
+    if (ui::Control* label = Manager().FindControl(QStringLiteral("paramterArea"))) {
+        label->SetText(QString::fromStdString(context.languageTexts.Text(13)) +
+                       QString::number(station.station));
+        label->SetRegisterAddr(static_cast<uint32_t>(station.station));
+    }
+    context.currentDeviceType = station.description.type;
+    if (ui::List* list = parameter_area::FindList(Manager())) {
+        list->GetBody()->SetDelayedDestroy(false);
+        list->RemoveAll();
+        list->SetRegisterAddr(static_cast<uint32_t>(station.station));
+        for (const auto& group : device.groups) {
+            for (const ParameterRecord* record : group->parameters) {
+                auto* row = new ListOption;
+                row->SetRegisterAddr(static_cast<uint32_t>(record->registerAddress));
+                row->SetRegister(record->initialValue);
+                list->Add(row);
+                row->BuildRow(device, *record, context.languageTexts);
+                row->SetFixedHeight(ListOption::kRowHeight);
+            }
+        }
+    }
+    if (auto* tree = dynamic_cast<ui::TreeView*>(Manager().FindControl(QStringLiteral("ParamsettingTree")))) {
+        BuildParameterTree(*tree, device);
+    }
+    if (layer) layer->Resume();
+    ClearSelectAllParameter();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class ApplicationContext;
+class MainFrameWnd;
+class ParameterLayerThread;
+class StationEntry;
+
+namespace ui {
+class Control;
+class PaintManager;
+}  // namespace ui
+
+// The main window's commands of the parameter area: the row buttons, reading and writing the ticked
+// or all rows through the parameter layer, cancelling, the copy to other stations, choosing the listed
+// function codes, selecting all, importing and exporting parameter sets, the value check when a value
+// box loses the focus, and loading a station into the area.
+class ParameterCommands {
+public:
+    ParameterCommands(ApplicationContext& context, MainFrameWnd& window);
+
+    // Each returns true when the notification was a parameter-area command (handled here).
+    bool OnClick(ui::Control* sender);
+    bool OnSelectChanged(ui::Control* sender);
+    bool OnKillFocus(ui::Control* sender);
+
+    // Shows the station's function codes in the list (all of them) and its groups in the tree.
+    void LoadStationParameters(StationEntry& station);
+
+    // Replaces the open and save dialogs of the parameters file (tests answer them); an empty path is
+    // a cancelled dialog.
+    void SetFileChooser(std::function<QString(bool save)> chooser) { chooseFile = std::move(chooser); }
+
+private:
+    ParameterLayerThread* Layer() const;
+    ui::PaintManager& Manager() const;
+    void SendLayer(uint32_t type, int32_t* rowIndex = nullptr);
+    void OnRowClick(ui::Control* sender, int childIndex, int rowIndex);
+    void ShowDetail(uint32_t registerAddress);
+    void RunGroupOperation(bool all, bool write);
+    void CancelOperation();
+    void OpenCopyDialog();
+    void JoinParamSetting();
+    void CancelParamSetting();
+    void ImportParameters();
+    void ExportParameters();
+    QString ChooseFile(bool save);
+    void SetProgress(int value, int maximum);
+    void ClearSelectAllParameter();
+
+    ApplicationContext& context;
+    MainFrameWnd& window;
+    std::function<QString(bool save)> chooseFile;
+};

@@ -1,0 +1,75 @@
+#include "layers/OutstandingRequests.h"
+
+#include <algorithm>
+
+#include "protocol/DriveCodes.h"
+
+namespace {
+
+// The request function a reply answers: a refusal carries the function with the exception flag set.
+uint32_t AnsweredFunction(uint32_t replyFunction) {
+    return replyFunction & ~static_cast<uint32_t>(FunctionCode::kExceptionFlag);
+}
+
+}  // namespace
+
+uint64_t OutstandingRequests::Begin(std::chrono::milliseconds watchdogTime, Clock::time_point now) {
+    std::lock_guard guard(lock);
+    waiting.clear();
+    total = 0;
+    watchdog = watchdogTime;
+    lastProgress = now;
+    return ++operation;
+}
+
+void OutstandingRequests::Add(const MessageRecord& request) {
+    std::lock_guard guard(lock);
+    waiting.push_back(request);
+    ++total;
+}
+
+void OutstandingRequests::Cancel() {
+    std::lock_guard guard(lock);
+    waiting.clear();
+    total = 0;
+    ++operation;
+}
+
+bool OutstandingRequests::Take(const MessageRecord& reply, Clock::time_point now) {
+    if (reply.IsFailure()) return false;
+    std::lock_guard guard(lock);
+    const uint32_t function = AnsweredFunction(reply.function);
+    auto match = std::find_if(waiting.begin(), waiting.end(), [&](const MessageRecord& request) {
+        return request.station == reply.station && request.function == function &&
+               request.addressHigh == reply.addressHigh && request.addressLow == reply.addressLow;
+    });
+    if (match == waiting.end()) return false;
+    waiting.erase(match);
+    lastProgress = now;
+    return true;
+}
+
+OutstandingRequests::Unanswered OutstandingRequests::Expire(Clock::time_point now) {
+    std::lock_guard guard(lock);
+    Unanswered result;
+    if (waiting.empty() || now - lastProgress <= watchdog) return result;
+    result.operation = operation;
+    result.total = total;
+    result.requests.swap(waiting);
+    return result;
+}
+
+uint64_t OutstandingRequests::Operation() const {
+    std::lock_guard guard(lock);
+    return operation;
+}
+
+std::size_t OutstandingRequests::Count() const {
+    std::lock_guard guard(lock);
+    return waiting.size();
+}
+
+int OutstandingRequests::Total() const {
+    std::lock_guard guard(lock);
+    return total;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "protocol/MessageRecord.h"
+
+// The requests of the running parameter operation that still wait for their answer, with the time of
+// the last answer. Filled on the window thread when the operation starts, emptied by the layer's worker
+// as answers arrive; a watchdog ends the operation when nothing has arrived for too long.
+class OutstandingRequests {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Unanswered {
+        uint64_t operation = 0;
+        int total = 0;
+        std::vector<MessageRecord> requests;
+    };
+
+    // Starts a new operation (forgetting the previous one); returns its number.
+    uint64_t Begin(std::chrono::milliseconds watchdog, Clock::time_point now = Clock::now());
+    void Add(const MessageRecord& request);
+    // Forgets the running operation, so nothing more counts toward it.
+    void Cancel();
+
+    // Removes the request the reply answers (a refusal answers the request of its function) and
+    // restarts the watchdog; false when the reply answers no outstanding request.
+    bool Take(const MessageRecord& reply, Clock::time_point now = Clock::now());
+    // When requests are left and nothing arrived within the watchdog time: ends the operation and
+    // returns what went unanswered; otherwise returns an empty list.
+    Unanswered Expire(Clock::time_point now = Clock::now());
+
+    uint64_t Operation() const;
+    std::size_t Count() const;
+    int Total() const;
+
+private:
+    mutable std::mutex lock;
+    std::vector<MessageRecord> waiting;
+    uint64_t operation = 0;
+    int total = 0;
+    std::chrono::milliseconds watchdog{0};
+    Clock::time_point lastProgress{};
+};

@@ -1,0 +1,49 @@
+#include "layers/ParameterArea.h"
+
+#include "ui/CheckBox.h"
+#include "ui/List.h"
+#include "ui/PaintManager.h"
+#include "views/ListOption.h"
+
+namespace parameter_area {
+
+ui::List* FindList(ui::PaintManager& manager) {
+    return dynamic_cast<ui::List*>(manager.FindControl(QString::fromLatin1(kList)));
+}
+
+void ForEachRow(ui::List& list, const std::function<void(ListOption&, int)>& visit) {
+    for (int i = 0; i < list.GetCount(); ++i) {
+        if (auto* row = dynamic_cast<ListOption*>(list.GetItemAt(i))) visit(*row, i);
+    }
+}
+
+ListOption* FindRow(ui::List& list, uint32_t registerAddress) {
+    for (int i = 0; i < list.GetCount(); ++i) {
+        auto* row = dynamic_cast<ListOption*>(list.GetItemAt(i));
+        if (row != nullptr && row->GetRegisterAddr() == registerAddress) return row;
+    }
+    return nullptr;
+}
+
+void SetOperationButtonsEnabled(ui::PaintManager& manager, bool enabled) {
+    for (const char* name : kOperationButtons) {
+        if (ui::Control* button = manager.FindControl(QString::fromLatin1(name))) button->SetEnabled(enabled);
+    }
+}
+
+void EndOperation(ui::PaintManager& manager) {
+    SetOperationButtonsEnabled(manager, true);
+    if (ui::List* list = FindList(manager)) {
+        ForEachRow(*list, [](ListOption& row, int) {
+            row.SetTicked(false);
+            for (int child : {ListOption::kCheckBox, ListOption::kReadButton, ListOption::kWriteButton}) {
+                if (ui::Control* control = row.Child(child)) control->SetEnabled(true);
+            }
+        });
+    }
+    if (auto* selectAll = dynamic_cast<ui::CheckBox*>(manager.FindControl(QString::fromLatin1(kSelectAll)))) {
+        selectAll->SetCheck(false, false);
+    }
+}
+
+}  // namespace parameter_area

@@ -1,0 +1,342 @@
+#include <QTemporaryDir>
+#include <filesystem>
+
+#include "AppTestSupport.h"
+#include "app/ParameterCommands.h"
+#include "comm/ExChangeThread.h"
+#include "devicedata/DataBaseFolder.h"
+#include "devicedata/DeviceDataLoader.h"
+#include "dialogs/ParamCopyWnd.h"
+#include "files/ParametersFile.h"
+#include "layers/ParameterArea.h"
+#include "layers/ParameterLayerThread.h"
+#include "protocol/DriveCodes.h"
+#include "ui/CheckBox.h"
+#include "ui/ComboBox.h"
+#include "ui/Edit.h"
+#include "ui/List.h"
+#include "ui/Progress.h"
+#include "ui/TreeNode.h"
+#include "ui/TreeView.h"
+#include "views/ListOption.h"
+
+namespace {
+
+// The main window with the demo inverter as station 1 (and 2) shown in the parameter area. The link
+// type is one without a device, so the commands need no open link; replies are handed to the running
+// parameter layer as the exchange thread would.
+class ParameterArea : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        context.linkType = 0;
+        for (int32_t address : {1, 2}) {
+            auto entry = std::make_unique<StationEntry>();
+            entry->description.type = "DD300 Inverter";
+            entry->description.database = "DemoInverter.db";
+            ASSERT_EQ(LoadDeviceData((DataBaseFolder() / "DemoInverter.db").string(), entry.get()), 1);
+            entry->SetStation(address);
+            context.stationList.Append(std::move(entry));
+        }
+        window->ParameterArea().LoadStationParameters(*context.stationList.Find(1));
+        list = parameter_area::FindList(window->GetPaintManager());
+        ASSERT_NE(list, nullptr);
+        Settle();
+    }
+
+    ParameterLayerThread& Layer() { return dynamic_cast<ParameterLayerThread&>(*context.parameterLayer); }
+
+    ListOption* Row(int index) { return dynamic_cast<ListOption*>(list->GetItemAt(index)); }
+
+    void Answer(const MessageRecord& request, uint16_t value) {
+        MessageRecord reply = request;
+        if (reply.function == FunctionCode::kReadRegisters) reply.byteCount = 2;
+        reply.SetValue(0, value);
+        ThreadMessage message{&reply, sizeof(reply), ThreadMessage::kDeliver};
+        Layer().OnMessage(0, &message);
+    }
+
+    // Stops the exchange thread so that requests stay on the request queue for the test to read.
+    void HoldRequests() {
+        context.exchangeThread->Quit();
+        context.exchangeThread->Stop();
+    }
+
+    std::vector<MessageRecord> TakeRequests() {
+        std::vector<MessageRecord> requests;
+        MessageRecord request;
+        while (context.requestQueue->Get(request)) requests.push_back(request);
+        return requests;
+    }
+
+    // A click on a main-window control, whether or not its page is shown.
+    void Click(const char* name) {
+        ui::Control* control = Find(name);
+        ASSERT_NE(control, nullptr) << name;
+        window->GetPaintManager().SendNotify(control, QStringLiteral("click"));
+    }
+
+    ui::List* list = nullptr;
+};
+
+TEST_F(ParameterArea, LoadingAStationListsEveryFunctionCodeAndItsGroups) {
+    const DeviceData& device = context.stationList.Find(1)->Data();
+    EXPECT_EQ(list->GetCount(), static_cast<int>(device.GroupedParameterCount()));
+    EXPECT_EQ(list->GetRegisterAddr(), 1u);
+    EXPECT_EQ(Find("paramterArea")->GetRegisterAddr(), 1u);
+    EXPECT_EQ(Find("paramterArea")->GetText(), "text 131");
+    EXPECT_EQ(context.currentDeviceType, "DD300 Inverter");
+    auto* tree = dynamic_cast<ui::TreeView*>(Find("ParamsettingTree"));
+    EXPECT_EQ(tree->GetRootNodes().size(), device.groups.Count());
+    EXPECT_EQ(Row(0)->ValueCell()->GetName(), "ParameterList/1/F00.00");
+}
+
+TEST_F(ParameterArea, ReadAllThroughTheLayerFillsEveryRowAndEndsTheOperation) {
+    HoldRequests();
+    Click("ReadAllParam");
+    Settle();
+    auto* bar = dynamic_cast<ui::Progress*>(Find("ParamSettingProgress"));
+    EXPECT_EQ(bar->GetMaxValue(), list->GetCount());
+    EXPECT_FALSE(Find("ReadAllParam")->IsEnabled());
+    EXPECT_FALSE(Row(0)->Child(ListOption::kReadButton)->IsEnabled());
+    const std::vector<MessageRecord> requests = TakeRequests();
+    ASSERT_EQ(static_cast<int>(requests.size()), list->GetCount());
+
+    // Answers arrive in batches the layer's inbox holds, as the link paces them.
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const ParameterRecord* record =
+            context.stationList.Find(1)->Data().FindParameter(static_cast<int32_t>(requests[i].Address()));
+        Answer(requests[i], static_cast<uint16_t>(record->minimum));
+        if (i % ParameterLayerThread::kInboxCapacity == ParameterLayerThread::kInboxCapacity - 1) {
+            ASSERT_TRUE(ProcessEventsUntil([&] { return !Layer().Inbox().HasData(); }));
+        }
+    }
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Find("ReadAllParam")->IsEnabled(); }, 10000));
+    EXPECT_EQ(bar->GetValue(), list->GetCount());
+    EXPECT_EQ(window->progressCount.load(), list->GetCount());
+    for (int i = 0; i < list->GetCount(); ++i) {
+        ListOption* row = Row(i);
+        EXPECT_FALSE(row->IsTicked());
+        EXPECT_TRUE(row->Child(ListOption::kWriteButton)->IsEnabled());
+        if (row->ValueCell()->GetClass() == QLatin1String("EditUI")) {
+            EXPECT_FALSE(row->ValueCell()->GetText().isEmpty()) << i;
+        }
+    }
+}
+
+TEST_F(ParameterArea, CancelEnablesTheButtonsAndForgetsTheOperation) {
+    HoldRequests();
+    Row(0)->SetTicked(true);
+    Click("WriteSelectedParam");
+    Settle();
+    ASSERT_FALSE(Find("WriteAllParam")->IsEnabled());
+    Click("ParamCancelButton");
+    Settle();
+    EXPECT_TRUE(Find("WriteAllParam")->IsEnabled());
+    EXPECT_FALSE(Row(0)->IsTicked());
+    EXPECT_EQ(Layer().Outstanding().Count(), 0u);
+    EXPECT_EQ(dynamic_cast<ui::Progress*>(Find("ParamSettingProgress"))->GetValue(), 0);
+}
+
+TEST_F(ParameterArea, LeavingAValueBoxChecksItsText) {
+    ListOption* row = nullptr;
+    for (int i = 0; i < list->GetCount() && row == nullptr; ++i) {
+        if (Row(i)->ValueCell()->GetClass() == QLatin1String("EditUI")) row = Row(i);
+    }
+    ASSERT_NE(row, nullptr);
+    auto* edit = dynamic_cast<ui::Edit*>(row->ValueCell());
+    edit->SetText(QString::number(row->GetMaximumRaw() + 100000));
+    window->GetPaintManager().SendNotify(edit, QStringLiteral("killfocus"));
+    EXPECT_EQ(edit->GetText(), "Value too large!");
+    EXPECT_EQ(row->GetRegister(), context.stationList.Find(1)
+                                      ->Data()
+                                      .FindParameter(static_cast<int32_t>(row->GetRegisterAddr()))
+                                      ->initialValue);
+}
+
+TEST_F(ParameterArea, RemovingTickedRowsResetsTheProgress) {
+    const int before = list->GetCount();
+    Row(0)->SetTicked(true);
+    Row(2)->SetTicked(true);
+    Click("CancelParamSetting");
+    Settle();
+    EXPECT_EQ(list->GetCount(), before - 2);
+    EXPECT_EQ(dynamic_cast<ui::Progress*>(Find("ParamSettingProgress"))->GetMaxValue(), before - 2);
+}
+
+TEST_F(ParameterArea, ShowListsOnlyTheTickedFunctionCodesOfTheTree) {
+    auto* tree = dynamic_cast<ui::TreeView*>(Find("ParamsettingTree"));
+    ui::TreeNode* group = tree->GetRootNodes().at(1);
+    group->SetCheckBoxSelected(true);
+    Click("JoinParamSetting");
+    Settle();
+    ASSERT_EQ(list->GetCount(), group->GetCountChild());
+    EXPECT_EQ(Row(0)->GetRegisterAddr(), group->GetChildNode(0)->GetRegisterAddr());
+}
+
+TEST_F(ParameterArea, CopyWritesEachTickedCodeToEachDestinationInOrder) {
+    HoldRequests();
+    for (int i : {0, 1, 2}) Row(i)->SetTicked(true);
+    const uint32_t firstAddress = Row(0)->GetRegisterAddr();
+
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    std::vector<MessageRecord> writes;
+    int maximum = -1;
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        ui::WindowBase* dialog = FindOpenWindow(QStringLiteral("ParamCopyWnd"));
+        if (dialog == nullptr) return;
+        poll->stop();
+        poll->deleteLater();
+        ui::PaintManager& m = dialog->GetPaintManager();
+        m.FindControl("StartAddressEdit")->SetText("5");
+        m.FindControl("EndAddressEdit")->SetText("3");
+        m.SendNotify(m.FindControl("AddressAddButton"), QStringLiteral("click"));  // 5 to 3: nothing
+        m.FindControl("StartAddressEdit")->SetText("1");
+        m.FindControl("EndAddressEdit")->SetText("2");
+        m.SendNotify(m.FindControl("AddressAddButton"), QStringLiteral("click"));
+        m.SendNotify(m.FindControl("AddressAddButton"), QStringLiteral("click"));  // no duplicates
+        m.SendNotify(m.FindControl("Button_ParamCopy"), QStringLiteral("click"));
+        maximum = dynamic_cast<ui::Progress*>(m.FindControl("ParamCopyProgress"))->GetMaxValue();
+        writes = TakeRequests();
+        m.SendNotify(m.FindControl("close_praph_btn"), QStringLiteral("click"));
+    });
+    poll->start();
+    Click("ParamCopyButton");
+
+    EXPECT_EQ(maximum, 6);
+    ASSERT_EQ(writes.size(), 6u);
+    EXPECT_EQ(writes[0].station, 1u);
+    EXPECT_EQ(writes[0].Address(), firstAddress);
+    EXPECT_EQ(writes[3].station, 2u);
+    EXPECT_EQ(writes[3].Address(), firstAddress);
+    EXPECT_EQ(writes[5].function, 6u);
+    EXPECT_EQ(context.modeWord.Get(), CommContext::kModeNormal);
+    EXPECT_EQ(context.copyDialog, nullptr);
+}
+
+TEST_F(ParameterArea, ExportThenImportShowsTheExportedValues) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("set");
+    ListOption* row = Row(3);
+    ParameterRecord* record =
+        context.stationList.Find(1)->Data().FindParameter(static_cast<int32_t>(row->GetRegisterAddr()));
+    const int32_t exported = record->minimum != record->initialValue ? record->minimum : record->maximum;
+    record->lastValue = exported;
+    window->ParameterArea().SetFileChooser([&](bool) { return path; });
+    Click("SaveParameters");
+    ASSERT_TRUE(std::filesystem::exists((path + ".parameters").toStdString()));
+
+    window->ParameterArea().SetFileChooser([&](bool) { return path + ".parameters"; });
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    int importRows = -1;
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        ui::WindowBase* dialog = FindOpenWindow(QStringLiteral("ParameterImportWnd"));
+        if (dialog == nullptr) return;
+        poll->stop();
+        poll->deleteLater();
+        ui::PaintManager& m = dialog->GetPaintManager();
+        importRows = dynamic_cast<ui::List*>(m.FindControl("ParameterList"))->GetCount();
+        m.SendNotify(m.FindControl("Confirm"), QStringLiteral("click"));
+    });
+    poll->start();
+    Click("OpenDataBase");
+    Settle();
+
+    EXPECT_EQ(importRows, list->GetCount());
+    ListOption* imported = parameter_area::FindRow(*list, static_cast<uint32_t>(record->registerAddress));
+    ASSERT_NE(imported, nullptr);
+    EXPECT_EQ(imported->GetRegister(), exported);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the import of a parameter set file and lets act drive the open import dialog.
+class ParameterImport : public ParameterArea {
+protected:
+    QString ExportAll() {
+        const QString path = folder.filePath("all.parameters");
+        window->ParameterArea().SetFileChooser([path](bool) { return path; });
+        Click("SaveParameters");
+        return path;
+    }
+
+    void Import(const QString& path, const std::function<void(ui::PaintManager&)>& act) {
+        window->ParameterArea().SetFileChooser([path](bool) { return path; });
+        auto* poll = new QTimer;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+            ui::WindowBase* dialog = FindOpenWindow(QStringLiteral("ParameterImportWnd"));
+            if (dialog == nullptr) return;
+            poll->stop();
+            poll->deleteLater();
+            act(dialog->GetPaintManager());
+        });
+        poll->start();
+        Click("OpenDataBase");
+        Settle();
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(ParameterImport, CancelLeavesTheMainList) {
+    const QString path = ExportAll();
+    const int rows = list->GetCount();
+    ui::Control* first = list->GetItemAt(0);
+    Import(path, [](ui::PaintManager& m) { m.SendNotify(m.FindControl("Cancel"), QStringLiteral("click")); });
+    EXPECT_EQ(list->GetCount(), rows);
+    EXPECT_EQ(list->GetItemAt(0), first);
+}
+
+TEST_F(ParameterImport, UntickedGroupIsLeftOutOfTheTransfer) {
+    const QString path = ExportAll();
+    int firstGroupCodes = 0;
+    Import(path, [&](ui::PaintManager& m) {
+        auto* tree = dynamic_cast<ui::TreeView*>(m.FindControl("ParamsettingTree"));
+        for (ui::TreeNode* group : tree->GetRootNodes()) group->SetCheckBoxSelected(true);
+        ui::TreeNode* first = tree->GetRootNodes().at(0);
+        firstGroupCodes = first->GetCountChild();
+        first->SetCheckBoxSelected(false);
+        m.SendNotify(m.FindControl("JoinParamSetting"), QStringLiteral("click"));
+        m.SendNotify(m.FindControl("Confirm"), QStringLiteral("click"));
+    });
+    const DeviceData& device = context.stationList.Find(1)->Data();
+    ASSERT_GT(firstGroupCodes, 0);
+    EXPECT_EQ(list->GetCount(), static_cast<int>(device.GroupedParameterCount()) - firstGroupCodes);
+    EXPECT_EQ(parameter_area::FindRow(
+                  *list, static_cast<uint32_t>(device.groups.At(0)->Parameter(0)->registerAddress)),
+              nullptr);
+}
+
+TEST_F(ParameterImport, UnreadableDatabaseIsReportedAndTheMainListStays) {
+    // A station whose database file is not there, and a parameter set naming it.
+    auto entry = std::make_unique<StationEntry>();
+    entry->description.type = "DD300 Inverter";
+    entry->description.database = "Missing.db";
+    entry->SetStation(5);
+    context.stationList.Append(std::move(entry));
+    ParameterSet set;
+    set.station = 5;
+    set.deviceType = "DD300 Inverter";
+    set.dataBase = "Missing.db";
+    set.groups.push_back({"F00", {{"F00.00", 0, 1}}});
+    const QString path = folder.filePath("missing.parameters");
+    ASSERT_TRUE(ParametersFile::Write(path.toStdString(), set));
+
+    const int rows = list->GetCount();
+    auto box = std::make_shared<AnsweredBox>();
+    AnswerNextMessageBox(QStringLiteral("MessageBoxOKBtn"), box);
+    window->ParameterArea().SetFileChooser([path](bool) { return path; });
+    Click("OpenDataBase");
+    ASSERT_TRUE(
+        ProcessEventsUntil([] { return FindOpenWindow(QStringLiteral("ParameterImportWnd")) == nullptr; }));
+    EXPECT_TRUE(box->seen);
+    EXPECT_FALSE(box->text.isEmpty());
+    EXPECT_EQ(list->GetCount(), rows);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "layers/OutstandingRequests.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = OutstandingRequests::Clock;
+
+MessageRecord Refusal(const MessageRecord& request) {
+    MessageRecord reply = request;
+    reply.function |= 0x80;
+    reply.byteCount = 0;
+    reply.data[0] = 2;
+    return reply;
+}
+
+TEST(OutstandingRequests, AnswersAreTakenOnceAndOnlyFromTheirStationAndFunction) {
+    OutstandingRequests pending;
+    const Clock::time_point start{};
+    pending.Begin(600ms, start);
+    const MessageRecord read = MessageRecord::ReadRequest(1, 0x102, 1);
+    const MessageRecord write = MessageRecord::WriteRequest(1, 0x103, 7);
+    pending.Add(read);
+    pending.Add(write);
+
+    EXPECT_FALSE(pending.Take(MessageRecord::ReadRequest(2, 0x102, 1), start));   // other station
+    EXPECT_FALSE(pending.Take(MessageRecord::WriteRequest(1, 0x102, 5), start));  // other function
+    MessageRecord failure = read;
+    failure.function = MessageRecord::kFunctionFailed;
+    EXPECT_FALSE(pending.Take(failure, start));
+    EXPECT_TRUE(pending.Take(read, start));
+    EXPECT_FALSE(pending.Take(read, start));  // a second answer counts nothing
+    EXPECT_TRUE(pending.Take(Refusal(write), start));
+    EXPECT_EQ(pending.Count(), 0u);
+    EXPECT_EQ(pending.Total(), 2);
+}
+
+TEST(OutstandingRequests, WatchdogEndsTheOperationOnlyAfterSilenceLongerThanItsTime) {
+    OutstandingRequests pending;
+    const Clock::time_point start{};
+    const uint64_t operation = pending.Begin(600ms, start);
+    for (uint32_t address : {1u, 2u, 3u}) pending.Add(MessageRecord::ReadRequest(1, address, 1));
+
+    ASSERT_TRUE(pending.Take(MessageRecord::ReadRequest(1, 1, 1), start + 500ms));
+    EXPECT_TRUE(pending.Expire(start + 1000ms).requests.empty());  // 500 ms after the last answer
+    const OutstandingRequests::Unanswered lost = pending.Expire(start + 1101ms);
+    ASSERT_EQ(lost.requests.size(), 2u);
+    EXPECT_EQ(lost.total, 3);
+    EXPECT_EQ(lost.operation, operation);
+    EXPECT_EQ(lost.requests[0].Address(), 2u);
+    EXPECT_TRUE(pending.Expire(start + 5000ms).requests.empty());  // reported once
+}
+
+TEST(OutstandingRequests, CancelForgetsTheOperation) {
+    OutstandingRequests pending;
+    const uint64_t first = pending.Begin(600ms);
+    pending.Add(MessageRecord::ReadRequest(1, 1, 1));
+    pending.Cancel();
+    EXPECT_NE(pending.Operation(), first);
+    EXPECT_FALSE(pending.Take(MessageRecord::ReadRequest(1, 1, 1)));
+    EXPECT_TRUE(pending.Expire(Clock::now() + 1h).requests.empty());
+}
+
+}  // namespace

@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ParameterDevice.h"
+#include "TestApplication.h"
+#include "comm/CommContext.h"
+#include "devicedata/LanguageTable.h"
+#include "devicedata/StationList.h"
+#include "layers/CopyReport.h"
+#include "layers/ParameterArea.h"
+#include "layers/ParameterLayerThread.h"
+#include "protocol/DriveCodes.h"
+#include "ui/CheckBox.h"
+#include "ui/ComboBox.h"
+#include "ui/DialogBuilder.h"
+#include "ui/Edit.h"
+#include "ui/List.h"
+#include "ui/PaintManager.h"
+#include "ui/Progress.h"
+#include "views/ListOption.h"
+
+namespace {
+
+using test_support::FillSmallInverter;
+
+const char* const kAreaSkin = R"(<Window size="1300,600"><VerticalLayout>
+  <HorizontalLayout height="30">
+    <Button name="ReadAllParam" /><Button name="ReadSelectedParam" /><Button name="WriteSelectedParam" />
+    <Button name="WriteAllParam" /><Button name="ParamCopyButton" />
+    <CheckBox name="SelectAllParameter" width="16" /><Progress name="ParamSettingProgress" />
+  </HorizontalLayout>
+  <List name="ParameterList"><ListHeader height="30">
+    <ListHeaderItem width="30" /><ListHeaderItem width="70" /><ListHeaderItem width="100" />
+    <ListHeaderItem width="190" /><ListHeaderItem width="80" /><ListHeaderItem width="80" />
+    <ListHeaderItem width="80" /><ListHeaderItem width="60" /><ListHeaderItem width="60" />
+    <ListHeaderItem width="60" /><ListHeaderItem width="60" /></ListHeader></List>
+</VerticalLayout></Window>)";
+
+const char* const kCopySkin = R"(<Window size="400,300"><VerticalLayout>
+  <Button name="AddressAddButton" /><Button name="AddressDecButton" /><Button name="AddressDeleteButton" />
+  <Button name="Button_ParamCopy" /><Progress name="ParamCopyProgress" /><RichEdit name="ErrorOutput" />
+</VerticalLayout></Window>)";
+
+class FakeCopyDialog : public CopyReport {
+public:
+    FakeCopyDialog() {
+        ui::DialogBuilder builder;
+        manager.AttachDialog(builder.Create(QString::fromLatin1(kCopySkin), {}, nullptr, &manager));
+    }
+    ~FakeCopyDialog() override { delete manager.GetRoot(); }
+    ui::PaintManager& ReportManager() override { return manager; }
+    int32_t GetCopyCounter() const override { return counter; }
+    int32_t IncrementCopyCounter() override { return ++counter; }
+
+    ui::PaintManager manager;
+    int32_t counter = 0;
+};
+
+MessageRecord ReadReply(uint32_t station, uint32_t address, uint16_t value, uint8_t byteCount = 2) {
+    MessageRecord reply = MessageRecord::ReadRequest(station, address, 1);
+    reply.byteCount = byteCount;
+    reply.SetValue(0, value);
+    return reply;
+}
+
+MessageRecord Refusal(uint32_t function, uint32_t station, uint32_t address, uint8_t code) {
+    MessageRecord reply = MessageRecord::ReadRequest(station, address, 1);
+    reply.function = function;
+    reply.byteCount = 0;
+    reply.data[0] = code;
+    return reply;
+}
+
+class ParameterLayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApplication();
+        comm.requestQueue = std::make_unique<RecordQueue>(CommContext::kRequestQueueCapacity);
+        comm.communicationTimeout = 50;
+        comm.resendCount = 1;
+        FillSmallInverter(stations.Append(std::make_unique<StationEntry>())->Data(), 1);
+        stations.At(0)->SetStation(1);
+        FillSmallInverter(stations.Append(std::make_unique<StationEntry>())->Data(), 2);
+        stations.At(1)->SetStation(2);
+
+        ui::DialogBuilder builder;
+        manager.AttachDialog(builder.Create(QString::fromLatin1(kAreaSkin), {}, nullptr, &manager));
+        list = parameter_area::FindList(manager);
+        ASSERT_NE(list, nullptr);
+        list->SetRegisterAddr(1);
+        texts.SetLanguage(LanguageTable::kEnglish);
+        const DeviceData& device = stations.At(0)->Data();
+        for (const auto& record : device.parameters) {
+            auto* row = new ListOption;
+            row->SetRegisterAddr(static_cast<uint32_t>(record->registerAddress));
+            row->SetFixedHeight(ListOption::kRowHeight);
+            list->Add(row);
+            row->BuildRow(device, *record, texts);
+        }
+        layer = std::make_unique<ParameterLayerThread>(ParameterLayerThread::Collaborators{
+            manager, comm, stations, progressCount, [this]() -> CopyReport* { return copyDialog.get(); },
+            [this](int unanswered, int total) { reports.emplace_back(unanswered, total); }});
+    }
+
+    void TearDown() override {
+        layer.reset();
+        delete manager.GetRoot();
+    }
+
+    ListOption* Row(const char* functionCode) {
+        ListOption* found = nullptr;
+        parameter_area::ForEachRow(*list, [&](ListOption& row, int) {
+            if (row.FunctionCode() == QLatin1String(functionCode)) found = &row;
+        });
+        return found;
+    }
+
+    int RowIndex(const char* functionCode) { return list->GetItemIndex(Row(functionCode)); }
+
+    void Send(uint32_t type, int32_t* index = nullptr) {
+        ThreadMessage message;
+        message.type = type;
+        message.record = index;
+        message.length = index ? sizeof(int32_t) : 0;
+        layer->OnMessage(0, &message);
+    }
+
+    void Deliver(const MessageRecord& reply) {
+        MessageRecord copy = reply;
+        ThreadMessage message{&copy, sizeof(copy), ThreadMessage::kDeliver};
+        layer->OnMessage(0, &message);
+    }
+
+    // What the main window does before it sends a group operation.
+    void StartOperation(uint32_t type, int rows) {
+        auto* bar = dynamic_cast<ui::Progress*>(manager.FindControl(parameter_area::kProgress));
+        bar->SetValue(0);
+        bar->SetMaxValue(rows);
+        progressCount = 0;
+        Send(type);
+        parameter_area::SetOperationButtonsEnabled(manager, false);
+    }
+
+    // Lets the worker handle every reply delivered so far and the window run what it posted.
+    void Drain() {
+        while (layer->Inbox().HasData()) layer->RunCycle();
+        Settle();
+    }
+
+    std::vector<MessageRecord> QueuedRequests() {
+        std::vector<MessageRecord> requests;
+        MessageRecord request;
+        while (comm.requestQueue->Get(request)) requests.push_back(request);
+        return requests;
+    }
+
+    bool ButtonsEnabled() { return manager.FindControl(QStringLiteral("ReadAllParam"))->IsEnabled(); }
+
+    CommContext comm;
+    StationList stations;
+    LanguageTable texts;
+    ui::PaintManager manager;
+    ui::List* list = nullptr;
+    std::atomic<int32_t> progressCount{0};
+    std::unique_ptr<FakeCopyDialog> copyDialog;
+    std::vector<std::pair<int, int>> reports;
+    std::unique_ptr<ParameterLayerThread> layer;
+};
+
+TEST_F(ParameterLayer, ReadSelectedQueuesOneReadPerTickedRowAfterDiscardingWhatWaited) {
+    comm.requestQueue->Put(MessageRecord::ReadRequest(9, 0x999, 1));
+    Send(ParameterLayerThread::kReadSelected);
+    EXPECT_TRUE(QueuedRequests().empty());  // nothing ticked: the stale request is gone all the same
+
+    Row("F00.01")->SetTicked(true);
+    Row("F01.03")->SetTicked(true);
+    Send(ParameterLayerThread::kReadSelected);
+    const std::vector<MessageRecord> requests = QueuedRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].station, 1u);
+    EXPECT_EQ(requests[0].function, 3u);
+    EXPECT_EQ(requests[0].Address(), 1u);
+    EXPECT_EQ(requests[0].count, 1);
+    EXPECT_EQ(requests[0].byteCount, 0);
+    EXPECT_EQ(requests[1].addressHigh, 0x01u);
+    EXPECT_EQ(requests[1].addressLow, 0x03u);
+    EXPECT_EQ(layer->Outstanding().Count(), 2u);
+}
+
+TEST_F(ParameterLayer, WriteRowSendsTheCellValueLowByteFirst) {
+    dynamic_cast<ui::Edit*>(Row("F01.02")->ValueCell())->SetText("300");
+    int32_t index = RowIndex("F01.02");
+    Send(ParameterLayerThread::kWriteRow, &index);
+    dynamic_cast<ui::ComboBox*>(Row("F00.00")->ValueCell())->SelectItem(2);
+    index = RowIndex("F00.00");
+    Send(ParameterLayerThread::kWriteRow, &index);
+
+    const std::vector<MessageRecord> requests = QueuedRequests();
+    ASSERT_EQ(requests.size(), 1u);  // the second write discarded the first, as a new operation does
+    EXPECT_EQ(requests[0].function, 6u);
+    EXPECT_EQ(requests[0].Address(), 0u);
+    EXPECT_EQ(requests[0].data[0], 2);
+
+    index = RowIndex("F01.02");
+    Send(ParameterLayerThread::kWriteRow, &index);
+    const std::vector<MessageRecord> write = QueuedRequests();
+    ASSERT_EQ(write.size(), 1u);
+    EXPECT_EQ(write[0].station, 1u);
+    EXPECT_EQ(write[0].byteCount, 2);
+    EXPECT_EQ(write[0].count, 1);
+    EXPECT_EQ(write[0].data[0], 0x2C);
+    EXPECT_EQ(write[0].data[1], 0x01);
+}
+
+TEST_F(ParameterLayer, WritesThatWouldSendZeroAreMarkedAndCountedInsteadOfSent) {
+    struct Case {
+        const char* name;
+        const char* code;
+        const char* text;
+        const char* format;
+    };
+    const Case cases[] = {{"Empty", "F01.02", "", "1"},
+                          {"Message", "F01.02", "Value too large!", "1"},
+                          {"ForeignFormat", "F01.03", "0012", "Q"}};
+    for (const Case& c : cases) {
+        ListOption* row = Row(c.code);
+        row->SetFormatCode(c.format);
+        row->SetBkColor(0u);
+        dynamic_cast<ui::Edit*>(row->ValueCell())->SetText(QString::fromLatin1(c.text));
+        row->SetTicked(true);
+        StartOperation(ParameterLayerThread::kWriteSelected, 1);
+        Settle();
+        EXPECT_TRUE(QueuedRequests().empty()) << c.name;
+        EXPECT_EQ(row->GetBkColor().rgba(), ListOption::kRefusedColor) << c.name;
+        EXPECT_EQ(progressCount.load(), 1) << c.name;
+        EXPECT_TRUE(ButtonsEnabled()) << c.name;
+    }
+}
+
+TEST_F(ParameterLayer, RepliesUpdateRowsOfTheShownStationOnly) {
+    ListOption* f0102 = Row("F01.02");
+    ListOption* f0001 = Row("F00.01");
+    ListOption* f0000 = Row("F00.00");
+    for (ListOption* row : {f0102, f0001, f0000}) row->SetTicked(true);
+    StartOperation(ParameterLayerThread::kReadSelected, 3);
+
+    Deliver(ReadReply(1, 0x102, 321));
+    Deliver(ReadReply(2, 1, 77));      // another station's poll: no row change, no count
+    Deliver(ReadReply(1, 1, 999, 4));  // byte count 4: Register stays, counted
+    Deliver(Refusal(FunctionCode::kReadException, 1, 0, 2));  // refused: red, counted
+    Deliver(ReadReply(1, 0x500, 5));                          // not listed, no station record: nothing
+    Drain();
+
+    EXPECT_EQ(f0102->GetRegister(), 321);
+    EXPECT_EQ(f0102->ValueCell()->GetText(), "321");
+    EXPECT_EQ(f0001->GetRegister(), 0);
+    EXPECT_EQ(f0001->ValueCell()->GetText(), "0.0");  // refilled from the unchanged Register
+    EXPECT_EQ(f0000->GetBkColor().rgba(), ListOption::kRefusedColor);
+    EXPECT_EQ(stations.At(1)->Data().FindParameter(1)->lastValue.load(), 77);
+    EXPECT_EQ(stations.At(0)->Data().FindParameter(0x102)->lastValue.load(), 321);
+    EXPECT_EQ(progressCount.load(), 3);
+    EXPECT_TRUE(ButtonsEnabled());
+    EXPECT_FALSE(f0102->IsTicked());
+    EXPECT_TRUE(f0102->Child(ListOption::kReadButton)->IsEnabled());
+
+    // The next good answer clears the red mark; a combo value beyond the entries keeps the selection.
+    auto* combo = dynamic_cast<ui::ComboBox*>(f0000->ValueCell());
+    combo->SelectItem(1);
+    Deliver(ReadReply(1, 0, 5));
+    Drain();
+    EXPECT_FALSE(f0000->GetBkColor().isValid() && f0000->GetBkColor().alpha() != 0);
+    EXPECT_EQ(combo->GetCurSel(), 1);
+    EXPECT_EQ(progressCount.load(), 3);  // an answer nobody asked for counts nothing
+}
+
+TEST_F(ParameterLayer, PausedLayerLeavesRepliesInTheInboxUntilResumed) {
+    Send(ParameterLayerThread::kPause);
+    Deliver(ReadReply(1, 0x102, 42));
+    layer->RunCycle();
+    EXPECT_TRUE(layer->IsPausedAck());
+    EXPECT_TRUE(layer->Inbox().HasData());
+    Send(ParameterLayerThread::kResume);
+    EXPECT_FALSE(layer->IsPausedAck());
+    Drain();
+    EXPECT_EQ(Row("F01.02")->GetRegister(), 42);
+}
+
+TEST_F(ParameterLayer, PauseIsNotAwaitedOutsideParameterModes) {
+    layer->Start();
+    comm.modeWord.Set(CommContext::kModeSampling);
+    EXPECT_TRUE(layer->PauseAndWait(10000));
+    EXPECT_FALSE(layer->IsPausedAck());
+    layer->Resume();
+    comm.modeWord.Set(CommContext::kModeNormal);
+    EXPECT_TRUE(layer->PauseAndWait());
+    EXPECT_TRUE(layer->IsPausedAck());
+    layer->Resume();
+}
+
+TEST_F(ParameterLayer, SilentDriveEndsTheOperationWithUnansweredRowsMarked) {
+    for (const char* code : {"F00.01", "F01.02", "F01.03"}) Row(code)->SetTicked(true);
+    StartOperation(ParameterLayerThread::kReadSelected, 3);
+    Deliver(ReadReply(1, 0x102, 10));
+    Drain();
+    ASSERT_FALSE(ButtonsEnabled());
+
+    // The watchdog is 50 ms x (1 + 1) + 500 ms after the last answer.
+    EXPECT_EQ(layer->WatchdogTime(), std::chrono::milliseconds(600));
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] {
+            layer->RunCycle();
+            return ButtonsEnabled();
+        },
+        5000));
+    EXPECT_EQ(Row("F00.01")->GetBkColor().rgba(), ListOption::kUnansweredColor);
+    EXPECT_EQ(Row("F01.03")->GetBkColor().rgba(), ListOption::kUnansweredColor);
+    EXPECT_NE(Row("F01.02")->GetBkColor().rgba(), ListOption::kUnansweredColor);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], std::make_pair(2, 3));
+    EXPECT_TRUE(Row("F00.01")->Child(ListOption::kCheckBox)->IsEnabled());
+}
+
+TEST_F(ParameterLayer, CopyCountsWritesAndReportsRefusalsAndSilence) {
+    // Station 3 whose group F01 lists F01.00 to F01.04 in order, so entry n of group 1 is F01.0n.
+    DeviceData& device = stations.Append(std::make_unique<StationEntry>())->Data();
+    stations.At(2)->SetStation(3);
+    test_support::AddParameter(device, test_support::AddGroup(device, "F00"), {"F00.00", 0, "1", 0, 9, 0});
+    ParameterGroup* f01 = test_support::AddGroup(device, "F01");
+    for (int32_t low = 0; low <= 4; ++low) {
+        const std::string code = "F01.0" + std::to_string(low);
+        test_support::AddParameter(device, f01, {code.c_str(), 0x100 + low, "1", 0, 9, 0});
+    }
+    copyDialog = std::make_unique<FakeCopyDialog>();
+    auto* bar =
+        dynamic_cast<ui::Progress*>(copyDialog->manager.FindControl(QStringLiteral("ParamCopyProgress")));
+    bar->SetMaxValue(3);
+    comm.modeWord.Set(CommContext::kModeCopy);
+    const std::vector<MessageRecord> writes = {MessageRecord::WriteRequest(3, 0x102, 5),
+                                               MessageRecord::WriteRequest(3, 0x103, 6),
+                                               MessageRecord::WriteRequest(3, 0x104, 7)};
+    layer->BeginCopy(writes);
+    copyDialog->manager.FindControl(QStringLiteral("Button_ParamCopy"))->SetEnabled(false);
+
+    Deliver(writes[0]);
+    Deliver(Refusal(FunctionCode::kWriteException, 3, 0x103, 2));
+    Drain();
+    EXPECT_EQ(copyDialog->counter, 2);
+    EXPECT_EQ(bar->GetValue(), 2);
+    const QString output = copyDialog->manager.FindControl(QStringLiteral("ErrorOutput"))->GetText();
+    EXPECT_EQ(output.trimmed(), "Address=3, F01.03 error ErrCode is 2");
+
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] {
+            layer->RunCycle();
+            return copyDialog->manager.FindControl(QStringLiteral("ErrorOutput"))
+                ->GetText()
+                .contains("no answer");
+        },
+        5000));
+    EXPECT_TRUE(copyDialog->manager.FindControl(QStringLiteral("ErrorOutput"))
+                    ->GetText()
+                    .contains("Address=3, F01.04 no answer"));
+    EXPECT_TRUE(copyDialog->manager.FindControl(QStringLiteral("Button_ParamCopy"))->IsEnabled());
+}
+
+}  // namespace
