@@ -12,11 +12,14 @@
 #include "ui/PaintManager.h"
 #include "ui/WindowMessages.h"
 
-Application::Options Application::DefaultOptions() {
+Application::Options Application::DefaultOptions(const QStringList& arguments) {
     Options options;
     options.resourceDatabase = ResourceDatabasePath();
     options.skinRoot =
         QDir(QString::fromStdString(ExecutableFolder().string())).filePath(QStringLiteral("skin/2.0"));
+    for (const QString& argument : arguments.mid(1)) {
+        if (!argument.startsWith(QLatin1Char('-'))) options.projectFile = argument.toStdString();
+    }
     return options;
 }
 
@@ -51,6 +54,7 @@ bool Application::Start(const Options& options) {
     window->SendMessage(ui::Msg::kSysCommand, ui::SysCommand::kMaximize);
     mainWindow = window;
     context.mainWindow = window;
+    if (!options.projectFile.empty()) window->Projects().Open(options.projectFile);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <memory>
 
@@ -17,11 +18,13 @@ public:
     struct Options {
         std::filesystem::path resourceDatabase;  // "DataBase/Resource.db" beside the executable
         QString skinRoot;                        // "skin/2.0" beside the executable
+        std::filesystem::path projectFile;       // a project to open at start-up, as a double click does
     };
 
     explicit Application(ApplicationContext& context) : context(context) {}
 
-    static Options DefaultOptions();
+    // The defaults, and a project named on the command line.
+    static Options DefaultOptions(const QStringList& arguments = {});
 
     // Loads the language texts (telling the user when the resource database cannot be read), picks
     // "EN" or "CN" (English when no language is selected), creates and shows the main window.

@@ -1,5 +1,7 @@
 #include "app/ApplicationContext.h"
 
+#include "files/CommunicationConfigFile.h"
+
 namespace {
 // Constructed during static initialisation, before main runs.
 [[maybe_unused]] ApplicationContext& kEarlyContext = ApplicationContext::Instance();
@@ -9,6 +11,8 @@ ApplicationContext& ApplicationContext::Instance() {
     static ApplicationContext context;
     return context;
 }
+
+ApplicationContext::ApplicationContext() : linkSettingsFile(UserConfigurationFile()) {}
 
 ApplicationContext::~ApplicationContext() {
     StopWorkers();

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "comm/CommContext.h"
+#include "comm/CommunicationSettings.h"
 #include "comm/Thread.h"
 #include "devicedata/DeviceCatalogue.h"
 #include "devicedata/DeviceDescription.h"
 #include "devicedata/LanguageTable.h"
 #include "devicedata/StationList.h"
+#include "layers/StationPresence.h"
 #include "files/ParametersFile.h"
 
 class MainFrameWnd;
@@ -23,7 +25,7 @@ class ParamCopyWnd;
 // is released.
 class ApplicationContext : public CommContext {
 public:
-    ApplicationContext() = default;
+    ApplicationContext();
     ~ApplicationContext() override;
 
     // The process's one context, created before main runs.
@@ -38,6 +40,9 @@ public:
 
     MainFrameWnd* mainWindow = nullptr;
     ParamCopyWnd* copyDialog = nullptr;
+
+    // Which station icons heard from their drive; outlives the layers that mark it.
+    StationPresence stationPresence;
 
     // Service layers, created by the main window once they exist.
     std::unique_ptr<Thread> monitorLayer;
@@ -56,6 +61,9 @@ public:
     // Where the language texts and the language choice live.
     std::filesystem::path resourceDatabase;
 
+    // The link settings last confirmed, and where they are saved.
+    CommunicationSettings communicationSettings;
+    std::filesystem::path linkSettingsFile;
     // The parameter set read by the last import.
     ParameterSet importedParameters;
 

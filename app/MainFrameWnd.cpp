@@ -1,8 +1,11 @@
 #include "app/MainFrameWnd.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <mutex>
 
 #include "app/ApplicationContext.h"
+#include "app/BusMenus.h"
 #include "app/MessageBoxes.h"
 #include "app/ParameterCommands.h"
 #include "app/SysMenu.h"
@@ -10,12 +13,17 @@
 #include "comm/RZM_CanlinkCard.h"
 #include "comm/UsbLink.h"
 #include "devicedata/LanguageResources.h"
+#include "dialogs/DeviceManagerWnd.h"
+#include "dialogs/NetSettingWnd.h"
 #include "dialogs/ParamCopyWnd.h"
+#include "layers/NetLayerThread.h"
 #include "layers/ParameterLayerThread.h"
 #include "ui/Container.h"
 #include "ui/Control.h"
 #include "ui/TabLayout.h"
 #include "ui/WindowMessages.h"
+#include "views/NetBus.h"
+#include "views/StationIcon.h"
 
 namespace {
 
@@ -40,7 +48,10 @@ constexpr int kNoAnswerText = 27;
 MainFrameWnd::MainFrameWnd(ApplicationContext& context)
     : context(context),
       guards(context, GetPaintManager()),
-      parameterCommands(std::make_unique<ParameterCommands>(context, *this)) {
+      parameterCommands(std::make_unique<ParameterCommands>(context, *this)),
+      connection(context, *this),
+      projects(context, *this),
+      busPollLink(context, *this) {
     quitHandler = [](int code) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
@@ -81,7 +92,7 @@ void MainFrameWnd::PostQuit(int code) {
 ui::Control* MainFrameWnd::CreateControl(const QString& className) {
     // The views take these places as they are built; until then the places stay empty containers.
     if (className == QLatin1String("NetBus")) {
-        netBus = new ui::Container;
+        netBus = new NetBus(context.stationPresence);
         return netBus;
     }
     if (className == QLatin1String("MonitorNet")) {
@@ -116,6 +127,12 @@ qintptr MainFrameWnd::HandleMessage(quint32 message, quintptr wParam, qintptr lP
         case kMsgSwitchLanguage:
             OnSwitchLanguage();
             return 0;
+        case kMsgRemoveAllDevices:
+            OnRemoveAllDevices();
+            return 0;
+        case kMsgRemoveDevice:
+            OnRemoveDevice(lParam);
+            return 1;
         default:
             break;
     }
@@ -140,7 +157,69 @@ void MainFrameWnd::OnCreate() {
     // Queues (request 1000, reply 100, command 100) and the running exchange thread; the service
     // layers attach to it once they exist.
     context.StartExchange();
+    StartNetLayer();
+    ConnectNetBus();
     StartParameterLayer();
+}
+
+void MainFrameWnd::StartNetLayer() {
+    if (context.netLayer) return;
+    auto layer = std::make_unique<NetLayerThread>(context.modeWord, context.stationPresence);
+    context.exchangeThread->Attach(layer.get());
+    layer->Start();
+    context.netLayer = std::move(layer);
+}
+
+void MainFrameWnd::ConnectNetBus() {
+    if (netBus == nullptr) return;
+    netBus->SetLink(&busPollLink);
+    NetBus::Hooks hooks;
+    hooks.onStationFocus = [this](StationIcon* icon) {
+        this->context.SelectStation(icon->GetStationAddress());
+    };
+    hooks.onDeviceMenu = [this](StationIcon* icon, const QPoint& at) {
+        // An inverter's menu works on its station; a servo's on whichever is selected.
+        if (icon->GetClass() == QLatin1String("RZM_INVENTER"))
+            this->context.SelectStation(icon->GetStationAddress());
+        (new DeviceMenu(this, icon))->Init(this, QStringLiteral("DeviceMenu.xml"), at);
+    };
+    hooks.onAreaMenu = [this](const QPoint& at) {
+        (new NetBusAreaMenu(this))->Init(this, QStringLiteral("NetBusAreaMenu.xml"), at);
+    };
+    netBus->SetHooks(std::move(hooks));
+}
+
+void MainFrameWnd::OnRemoveAllDevices() {
+    if (!guards.RequireNoLink()) return;
+    std::lock_guard guard(context.monitorLock);
+    if (netBus != nullptr) {
+        while (netBus->GetCount() > NetBus::kFirstStation) netBus->RemoveDeviceAt(NetBus::kFirstStation);
+    }
+    context.selectedStationEntry = nullptr;
+    context.stationList.Clear();
+}
+
+void MainFrameWnd::OnRemoveDevice(qintptr iconPointer) {
+    if (!guards.RequireNoLink(25) || netBus == nullptr) return;
+    // The icon may have gone since the menu posted the message: only a current child is removed.
+    StationIcon* icon = nullptr;
+    for (int i = NetBus::kFirstStation; i < netBus->GetCount(); ++i) {
+        if (reinterpret_cast<qintptr>(netBus->IconAt(i)) == iconPointer) icon = netBus->IconAt(i);
+    }
+    if (icon == nullptr) return;
+    const int32_t address = icon->GetStationAddress();
+    std::lock_guard guard(context.monitorLock);
+    netBus->RemoveDevice(icon);
+    // The entry of the removed icon's own station goes, not whichever station is selected.
+    if (StationEntry* entry = context.stationList.Find(address); entry == context.selectedStationEntry) {
+        context.selectedStationEntry = nullptr;
+    }
+    context.stationList.RemoveFirst(address);
+    netBus->RenumberIcons();
+}
+
+void MainFrameWnd::OpenDeviceManager(StationIcon* icon) {
+    OpenModalChild(new DeviceManagerWnd(icon), this, QStringLiteral("DeviceManagerWnd"));
 }
 
 void MainFrameWnd::Notify(ui::Notification& msg) {
@@ -178,6 +257,12 @@ void MainFrameWnd::OnClick(ui::Control* sender) {
         return;
     }
     if (parameterCommands->OnClick(sender)) return;
+    // A control inside a station icon opens the device manager for that icon.
+    if (ui::Control* parent = sender->GetParent()) {
+        if (ui::Control* grandparent = parent->GetParent()) {
+            if (auto* icon = dynamic_cast<StationIcon*>(grandparent->GetParent())) OpenDeviceManager(icon);
+        }
+    }
     const QString name = sender->GetName();
     if (name == QLatin1String("quitbtn")) {
         PostQuit(0);
@@ -185,6 +270,16 @@ void MainFrameWnd::OnClick(ui::Control* sender) {
         OnExitCommand();
     } else if (name == QLatin1String("fontswitch")) {
         OnFontSwitch();
+    } else if (name == QLatin1String("485NetCard")) {
+        OnLinkSettings();
+    } else if (name == QLatin1String("ConnectDevice")) {
+        connection.Connect(sender);
+    } else if (name == QLatin1String("DisConnectDevice")) {
+        connection.Disconnect(sender);
+    } else if (name == QLatin1String("SaveProject")) {
+        projects.Save();
+    } else if (name == QLatin1String("LoadProject")) {
+        projects.Load();
     }
 }
 
@@ -202,6 +297,24 @@ void MainFrameWnd::OnCloseCommand() {
 void MainFrameWnd::OnExitCommand() {
     if (!guards.RequireNoLink()) return;
     PostQuit(0);
+}
+
+void MainFrameWnd::OnLinkSettings() {
+    if (context.ActiveDevice().IsOpen()) {
+        ShowMessageBox(context, context.linkType.load() == CommContext::kCanLink ? 5 : 6);
+        return;
+    }
+    NetSettingTargets targets{
+        *context.serialCard,
+        *context.canCard,
+        *context.usbLink,
+        context.communicationSettings,
+        context.linkType,
+        context.linkSettingsFile,
+        (QDir(ui::PaintManager::GetResourcePath()).filePath(QStringLiteral("CommunicationConfigure.xml")))
+            .toStdString(),
+        [this](int code) { return ShowMessageBox(context, code); }};
+    OpenModalChild(new NetSettingWnd(std::move(targets)), this, QStringLiteral("DeviceManagerWnd"));
 }
 
 void MainFrameWnd::OnFontSwitch() {
@@ -226,10 +339,10 @@ bool MainFrameWnd::SwitchPage(const QString& optionName) {
 }
 
 void MainFrameWnd::OnSwitchLanguage() {
-    // The system menu has stored the new language already; the old one is the other of 1 and 2.
+    // The system menu has stored the new language already; the old one is the language the texts
+    // were loaded in (unset when the resource database selects none).
     const int32_t chosen = context.language;
-    const int32_t previous =
-        chosen == LanguageTable::kEnglish ? LanguageTable::kChinese : LanguageTable::kEnglish;
+    const int32_t previous = context.languageTexts.Language();
     int refusal = 0;
     if (context.serialCard->IsOpen()) {
         refusal = 6;

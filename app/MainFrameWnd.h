@@ -5,12 +5,17 @@
 #include <functional>
 #include <memory>
 
+#include "app/BusPollLink.h"
 #include "app/CommandGuards.h"
+#include "app/ConnectionCommands.h"
+#include "app/ProjectCommands.h"
 #include "ui/DialogBuilder.h"
 #include "ui/Notification.h"
 #include "ui/WindowBase.h"
 
 class ApplicationContext;
+class NetBus;
+class StationIcon;
 class ParameterCommands;
 
 // The application's one top-level window: builds "MainWindow.xml", starts the exchange thread with
@@ -35,10 +40,12 @@ public:
     // Replaces what PostQuit does (tests watch it instead of ending their loop).
     void SetQuitHandler(std::function<void(int)> handler) { quitHandler = std::move(handler); }
 
-    ui::Control* GetNetBus() const { return netBus; }
+    NetBus* GetNetBus() const { return netBus; }
     ui::Control* GetMonitorNet() const { return monitorNet; }
     ApplicationContext& Context() const { return context; }
     CommandGuards& Guards() { return guards; }
+    ProjectCommands& Projects() { return projects; }
+    void SetEnabledOf(const QString& name, bool enabled);
     ParameterCommands& ParameterArea() { return *parameterCommands; }
 
     // Rows finished by the running parameter operation; the parameter layer counts it up.
@@ -58,16 +65,24 @@ private:
     void OnCloseCommand();
     void OnExitCommand();
     void OnFontSwitch();
+    void OnLinkSettings();
     // True when the sender was one of the page options.
     bool SwitchPage(const QString& optionName);
     void OnSwitchLanguage();
     void ShowSystemMenu(const QPoint& screenPoint);
-    void SetEnabledOf(const QString& name, bool enabled);
+    void OnRemoveAllDevices();
+    void OnRemoveDevice(qintptr iconPointer);
+    void OpenDeviceManager(StationIcon* icon);
+    void StartNetLayer();
+    void ConnectNetBus();
 
     ApplicationContext& context;
     CommandGuards guards;
     std::unique_ptr<ParameterCommands> parameterCommands;
-    ui::Control* netBus = nullptr;
+    ConnectionCommands connection;
+    ProjectCommands projects;
+    BusPollLink busPollLink;
+    NetBus* netBus = nullptr;
     ui::Control* monitorNet = nullptr;
     ui::Control* closeButton = nullptr;
     ui::Control* maxButton = nullptr;

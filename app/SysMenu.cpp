@@ -16,14 +16,15 @@ void SysMenu::OnMenuCreated() {
 
 void SysMenu::Receive(int value) {
     switch (value) {
+        // From an unset language either choice is a change.
         case kChooseChinese:
-            if (context.language == LanguageTable::kEnglish) {
+            if (context.language != LanguageTable::kChinese) {
                 context.language = LanguageTable::kChinese;
                 mainWindow->PostMessage(MainFrameWnd::kMsgSwitchLanguage);
             }
             break;
         case kChooseEnglish:
-            if (context.language == LanguageTable::kChinese) {
+            if (context.language != LanguageTable::kEnglish) {
                 context.language = LanguageTable::kEnglish;
                 mainWindow->PostMessage(MainFrameWnd::kMsgSwitchLanguage);
             }

@@ -7,5 +7,5 @@ int main(int argc, char** argv) {
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("DriveDesk"));
     Application application(ApplicationContext::Instance());
-    return application.Main(Application::DefaultOptions());
+    return application.Main(Application::DefaultOptions(QApplication::arguments()));
 }

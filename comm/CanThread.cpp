@@ -13,10 +13,13 @@ CanThread::~CanThread() {
 
 int CanThread::TransmitRequest(const MessageRecord& request) {
     if (!CardOpen()) return kCardNotOpen;
-    lastAddressHigh = request.addressHigh & 0xFF;
-    lastAddressLow = request.addressLow & 0xFF;
     const uint8_t command = CanDriveFrame::CommandFor(request);
     if (command == CanDriveFrame::kCommandWrite && request.byteCount > 2) return kWriteTooWide;
+    lastRequest = request;
+    if (command == CanDriveFrame::kCommandRead) lastRequest.count = 1;  // one register per frame
+    lastAddressHigh = request.addressHigh & 0xFF;
+    lastAddressLow = request.addressLow & 0xFF;
+    DiscardWaitingFrames();
     const CanFrame frame = ToCanFrame(CanDriveFrame::Request(request, command));
     transferState = TransferState::Sending;
     VCI_Transmit(deviceType, 0, 0, &frame, 1);  // a failed send shows as a missing answer
@@ -24,9 +27,18 @@ int CanThread::TransmitRequest(const MessageRecord& request) {
     return kOk;
 }
 
+void CanThread::DiscardWaitingFrames() {
+    // Frames received while the channel opened or left from an earlier exchange answer nothing sent now.
+    CanFrame frames[kMaxFrames];
+    for (int batch = 0; batch < kMaxDiscardBatches; ++batch) {
+        if (VCI_Receive(deviceType, 0, 0, frames, kMaxFrames, 0) == 0) return;
+    }
+}
+
 int CanThread::ReceiveReplies(MessageRecord* records, int maxFrames, int& count) {
     if (!CardOpen()) return kCardNotOpen;
     if (maxFrames > kMaxFrames) return kTooManyFrames;
+    count = 0;
     CanFrame frames[kMaxFrames] = {};
     const uint32_t n = VCI_Receive(deviceType, 0, 0, frames, kMaxFrames, kReceiveWaitMs);
     if (n < 1 || n > static_cast<uint32_t>(kMaxFrames)) {
@@ -35,21 +47,27 @@ int CanThread::ReceiveReplies(MessageRecord* records, int maxFrames, int& count)
                         &info);  // clears the adapter's error state; its content is not used
         return kNothingReceived;
     }
+    // Every frame of the batch is looked at: one that is no answer never hides the answer beside it.
+    int worst = kNothingReceived;
     for (uint32_t i = 0; i < n; ++i) {
-        switch (ToDriveFrame(frames[i]).ToReply(lastAddressHigh, lastAddressLow, records[i])) {
+        if (frames[i].remoteFlag != 0 || frames[i].extendedFlag == 0) continue;  // carries no value
+        MessageRecord reply{};
+        switch (ToDriveFrame(frames[i]).ToReply(lastAddressHigh, lastAddressLow, reply)) {
             case CanDriveFrame::ReplyResult::Ready:
+                if (count < maxFrames && ReplyAnswers(reply, lastRequest)) records[count++] = reply;
                 break;
             case CanDriveFrame::ReplyResult::ImpossibleStation:
                 ReportLinkError(" ERR_MACADDR", "Err");
-                return kImpossibleStation;
+                worst = kImpossibleStation;
+                break;
             case CanDriveFrame::ReplyResult::BadLength:
-                return kNothingReceived;
+                break;
             case CanDriveFrame::ReplyResult::UnknownCommand:
-                return kUnknownCommand;
+                if (worst != kImpossibleStation) worst = kUnknownCommand;
+                break;
         }
     }
-    count = static_cast<int>(n);
-    return kOk;
+    return count > 0 ? kOk : worst;
 }
 
 LinkThread::Receipt CanThread::CollectReplies(ReplyBatch& replies, int& count) {

@@ -6,10 +6,12 @@
 #include "comm/LinkThread.h"
 #include "platform/CanFrame.h"
 
-// The CAN link: serves one request at a time as one extended frame, resending after the timeout. One
-// receive may bring several frames; each with a known command becomes a reply, whether or not it answers
-// the request under way (consumers match replies themselves). After the last resend times out nothing
-// is posted. The frame layout is the drive's CAN frame; the adapter's frame type carries it.
+// The CAN link: serves one request at a time as one extended frame, resending after the timeout. Frames
+// waiting before a request goes out are discarded. One receive may bring several frames; every one is
+// looked at, and those that answer the request under way (an extended data frame with the protocol tag,
+// four data bytes, the station and register asked, the value written) become replies; the others are
+// dropped and the wait goes on. After the last resend times out nothing is posted. The frame layout is
+// the drive's CAN frame; the adapter's frame type carries it.
 class CanThread : public LinkThread {
 public:
     static constexpr int kMaxFrames = 5;
@@ -38,10 +40,14 @@ protected:
     Receipt CollectReplies(ReplyBatch& replies, int& count) override;
 
 private:
+    static constexpr int kMaxDiscardBatches = 100;
+
     bool CardOpen() const { return cardOpen.load(); }
+    void DiscardWaitingFrames();
 
     const std::atomic<bool>& cardOpen;
     const uint32_t deviceType;
+    MessageRecord lastRequest{};
     uint32_t lastAddressHigh = 0;
     uint32_t lastAddressLow = 0;
 };

@@ -17,6 +17,7 @@ void SerialPortThread::SetPort(int n) {
 int SerialPortThread::TransmitRequest(const MessageRecord& request) {
     std::array<uint8_t, ModbusRtu::kRequestLength> frame{};
     if (!ModbusRtu::BuildRequest(request, frame)) return ModbusRtu::kWriteTooWide;
+    lastRequest = request;
     lastAddressHigh = request.addressHigh & 0xFF;
     lastAddressLow = request.addressLow & 0xFF;
     QSX_EvaluateReplyCount(request.function == FunctionCode::kReadRegisters
@@ -39,15 +40,23 @@ int SerialPortThread::ReceiveReply(MessageRecord& reply) {
     if (result == ModbusRtu::kImpossibleStation) {
         ReportLinkError("ERR_MACADDR", "Err");
     } else if (result == ModbusRtu::kReplyReady) {
+        if (!ReplyAnswers(parsed, lastRequest)) return ModbusRtu::kAnswersAnotherRequest;
         reply = parsed;
     }
     return result;
 }
 
 LinkThread::Receipt SerialPortThread::CollectReplies(ReplyBatch& replies, int& count) {
-    if (ReceiveReply(replies[0]) != ModbusRtu::kReplyReady) return Receipt::NotYet;
-    count = 1;
-    return Receipt::Answered;
+    // Frames that are not the answer are dropped; the answer may be right behind them.
+    for (int frame = 0; frame < kFramesPerLook; ++frame) {
+        const int result = ReceiveReply(replies[0]);
+        if (result == ModbusRtu::kReplyReady) {
+            count = 1;
+            return Receipt::Answered;
+        }
+        if (result == ModbusRtu::kNothingReceived) break;
+    }
+    return Receipt::NotYet;
 }
 
 void SerialPortThread::AbandonRequest() {

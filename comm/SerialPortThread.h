@@ -6,7 +6,7 @@
 
 // The RS-485 link: serves one request at a time as a Modbus RTU exchange, resending after the timeout and
 // posting exactly one reply record per request sent: the answer, or a no-answer record after the last
-// resend.
+// resend. A frame that answers someone else is dropped and the wait goes on, as a Modbus master does.
 class SerialPortThread : public LinkThread {
 public:
     using LinkThread::LinkThread;
@@ -17,7 +17,8 @@ public:
 
     // Builds and sends the frame of request; 1 sent, 7 a write with more than two value bytes.
     int TransmitRequest(const MessageRecord& request);
-    // 1 with reply filled, or the reason no valid reply is there yet.
+    // 1 with reply filled when a frame answers the request sent last, or the reason no answer is there
+    // yet (12 for a valid frame that answers another station, function, register or value).
     int ReceiveReply(MessageRecord& reply);
 
 protected:
@@ -26,7 +27,10 @@ protected:
     void AbandonRequest() override;
 
 private:
+    static constexpr int kFramesPerLook = 8;
+
     int port = 0;
+    MessageRecord lastRequest{};
     uint32_t lastAddressHigh = 0;
     uint32_t lastAddressLow = 0;
 };

@@ -18,6 +18,8 @@ int USBThread::BulkTransfer(UsbDeviceHandle* handle, uint8_t endpoint, uint8_t* 
 
 int USBThread::TransmitRequest(const MessageRecord& request) {
     if (!LinkOpen()) return kLinkNotOpen;
+    lastRequest = request;
+    if (request.function == FunctionCode::kReadRegisters) lastRequest.count = 1;
     lastAddressHigh = request.addressHigh & 0xFF;
     lastAddressLow = request.addressLow & 0xFF;
     UsbFrame::Frame frame = UsbFrame::RequestFrame(request);
@@ -40,6 +42,9 @@ int USBThread::ReceiveReplies(MessageRecord* records, int maxFrames, int& count)
                                    oddByteCount)) {
         return oddByteCount ? kOddByteCount : kOk;
     }
+    // A valid frame that does not answer the request (another station or register, a read answer of
+    // another length, a write echo of another value) is as good as an invalid one.
+    if (!ReplyAnswers(reply, lastRequest)) return kOk;
     records[0] = reply;
     count = 1;
     return kOk;

@@ -49,6 +49,7 @@ private:
 
     const std::atomic<bool>& linkOpen;
     UsbDeviceHandle* const handle;
+    MessageRecord lastRequest{};  // as the drive sees it: a read asks for one register
     uint32_t lastAddressHigh = 0;
     uint32_t lastAddressLow = 0;
 };

@@ -23,7 +23,8 @@ LanguageTable LoadLanguageTable(const std::filesystem::path& resourceDb) {
         SqliteDatabase db;
         db.Open(resourceDb.string(), SqliteDatabase::OpenMode::ReadOnly);
 
-        int textColumn = kChineseColumn;
+        // Without a selected language the texts are the English ones, as the skin is.
+        int textColumn = kEnglishColumn;
         int32_t language = LanguageTable::kLanguageUnset;
         SqliteTable languages = db.GetTable("Select * from Language");
         for (int row = 0; row < languages.NumRows(); ++row) {

@@ -7,8 +7,7 @@ ReplyMatch MatchReply(const MessageRecord& reply, const MessageRecord& request) 
         return sameRegister && reply.IsRefusal() ? ReplyMatch::Refusal : ReplyMatch::NoAnswer;
     if (!sameRegister) return ReplyMatch::Unrelated;
     if (reply.function == FunctionCode::ExceptionOf(request.function)) return ReplyMatch::Exception;
-    if (reply.function != request.function) return ReplyMatch::Unrelated;
-    const bool wholeRead = request.function != FunctionCode::kReadRegisters || request.count <= 1 ||
-                           reply.byteCount == 2 * request.count;
-    return wholeRead ? ReplyMatch::Answer : ReplyMatch::Unrelated;
+    // Only the full answer is a value: a read of exactly the registers asked, a write echo of the value
+    // written.
+    return ReplyAnswers(reply, request) ? ReplyMatch::Answer : ReplyMatch::Unrelated;
 }

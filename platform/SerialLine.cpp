@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -41,8 +43,71 @@ speed_t SpeedOf(int baud) {
 }  // namespace
 
 int BitsPerCharacter(const SerialLineSettings& s) {
-    return 1 + s.dataBits + (s.parity == 'E' || s.parity == 'O' ? 1 : 0) + (s.stopBits == 2 ? 2 : 1);
+    const bool parityBit = s.parity == 'E' || s.parity == 'O' || s.parity == 'M' || s.parity == 'S';
+    return 1 + s.dataBits + (parityBit ? 1 : 0) + (s.stopBits == 2 ? 2 : 1);
 }
+
+bool SerialLineFlags(const SerialLineSettings& s, unsigned int& flags, std::string& error) {
+    flags = 0;
+    switch (s.dataBits) {
+        case 6:
+            flags |= CS6;
+            break;
+        case 7:
+            flags |= CS7;
+            break;
+        case 8:
+            flags |= CS8;
+            break;
+        default:
+            error = "unsupported data bits " + std::to_string(s.dataBits);
+            return false;
+    }
+    switch (s.parity) {
+        case 'N':
+            break;
+        case 'E':
+            flags |= PARENB;
+            break;
+        case 'O':
+            flags |= PARENB | PARODD;
+            break;
+        // Mark and space parity: the parity bit is fixed at 1 or 0 ("stick" parity).
+        case 'M':
+            flags |= PARENB | CMSPAR | PARODD;
+            break;
+        case 'S':
+            flags |= PARENB | CMSPAR;
+            break;
+        default:
+            error = std::string("unsupported parity ") + s.parity;
+            return false;
+    }
+    if (s.stopBits == 2) {
+        flags |= CSTOPB;
+    } else if (s.stopBits != 1) {
+        error = "unsupported stop bits " + std::to_string(s.stopBits);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+constexpr tcflag_t kLineMask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+// Slaves of Unix 98 pseudo-terminals.
+constexpr unsigned kFirstPtyMajor = 136;
+constexpr unsigned kLastPtyMajor = 143;
+
+// A pseudo-terminal has no wire: its driver keeps 8 bits without parity whatever is asked, and
+// every byte arrives whole anyway.
+bool IsPseudoTerminal(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+    return major(info.st_rdev) >= kFirstPtyMajor && major(info.st_rdev) <= kLastPtyMajor;
+}
+
+}  // namespace
 
 int OpenSerialLine(const std::string& path, const SerialLineSettings& s, std::string& error) {
     const speed_t speed = SpeedOf(s.baudRate);
@@ -50,6 +115,8 @@ int OpenSerialLine(const std::string& path, const SerialLineSettings& s, std::st
         error = "unsupported baud rate " + std::to_string(s.baudRate);
         return -1;
     }
+    unsigned int lineFlags = 0;
+    if (!SerialLineFlags(s, lineFlags, error)) return -1;
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot open " + path + ": " + std::strerror(errno);
@@ -63,11 +130,8 @@ int OpenSerialLine(const std::string& path, const SerialLineSettings& s, std::st
     }
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
-    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-    tio.c_cflag |= s.dataBits == 7 ? CS7 : CS8;
-    if (s.parity == 'E' || s.parity == 'O') tio.c_cflag |= PARENB;
-    if (s.parity == 'O') tio.c_cflag |= PARODD;
-    if (s.stopBits == 2) tio.c_cflag |= CSTOPB;
+    tio.c_cflag &= ~(kLineMask | CRTSCTS);
+    tio.c_cflag |= lineFlags;
     tio.c_iflag &= ~(IXON | IXOFF | IXANY);
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
@@ -75,6 +139,15 @@ int OpenSerialLine(const std::string& path, const SerialLineSettings& s, std::st
     cfsetospeed(&tio, speed);
     if (tcsetattr(fd, TCSANOW, &tio) != 0) {
         error = "cannot set the line of " + path + ": " + std::strerror(errno);
+        close(fd);
+        return -1;
+    }
+    // A driver may quietly keep another character format: open only with the one asked for.
+    termios applied{};
+    if (!IsPseudoTerminal(fd) &&
+        (tcgetattr(fd, &applied) != 0 || (applied.c_cflag & kLineMask) != lineFlags)) {
+        error = path + " cannot take " + std::to_string(s.dataBits) + " data bits, parity " + s.parity +
+                " and " + std::to_string(s.stopBits) + " stop bits";
         close(fd);
         return -1;
     }

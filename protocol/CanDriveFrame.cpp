@@ -40,12 +40,12 @@ CanDriveFrame CanDriveFrame::Answer(uint8_t command, uint32_t station, uint16_t 
 CanDriveFrame::ReplyResult CanDriveFrame::ToReply(uint32_t lastAddressHigh, uint32_t lastAddressLow,
                                                   MessageRecord& reply) const {
     reply = MessageRecord{};
+    if (Tag() != kProtocolTag) return ReplyResult::UnknownCommand;
     reply.station = ReplyStation();
     if (StationAddress::IsImpossible(reply.station)) return ReplyResult::ImpossibleStation;
+    if (dataLength != kDataLength) return ReplyResult::BadLength;
     switch (Command()) {
         case kCommandRead:
-            if (dataLength != kDataLength) return ReplyResult::BadLength;
-            [[fallthrough]];
         case kCommandWrite:
             reply.function =
                 Command() == kCommandRead ? FunctionCode::kReadRegisters : FunctionCode::kWriteRegister;

@@ -46,7 +46,8 @@ struct CanDriveFrame {
     // The drive's answer: the value and the address of the request; a refusal carries no value.
     static CanDriveFrame Answer(uint8_t command, uint32_t station, uint16_t value, uint16_t address);
 
-    // A received answer as a reply record. Read and write answers share one layout; an error answer
-    // becomes a refusal naming the address sent last. reply is only meaningful for Ready.
+    // A received answer as a reply record. Read and write answers share one layout, four data bytes and
+    // the protocol tag; an error answer becomes a refusal naming the address sent last. reply is only
+    // meaningful for Ready.
     ReplyResult ToReply(uint32_t lastAddressHigh, uint32_t lastAddressLow, MessageRecord& reply) const;
 };

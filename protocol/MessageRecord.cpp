@@ -40,3 +40,14 @@ MessageRecord MessageRecord::Refused(uint32_t station, uint32_t addressHigh, uin
     r.data[0] = kRefusedMark;
     return r;
 }
+
+bool ReplyAnswers(const MessageRecord& reply, const MessageRecord& request) {
+    if (reply.station != request.station || reply.Address() != request.Address()) return false;
+    if (reply.IsFailure()) return reply.IsRefusal();
+    if (reply.function == FunctionCode::ExceptionOf(request.function)) return reply.byteCount == 1;
+    if (reply.function != request.function) return false;
+    if (request.function == FunctionCode::kReadRegisters) return reply.byteCount == 2 * request.count;
+    if (request.function == FunctionCode::kWriteRegister)
+        return reply.byteCount == 2 && reply.Value(0) == request.Value(0);
+    return false;
+}

@@ -51,3 +51,8 @@ struct MessageRecord {
 };
 
 static_assert(sizeof(MessageRecord) == 44, "record layout changed");
+
+// A link's test of a received reply against the request it sent: the same station and register, and
+// either the drive's refusal or exception for that request, a read answer with exactly two bytes per
+// register asked, or a write echo carrying the value written. Anything else answers someone else.
+bool ReplyAnswers(const MessageRecord& reply, const MessageRecord& request);

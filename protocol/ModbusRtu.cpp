@@ -2,9 +2,9 @@
 
 namespace ModbusRtu {
 
-uint16_t Crc16(const uint8_t* bytes, uint8_t length) {
+uint16_t Crc16(const uint8_t* bytes, size_t length) {
     uint16_t crc = 0xFFFF;
-    for (uint8_t i = 0; i < length; ++i) {
+    for (size_t i = 0; i < length; ++i) {
         crc ^= bytes[i];
         for (int bit = 0; bit < 8; ++bit) {
             crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
@@ -14,14 +14,14 @@ uint16_t Crc16(const uint8_t* bytes, uint8_t length) {
 }
 
 void AppendCrc(std::vector<uint8_t>& frame) {
-    const uint16_t crc = Crc16(frame.data(), static_cast<uint8_t>(frame.size()));
+    const uint16_t crc = Crc16(frame.data(), frame.size());
     frame.push_back(crc & 0xFF);
     frame.push_back(crc >> 8);
 }
 
 bool HasValidCrc(const uint8_t* frame, size_t length) {
     if (length < kCrcLength) return false;
-    const uint16_t crc = Crc16(frame, static_cast<uint8_t>(length - kCrcLength));
+    const uint16_t crc = Crc16(frame, length - kCrcLength);
     return crc == (frame[length - 2] | (frame[length - 1] << 8));
 }
 

@@ -35,6 +35,7 @@ enum ReplyResult : int {
     kFrameTooShort = 8,
     kBadByteCount = 9,
     kNothingReceived = 11,
+    kAnswersAnotherRequest = 12,  // a valid frame, but not the answer to the request sent last
 };
 
 enum TransmitResult : int {
@@ -42,8 +43,8 @@ enum TransmitResult : int {
     kWriteTooWide = 7,
 };
 
-// The check word of Modbus RTU (reflected 0xA001, initial 0xFFFF); the length is an 8-bit count.
-uint16_t Crc16(const uint8_t* bytes, uint8_t length);
+// The check word of Modbus RTU (reflected 0xA001, initial 0xFFFF) over all length bytes.
+uint16_t Crc16(const uint8_t* bytes, size_t length);
 // Appends the check word of the bytes before it, low byte first.
 void AppendCrc(std::vector<uint8_t>& frame);
 // True when the last two of length bytes are the check word of the bytes before them.

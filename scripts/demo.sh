@@ -7,15 +7,15 @@ bin="${DRIVEDESK_BIN_DIR:-build/bin}"
 db="$bin/DataBase/DemoInverter.db"
 
 # The simulator serves until its standard input closes: keep a pipe open to it for the demo's life.
-coproc SIM { exec "$bin/drivedesk-sim" --serial --stations 1,2,3 --db "$db"; }
+coproc SIM { exec "$bin/drivedesk-sim" --serial --stations 1,2 --db "$db"; }
 read -r kind pty <&"${SIM[0]}"
-echo "Simulated inverter (stations 1, 2, 3) on the $kind line $pty"
+echo "Simulated inverters (stations 1 and 2) on the $kind line $pty"
 stop_sim() { exec {SIM[1]}>&- 2>/dev/null || true; wait "$SIM_PID" 2>/dev/null || true; }
 trap stop_sim EXIT
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$bin/drivedesk" ]; then
-  echo "Starting DriveDesk; the simulated line is COM1."
-  DRIVEDESK_COM1="$pty" "$bin/drivedesk"
+  echo "Starting DriveDesk with the demo project (stations 1 and 2 on COM1): press Connect."
+  DRIVEDESK_COM1="$pty" "$bin/drivedesk" "$bin/demo.RZMProj"
   exit 0
 fi
 

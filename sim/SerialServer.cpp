@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -19,12 +20,19 @@ double SerialServer::WireMs(size_t bytes) const {
 }
 
 void SerialServer::Serve() {
+    // Bytes before `start` are taken; they are dropped in one piece now and then, so noise that arrives
+    // faster than it is handled never costs more than its own length.
     std::vector<uint8_t> pending;
+    size_t start = 0;
     const double silenceMs = std::max(1.0, WireMs(1) * 3.5);
     Clock::time_point lastByte = Clock::now();
     while (!stopRequested) {
+        if (start > 0 && start * 2 >= pending.size()) {
+            pending.erase(pending.begin(), pending.begin() + static_cast<long>(start));
+            start = 0;
+        }
         pollfd pfd{fd, POLLIN, 0};
-        const int waitMs = pending.empty() ? 20 : static_cast<int>(std::ceil(silenceMs));
+        const int waitMs = start == pending.size() ? 20 : static_cast<int>(std::ceil(silenceMs));
         const int ready = poll(&pfd, 1, waitMs);
         if (ready > 0 && (pfd.revents & POLLIN)) {
             uint8_t chunk[256];
@@ -37,22 +45,34 @@ void SerialServer::Serve() {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));  // no client on the line yet
         }
         // Take every complete frame; a partial one ends when the line falls silent.
-        while (!pending.empty()) {
-            const size_t expected = ModbusRtu::ExpectedRequestLength(pending.data(), pending.size());
+        while (start < pending.size() && !stopRequested) {
+            const uint8_t* at = pending.data() + start;
+            const size_t left = pending.size() - start;
+            const size_t expected = ModbusRtu::ExpectedRequestLength(at, left);
             size_t take = 0;
-            if (expected != 0 && pending.size() >= expected) {
+            if (expected != 0 && left >= expected) {
                 take = expected;
             } else if (std::chrono::duration<double, std::milli>(Clock::now() - lastByte).count() >=
                        silenceMs) {
-                take = pending.size();
+                take = left;
             } else {
                 break;
             }
-            std::vector<uint8_t> request(pending.begin(), pending.begin() + static_cast<long>(take));
-            pending.erase(pending.begin(), pending.begin() + static_cast<long>(take));
+            const std::vector<uint8_t> request(at, at + take);
+            start += take;
             HandleRequest(request);
         }
     }
+}
+
+bool SerialServer::WaitUntil(Clock::time_point until) const {
+    // In short steps, so Stop never waits out a long answer delay.
+    while (!stopRequested) {
+        const auto now = Clock::now();
+        if (now >= until) return true;
+        std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(10)));
+    }
+    return false;
 }
 
 void SerialServer::HandleRequest(const std::vector<uint8_t>& request) {
@@ -67,6 +87,9 @@ void SerialServer::HandleRequest(const std::vector<uint8_t>& request) {
     const double silenceMs = 3.5 * WireMs(1);
     const double delayMs = WireMs(request.size()) + silenceMs + options.turnaroundMs +
                            drive.Faults().extraDelayMs + WireMs(answer.size()) + silenceMs;
-    std::this_thread::sleep_until(arrived + std::chrono::duration<double, std::milli>(delayMs));
+    if (!WaitUntil(arrived + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double, std::milli>(delayMs)))) {
+        return;
+    }
     WriteAll(fd, answer.data(), answer.size());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,13 +26,16 @@ public:
     SerialServer(int fd, SimulatedDrive& drive, Options options);
 
     void SetFrameObserver(FrameObserver observer) { frameObserver = std::move(observer); }
-    // Serves until Stop is called from another thread.
+    // Serves until Stop is called from another thread; a Stop also ends an answer's delay at once.
     void Serve();
     void Stop() { stopRequested = true; }
     int RequestsReceived() const { return requestsReceived.load(); }
 
 private:
+    using Clock = std::chrono::steady_clock;
     void HandleRequest(const std::vector<uint8_t>& request);
+    // False when Stop came first.
+    bool WaitUntil(Clock::time_point until) const;
     double WireMs(size_t bytes) const;
 
     int fd;

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <thread>
@@ -115,7 +116,12 @@ void SlcanServer::HandleLine(const std::string& line) {
     CanFrame answer;
     if (!driveHears || !responder.Answer(frame, answer)) return;
     if (const int delayMs = drive.Faults().extraDelayMs; delayMs > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        // In short steps, so Stop never waits out a long answer delay.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
+        while (std::chrono::steady_clock::now() < until) {
+            if (stopRequested) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(delayMs, 10)));
+        }
     }
     Reply(CanSlcanCodec::EncodeFrame(answer));
     ++answered;

@@ -4,11 +4,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <thread>
 
 #include "platform/PseudoTerminal.h"
+#include "protocol/ModbusRtu.h"
 #include "sim/RegisterMapFactory.h"
 #include "sim/SerialServer.h"
 #include "sim/SimOptions.h"
@@ -40,6 +42,32 @@ void LogFrame(const char* direction, const std::vector<uint8_t>& frame) {
     for (uint8_t b : frame) std::fprintf(stderr, " %02X", b);
     std::fprintf(stderr, "\n");
 }
+
+// Logs frames with a valid check word byte by byte; other input (noise) only as a count at most once a
+// second, so a noisy line cannot keep the server busy writing the log.
+class FrameLog {
+public:
+    void Frame(const std::vector<uint8_t>& request, const std::vector<uint8_t>& answer) {
+        if (!ModbusRtu::HasValidCrc(request.data(), request.size())) {
+            noise += request.size();
+            if (Clock::now() - lastCount >= std::chrono::seconds(1)) FlushCount();
+            return;
+        }
+        FlushCount();
+        LogFrame("rx", request);
+        if (!answer.empty()) LogFrame("tx", answer);
+    }
+    void FlushCount() {
+        if (noise > 0) std::fprintf(stderr, "rx %zu bytes of noise\n", noise);
+        noise = 0;
+        lastCount = Clock::now();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    size_t noise = 0;
+    Clock::time_point lastCount = Clock::now();
+};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,11 +115,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     SerialServer server(pty.MasterFd(), drive, {options.line, options.turnaroundMs});
+    FrameLog log;
     if (options.verbose) {
-        server.SetFrameObserver([](const std::vector<uint8_t>& request, const std::vector<uint8_t>& answer) {
-            LogFrame("rx", request);
-            if (!answer.empty()) LogFrame("tx", answer);
-        });
+        server.SetFrameObserver([&log](const std::vector<uint8_t>& request,
+                                       const std::vector<uint8_t>& answer) { log.Frame(request, answer); });
     }
     std::printf("serial %s\n", pty.SlavePath().c_str());
     std::fflush(stdout);
@@ -100,5 +127,6 @@ int main(int argc, char** argv) {
     WaitForEnd();
     server.Stop();
     serving.join();
+    log.FlushCount();
     return 0;
 }

@@ -9,7 +9,7 @@ INSERT INTO Resource VALUES (1, 'ID_BUTTON_READ', '读取', 'Read');
 INSERT INTO Resource VALUES (2, 'ID_BUTTON_WRITE', '写入', 'Write');
 INSERT INTO Resource VALUES (3, 'ID_BUTTON_DETAIL', '详情', 'Details');
 INSERT INTO Resource VALUES (4, 'ID_MSG_LINK_TYPE_CHANGE', '更改通讯方式会影响当前工程中的所有站点，是否继续？', 'Changing the link type affects every station of the project. Continue?');
-INSERT INTO Resource VALUES (5, 'ID_MSG_CLOSE_CAN_FIRST', '请先断开CAN通讯连接。', 'Please disconnect the CAN link first.');
+INSERT INTO Resource VALUES (5, 'ID_MSG_CLOSE_LINK_FIRST', '请先断开通讯连接。', 'Please disconnect the communication link first.');
 INSERT INTO Resource VALUES (6, 'ID_MSG_CLOSE_485_FIRST', '请先断开RS-485串口连接。', 'Please disconnect the RS-485 serial link first.');
 INSERT INTO Resource VALUES (7, 'ID_MSG_NO_SUCH_STATION', '工程中没有该地址的站点。', 'There is no station with this address in the project.');
 INSERT INTO Resource VALUES (8, 'ID_MSG_DEVICE_TYPE_DIFFERS', '目标站点的设备型号与当前站点不同。', 'The target station is a different device type from the station shown.');

@@ -69,6 +69,23 @@ TEST_F(SystemMenu, ConfirmingStoresTheChoiceAndEndsTheProcess) {
     EXPECT_EQ(LoadLanguageTable(database).Language(), LanguageTable::kChinese);
 }
 
+TEST_F(SystemMenu, WithoutASelectedLanguageEitherCanBeChosen) {
+    context.languageTexts.SetLanguage(LanguageTable::kLanguageUnset);
+    for (const char* item : {"SelectEnglish", "SelectChinese"}) {
+        context.language = LanguageTable::kLanguageUnset;
+        SysMenu* menu = OpenMenu();
+        ASSERT_NE(menu, nullptr);
+        auto box = std::make_shared<AnsweredBox>();
+        AnswerNextMessageBox("MessageBoxCancelBtn", box);
+        ClickControl(menu->FindItem(item));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return box->seen; })) << item;
+        ASSERT_TRUE(ProcessEventsUntil([] { return FindOpenWindow("MessageBox") == nullptr; }));
+        EXPECT_EQ(box->code, "22");
+        // Cancelling returns to the unset language.
+        EXPECT_EQ(context.language, LanguageTable::kLanguageUnset);
+    }
+}
+
 TEST_F(SystemMenu, ChoosingTheActiveLanguageDoesNothingAndTheFifthItemQuits) {
     SysMenu* menu = OpenMenu();
     ASSERT_NE(menu, nullptr);

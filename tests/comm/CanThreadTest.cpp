@@ -84,33 +84,98 @@ TEST_F(CanThreadTest, WriteWithMoreThanTwoValueBytesIsNotSent) {
 }
 
 TEST_F(CanThreadTest, ReplyFramesBecomeRecords) {
-    Link().TransmitRequest(MessageRecord::WriteRequest(1, 0x0186, 7));
+    Link().TransmitRequest(MessageRecord::ReadRequest(1, 0x0185, 1));
     NextSent();
     probe.Send(ReplyFrame(0x11040001, {0x12, 0x34, 0x01, 0x85}));
-    probe.Send(ReplyFrame(0x11050002, {0x00, 0x07, 0x01, 0x86}));
-    probe.Send(ReplyFrame(0x11FF0001, {0x00, 0x00, 0x00, 0x00}));
     MessageRecord records[5];
     int count = 0;
-    ASSERT_TRUE(
-        WaitFor([&] { return Link().ReceiveReplies(records, 5, count) == CanThread::kOk && count == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return Link().ReceiveReplies(records, 5, count) == CanThread::kOk; }));
+    ASSERT_EQ(count, 1);
     EXPECT_EQ(records[0].function, 3u);
     EXPECT_EQ(records[0].station, 1u);
     EXPECT_EQ(records[0].Address(), 0x0185u);
     EXPECT_EQ(records[0].byteCount, 2);
     EXPECT_EQ(records[0].Value(0), 0x1234);
 
-    EXPECT_EQ(records[1].function, 6u);
-    EXPECT_EQ(records[1].station, 2u);
-    EXPECT_EQ(records[1].Address(), 0x0186u);
-    EXPECT_EQ(records[1].Value(0), 7);
+    Link().TransmitRequest(MessageRecord::WriteRequest(2, 0x0186, 7));
+    NextSent();
+    probe.Send(ReplyFrame(0x11050002, {0x00, 0x07, 0x01, 0x86}));
+    ASSERT_TRUE(WaitFor([&] { return Link().ReceiveReplies(records, 5, count) == CanThread::kOk; }));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(records[0].function, 6u);
+    EXPECT_EQ(records[0].station, 2u);
+    EXPECT_EQ(records[0].Address(), 0x0186u);
+    EXPECT_EQ(records[0].Value(0), 7);
 
     // The error answer names no address: it takes the one sent last.
-    EXPECT_EQ(records[2].function, MessageRecord::kFunctionFailed);
-    EXPECT_EQ(records[2].station, 1u);
-    EXPECT_EQ(records[2].byteCount, 1);
-    EXPECT_EQ(records[2].data[0], 0x86);
-    EXPECT_EQ(records[2].Address(), 0x0186u);
+    Link().TransmitRequest(MessageRecord::WriteRequest(1, 0x0186, 7));
+    NextSent();
+    probe.Send(ReplyFrame(0x11FF0001, {0x00, 0x00, 0x00, 0x00}));
+    ASSERT_TRUE(WaitFor([&] { return Link().ReceiveReplies(records, 5, count) == CanThread::kOk; }));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(records[0].function, MessageRecord::kFunctionFailed);
+    EXPECT_EQ(records[0].station, 1u);
+    EXPECT_EQ(records[0].byteCount, 1);
+    EXPECT_EQ(records[0].data[0], 0x86);
+    EXPECT_EQ(records[0].Address(), 0x0186u);
 }
+
+struct ForeignFrameCase {
+    const char* name;
+    CanFrame frame;  // received after a write of 7 to register 0x0186 of station 1
+};
+
+class CanForeignFrame : public CanThreadTest, public ::testing::WithParamInterface<ForeignFrameCase> {};
+
+CanFrame RemoteFrame(uint32_t identifier) {
+    CanFrame frame = ReplyFrame(identifier, {});
+    frame.remoteFlag = 1;
+    frame.dataLength = 4;
+    return frame;
+}
+
+CanFrame StandardFrame() {
+    CanFrame frame = ReplyFrame(0x001, {0x00, 0x07, 0x01, 0x86});
+    frame.extendedFlag = 0;
+    return frame;
+}
+
+// None of these answers the write; the answer sent beside it in the same batch still gets through.
+TEST_P(CanForeignFrame, IsDroppedAndTheAnswerBesideItIsKept) {
+    Link().TransmitRequest(MessageRecord::WriteRequest(1, 0x0186, 7));
+    NextSent();
+    probe.Send(GetParam().frame);
+    probe.Send(ReplyFrame(0x11050001, {0x00, 0x07, 0x01, 0x86}));
+    MessageRecord records[5];
+    int count = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        MessageRecord batch[5];
+        int n = 0;
+        if (Link().ReceiveReplies(batch, 5, n) == CanThread::kOk) {
+            for (int i = 0; i < n; ++i) records[count++] = batch[i];
+        }
+        return count > 0;
+    }));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(records[0].function, 6u);
+    EXPECT_EQ(records[0].Value(0), 7);
+    int more = 0;
+    EXPECT_EQ(Link().ReceiveReplies(records, 5, more), CanThread::kNothingReceived);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CanThreadTest, CanForeignFrame,
+    ::testing::Values(
+        ForeignFrameCase{"EchoOfAnotherValue", ReplyFrame(0x11050001, {0x00, 0x08, 0x01, 0x86})},
+        ForeignFrameCase{"EchoOfAnotherRegister", ReplyFrame(0x11050001, {0x00, 0x07, 0x01, 0x87})},
+        ForeignFrameCase{"AnotherStation", ReplyFrame(0x11050002, {0x00, 0x07, 0x01, 0x86})},
+        ForeignFrameCase{"ReadAnswer", ReplyFrame(0x11040001, {0x00, 0x07, 0x01, 0x86})},
+        ForeignFrameCase{"WriteAnswerWithoutData", ReplyFrame(0x11050001, {})},
+        ForeignFrameCase{"AnotherProtocolTag", ReplyFrame(0x12050001, {0x00, 0x07, 0x01, 0x86})},
+        ForeignFrameCase{"RemoteFrame", RemoteFrame(0x11050001)},
+        ForeignFrameCase{"StandardFrame", StandardFrame()},
+        ForeignFrameCase{"UnknownCommand", ReplyFrame(0x11070001, {0, 0, 0, 0})}),
+    [](const ::testing::TestParamInfo<ForeignFrameCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CanThreadTest, ReceiveResultCodes) {
     MessageRecord records[5];
@@ -152,18 +217,22 @@ TEST_F(CanThreadTest, ImpossibleStationIsReportedAndNotPosted) {
     EXPECT_EQ(reported[0], "Err| ERR_MACADDR");
 }
 
-TEST_F(CanThreadTest, TwoFramesOfOneReceiveArePostedInArrivalOrder) {
-    // Both answers wait on the bus before the request goes out, so the first receive takes them together.
+TEST_F(CanThreadTest, FramesWaitingBeforeTheRequestAreDiscarded) {
+    // An answer left from an earlier exchange, and one received while the channel opened, look just like
+    // the answer to the next request.
     probe.Send(ReplyFrame(0x11040001, {0x00, 0x0A, 0x01, 0x85}));
-    probe.Send(ReplyFrame(0x11040002, {0x00, 0x0B, 0x01, 0x85}));
+    probe.Send(ReplyFrame(0x11040001, {0x00, 0x0B, 0x01, 0x85}));
+    Link().SetTimeout(200);
+    Link().SetResendCount(1);
     Link().Inbox().Put(MessageRecord::ReadRequest(1, 0x0185, 1));
     Link().Start();
-    const MessageRecord first = NextReply();
-    const MessageRecord second = NextReply();
-    EXPECT_EQ(first.station, 1u);
-    EXPECT_EQ(first.Value(0), 0x0A);
-    EXPECT_EQ(second.station, 2u);
-    EXPECT_EQ(second.Value(0), 0x0B);
+    NextSent();
+    probe.Send(ReplyFrame(0x11040001, {0x00, 0x0C, 0x01, 0x85}));
+    const MessageRecord reply = NextReply();
+    EXPECT_EQ(reply.station, 1u);
+    EXPECT_EQ(reply.Value(0), 0x0C);
+    MessageRecord more;
+    EXPECT_FALSE(replies.Get(more));
 }
 
 TEST_F(CanThreadTest, SilentBusSendsTwiceAndPostsNothing) {

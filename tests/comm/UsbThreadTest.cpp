@@ -4,9 +4,9 @@
 #include <functional>
 #include <vector>
 
-#include "protocol/ModbusRtu.h"
 #include "comm/USBThread.h"
 #include "platform/UsbDeviceHandle.h"
+#include "protocol/ModbusRtu.h"
 #include "tests/support/TestObservers.h"
 
 namespace {
@@ -106,6 +106,7 @@ TEST_F(UsbThreadTest, ReadReplyCarriesTheValueAndTheAddressSent) {
 }
 
 TEST_F(UsbThreadTest, WriteReplyEchoesAddressAndValue) {
+    ASSERT_EQ(Link().TransmitRequest(MessageRecord::WriteRequest(3, 0x0186, 0x1234)), USBThread::kOk);
     device.answers.push_back(Framed({0x03, 0x06, 0x01, 0x86, 0x12, 0x34}));
     MessageRecord records[5];
     int count = 0;
@@ -114,6 +115,27 @@ TEST_F(UsbThreadTest, WriteReplyEchoesAddressAndValue) {
     EXPECT_EQ(records[0].function, 6u);
     EXPECT_EQ(records[0].Address(), 0x0186u);
     EXPECT_EQ(records[0].Value(0), 0x1234);
+}
+
+TEST_F(UsbThreadTest, AnswersToAnotherRequestGiveNoRecord) {
+    const std::vector<std::pair<MessageRecord, std::vector<uint8_t>>> cases = {
+        {MessageRecord::WriteRequest(3, 0x0186, 0x1234),
+         {0x03, 0x06, 0x01, 0x86, 0x12, 0x35}},  // another value
+        {MessageRecord::WriteRequest(3, 0x0186, 0x1234),
+         {0x03, 0x06, 0x01, 0x87, 0x12, 0x34}},                          // another register
+        {MessageRecord::ReadRequest(1, 0x0185, 1), {0x01, 0x03, 0x00}},  // no bytes
+        {MessageRecord::ReadRequest(1, 0x0185, 1),
+         {0x01, 0x03, 0x04, 0x00, 0x64, 0x00, 0x65}},                                // two registers
+        {MessageRecord::ReadRequest(1, 0x0185, 1), {0x02, 0x03, 0x02, 0x00, 0x64}},  // another station
+    };
+    for (const auto& [request, answer] : cases) {
+        ASSERT_EQ(Link().TransmitRequest(request), USBThread::kOk);
+        device.answers.push_back(Framed(answer));
+        MessageRecord records[5];
+        int count = -1;
+        EXPECT_EQ(Link().ReceiveReplies(records, 5, count), USBThread::kOk);
+        EXPECT_EQ(count, 0) << static_cast<int>(answer[1]) << " " << static_cast<int>(answer[3]);
+    }
 }
 
 TEST_F(UsbThreadTest, InvalidOrMissingAnswersGiveNoRecord) {

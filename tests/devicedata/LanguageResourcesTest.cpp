@@ -41,16 +41,16 @@ TEST(LoadLanguageTable, LanguageSelection) {
          "INSERT INTO Language VALUES (1, 'ID_ENGLISH', 0);"
          "INSERT INTO Language VALUES (2, 'ID_CHINESE_SIMPLED', 1);",
          LanguageTable::kChinese, chinese},
-        {"no row selected: Chinese texts, language unset",
+        {"no row selected: English texts like the skin, language unset",
          "INSERT INTO Language VALUES (1, 'ID_ENGLISH', 0);"
          "INSERT INTO Language VALUES (2, 'ID_CHINESE_SIMPLED', 0);",
-         LanguageTable::kLanguageUnset, chinese},
+         LanguageTable::kLanguageUnset, english},
         {"both selected: the last row decides",
          "INSERT INTO Language VALUES (2, 'ID_CHINESE_SIMPLED', 1);"
          "INSERT INTO Language VALUES (1, 'ID_ENGLISH', 1);",
          LanguageTable::kEnglish, english},
         {"an unknown key changes nothing", "INSERT INTO Language VALUES (3, 'ID_KLINGON', 1);",
-         LanguageTable::kLanguageUnset, chinese},
+         LanguageTable::kLanguageUnset, english},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);

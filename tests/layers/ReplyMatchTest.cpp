@@ -35,7 +35,11 @@ TEST_P(ReplyMatchRule, ClassifiesTheReply) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, ReplyMatchRule,
     ::testing::Values(
-        MatchCase{"ReadAnswer", kRead, kRead, ReplyMatch::Answer},
+        MatchCase{"ReadAnswer", kRead, With(kRead, [](MessageRecord& r) { r.byteCount = 2; }),
+                  ReplyMatch::Answer},
+        MatchCase{"ReadAnswerWithoutItsValue", kRead, kRead, ReplyMatch::Unrelated},
+        MatchCase{"WriteEchoOfAnotherValue", kWrite, MessageRecord::WriteRequest(1, 0x0102, 6),
+                  ReplyMatch::Unrelated},
         MatchCase{"WriteEcho", kWrite, kWrite, ReplyMatch::Answer},
         MatchCase{"WholeMultiRegisterRead", kReadTen,
                   With(kReadTen, [](MessageRecord& r) { r.byteCount = 20; }), ReplyMatch::Answer},

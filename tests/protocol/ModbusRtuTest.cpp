@@ -144,3 +144,78 @@ TEST(ModbusFrameLength, KnowsWhenAReplyIsWhole) {
     EXPECT_EQ(ModbusRtu::ExpectedReplyLength(write, 2), 8u);
     EXPECT_EQ(ModbusRtu::ExpectedReplyLength(exception, 2), 5u);
 }
+
+TEST(ModbusRtu, CheckWordCoversFramesLongerThan255Bytes) {
+    // 262 bytes before the check word: an 8-bit length would check only the first 6 of them.
+    std::vector<uint8_t> frame{0x01, 0x03, 0x01, 0x02, 0x00, 0x01};
+    const uint16_t shortCrc = ModbusRtu::Crc16(frame.data(), frame.size());
+    frame.resize(262, 0xAB);
+    frame.push_back(shortCrc & 0xFF);
+    frame.push_back(shortCrc >> 8);
+    EXPECT_FALSE(ModbusRtu::HasValidCrc(frame.data(), frame.size()));
+    frame.resize(262);
+    ModbusRtu::AppendCrc(frame);
+    EXPECT_TRUE(ModbusRtu::HasValidCrc(frame.data(), frame.size()));
+}
+
+struct AnswerCase {
+    const char* name;
+    MessageRecord request;
+    MessageRecord reply;
+    bool answers;
+};
+
+MessageRecord ReadReply(uint32_t station, uint32_t address, std::vector<uint16_t> values) {
+    MessageRecord reply{};
+    reply.station = station;
+    reply.function = FunctionCode::kReadRegisters;
+    reply.SetAddress(address);
+    for (size_t i = 0; i < values.size(); ++i) reply.SetValue(static_cast<int>(i), values[i]);
+    reply.byteCount = static_cast<uint8_t>(2 * values.size());
+    return reply;
+}
+
+MessageRecord WriteEcho(uint32_t station, uint32_t address, uint16_t value) {
+    MessageRecord reply = ReadReply(station, address, {value});
+    reply.function = FunctionCode::kWriteRegister;
+    return reply;
+}
+
+MessageRecord Exception(uint32_t station, uint32_t function, uint32_t address) {
+    MessageRecord reply{};
+    reply.station = station;
+    reply.function = FunctionCode::ExceptionOf(function);
+    reply.SetAddress(address);
+    reply.byteCount = 1;
+    reply.data[0] = ExceptionCode::kIllegalAddress;
+    return reply;
+}
+
+class ReplyAnswersRequest : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(ReplyAnswersRequest, OnlyTheAnswerToTheRequestCounts) {
+    EXPECT_EQ(ReplyAnswers(GetParam().reply, GetParam().request), GetParam().answers);
+}
+
+const MessageRecord kReadTwo = MessageRecord::ReadRequest(1, 0x0102, 2);
+const MessageRecord kWrite = MessageRecord::WriteRequest(1, 0x0200, 1234);
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ReplyAnswersRequest,
+    ::testing::Values(
+        AnswerCase{"ReadOfTheRegistersAsked", kReadTwo, ReadReply(1, 0x0102, {5, 6}), true},
+        AnswerCase{"ReadWithNoBytes", kReadTwo, ReadReply(1, 0x0102, {}), false},
+        AnswerCase{"ReadOfOneRegisterTooFew", kReadTwo, ReadReply(1, 0x0102, {5}), false},
+        AnswerCase{"ReadOfOneRegisterTooMany", MessageRecord::ReadRequest(1, 0x0102, 1),
+                   ReadReply(1, 0x0102, {5, 6}), false},
+        AnswerCase{"ReadFromAnotherStation", kReadTwo, ReadReply(2, 0x0102, {5, 6}), false},
+        AnswerCase{"WriteEchoForARead", kReadTwo, WriteEcho(1, 0x0102, 5), false},
+        AnswerCase{"ExceptionToTheRead", kReadTwo, Exception(1, FunctionCode::kReadRegisters, 0x0102), true},
+        AnswerCase{"ExceptionToAWrite", kReadTwo, Exception(1, FunctionCode::kWriteRegister, 0x0102), false},
+        AnswerCase{"EchoOfTheValueWritten", kWrite, WriteEcho(1, 0x0200, 1234), true},
+        AnswerCase{"EchoOfAnotherValue", kWrite, WriteEcho(1, 0x0200, 1235), false},
+        AnswerCase{"EchoOfAnotherRegister", kWrite, WriteEcho(1, 0x0201, 1234), false},
+        AnswerCase{"RefusalOfTheWrite", kWrite, MessageRecord::Refused(1, 0x02, 0x00), true},
+        AnswerCase{"RefusalOfAnotherRegister", kWrite, MessageRecord::Refused(1, 0x02, 0x01), false},
+        AnswerCase{"NoAnswerRecord", kWrite, MessageRecord::NoAnswer(), false}),
+    [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });

@@ -82,3 +82,16 @@ TEST(ModbusRtuSlave, FaultSwitchesChangeTheAnswer) {
     }
     EXPECT_EQ(corrupted, 3);
 }
+
+TEST(ModbusRtuSlave, LongFrameWhoseCheckWordCoversOnlyItsStartIsNotAnswered) {
+    SimulatedDrive drive({1}, std::make_unique<PlainRegisterMap>(0, 1000));
+    ModbusRtuSlave slave(drive);
+    // A read request, then filler up to 262 bytes, then the check word of the first 6 bytes only: a check
+    // over a length cut to 8 bits would accept it.
+    std::vector<uint8_t> frame{1, 3, 0x01, 0x02, 0, 1};
+    const uint16_t shortCrc = ModbusRtu::Crc16(frame.data(), frame.size());
+    frame.resize(262, 0);
+    frame.push_back(shortCrc & 0xFF);
+    frame.push_back(shortCrc >> 8);
+    EXPECT_TRUE(slave.Answer(frame.data(), frame.size()).empty());
+}

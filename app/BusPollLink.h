@@ -1,0 +1,22 @@
+#pragma once
+
+#include "views/NetBus.h"
+
+class ApplicationContext;
+class MainFrameWnd;
+
+// The bus view's polling reaches the links through this: the link of the current type must have a
+// link thread with nothing pending, checks go on the RequestQueue, and polling runs only while the
+// main window shows the bus page.
+class BusPollLink : public NetBusLink {
+public:
+    BusPollLink(ApplicationContext& context, MainFrameWnd& window) : context(context), window(window) {}
+
+    bool LinkReady() override;
+    void PutRequest(const MessageRecord& request) override;
+    bool PollingShown() override;
+
+private:
+    ApplicationContext& context;
+    MainFrameWnd& window;
+};

@@ -1,0 +1,59 @@
+#include "app/ConnectionCommands.h"
+
+#include "app/ApplicationContext.h"
+#include "app/MainFrameWnd.h"
+#include "app/MessageBoxes.h"
+#include "comm/LinkDevice.h"
+#include "layers/NetLayerThread.h"
+#include "layers/ParameterLayerThread.h"
+#include "ui/Control.h"
+#include "views/NetBus.h"
+
+namespace {
+
+constexpr int kNoStationBox = 16;
+constexpr int kSerialFailedBox = 9;
+constexpr int kCanFailedBox = 10;
+constexpr int kUsbFailedBox = 23;
+
+}  // namespace
+
+void ConnectionCommands::Connect(ui::Control* sender) {
+    if (context.stationList.Empty()) {
+        ShowMessageBox(context, kNoStationBox);
+        return;
+    }
+    const int linkType = context.linkType.load();
+    if (!context.ActiveDevice().Open()) {
+        ShowMessageBox(context, linkType == CommContext::kCanLink   ? kCanFailedBox
+                                : linkType == CommContext::kUsbLink ? kUsbFailedBox
+                                                                    : kSerialFailedBox);
+        return;
+    }
+    if (linkType == CommContext::kCanLink) FlushQueues();
+    if (sender != nullptr) sender->SetEnabled(false);
+    window.SetEnabledOf(QStringLiteral("DisConnectDevice"), true);
+    if (NetBus* bus = window.GetNetBus()) {
+        if (linkType == CommContext::kSerialLink) bus->StartPolling(kSerialPollMs);
+        if (linkType == CommContext::kCanLink) bus->StartPolling(kCanPollMs);
+    }
+}
+
+void ConnectionCommands::Disconnect(ui::Control* sender) {
+    if (!window.Guards().RequireIdle() || !window.Guards().RequireOpenLink()) return;
+    if (context.ActiveDevice().Close()) {
+        if (sender != nullptr) sender->SetEnabled(false);
+        window.SetEnabledOf(QStringLiteral("ConnectDevice"), true);
+    }
+    if (NetBus* bus = window.GetNetBus()) bus->StopPolling();
+}
+
+void ConnectionCommands::FlushQueues() {
+    if (context.requestQueue) context.requestQueue->Reset();
+    if (context.exchangeThread) context.exchangeThread->ResetQueues();
+    if (auto* net = dynamic_cast<NetLayerThread*>(context.netLayer.get())) net->Inbox().Reset();
+    if (auto* parameters = dynamic_cast<ParameterLayerThread*>(context.parameterLayer.get())) {
+        parameters->Inbox().Reset();
+    }
+    if (context.replyQueue) context.replyQueue->Reset();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+class ApplicationContext;
+class MainFrameWnd;
+
+// "SaveProject", "LoadProject" and the refresh after a new or loaded project.
+class ProjectCommands {
+public:
+    // Asks the user for a project file; none when cancelled. save: a name to write, else an existing file.
+    using PathChooser = std::function<std::optional<std::filesystem::path>(bool save)>;
+
+    ProjectCommands(ApplicationContext& context, MainFrameWnd& window);
+
+    void SetPathChooser(PathChooser chooser) { choosePath = std::move(chooser); }
+
+    void Save();
+    void Load();
+    // Opens a project without asking (the command line); false when it was not loaded.
+    bool Open(const std::filesystem::path& path);
+    // Selects the first station and numbers the icons.
+    void Refresh();
+
+private:
+    static std::optional<std::filesystem::path> AskWithFileDialog(MainFrameWnd& window, bool save);
+
+    ApplicationContext& context;
+    MainFrameWnd& window;
+    PathChooser choosePath;
+};

@@ -1,0 +1,199 @@
+#include "app/ProjectLoader.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "app/ApplicationContext.h"
+#include "comm/CanBitTiming.h"
+#include "comm/RZM_485NetCard.h"
+#include "comm/RZM_CanlinkCard.h"
+#include "comm/UsbLink.h"
+#include "devicedata/DataBaseFolder.h"
+#include "devicedata/DeviceDataLoader.h"
+#include "files/CommunicationConfigFile.h"
+#include "ui/Control.h"
+#include "ui/PaintManager.h"
+#include "views/NetBus.h"
+#include "views/StationIcon.h"
+
+namespace {
+
+bool Has(const ProjectFile::Step& step, const char* name) {
+    return std::find(step.present.begin(), step.present.end(), name) != step.present.end();
+}
+
+}  // namespace
+
+ProjectLoader::ProjectLoader(ApplicationContext& context, NetBus* netBus, ui::PaintManager& manager,
+                             Hooks hooks)
+    : context(context), netBus(netBus), manager(manager), hooks(std::move(hooks)) {}
+
+bool ProjectLoader::Load(const std::filesystem::path& path) {
+    ProjectFile::Document document;
+    if (!ProjectFile::Read(path, context.language, document)) return false;
+    return Apply(document);
+}
+
+bool ProjectLoader::Apply(const ProjectFile::Document& document) {
+    using ProjectFile::LanguageCheck;
+    using Type = ProjectFile::Step::Type;
+    if (document.languageCheck != LanguageCheck::kMatches && hooks.showBox)
+        hooks.showBox(kLanguageMismatchBox);
+    if (document.languageCheck == LanguageCheck::kRefuse) return false;
+    ClearProject();
+    for (const ProjectFile::Step& step : document.steps) {
+        switch (step.type) {
+            case Type::kSerial:
+                ApplySerial(step);
+                break;
+            case Type::kCan:
+                ApplyCan(step);
+                break;
+            case Type::kUsb:
+                ApplyUsb(step);
+                break;
+            case Type::kNetBus:
+                if (step.language != context.language) {
+                    if (hooks.showBox) hooks.showBox(kLanguageMismatchBox);
+                    return false;
+                }
+                break;
+            case Type::kStation:
+                AddStation(step.station);
+                break;
+            case Type::kParameterArea:
+                ShowParameterArea(step.address);
+                break;
+            case Type::kMonitorGroup:
+                // The monitor view takes its groups once it exists; until then there is nothing to show.
+                break;
+        }
+    }
+    return true;
+}
+
+void ProjectLoader::ClearProject() {
+    std::lock_guard guard(context.monitorLock);
+    if (netBus != nullptr) {
+        while (netBus->GetCount() > NetBus::kFirstStation) netBus->RemoveDeviceAt(NetBus::kFirstStation);
+    }
+    context.selectedStationEntry = nullptr;
+    context.stationList.Clear();
+}
+
+void ProjectLoader::ApplySerial(const ProjectFile::Step& step) {
+    context.linkType = CommContext::kSerialLink;
+    SerialSettings& serial = context.communicationSettings.serial;
+    if (Has(step, "COM")) serial.port = step.serial.port;
+    if (Has(step, "BaudRate")) serial.baudRate = step.serial.baudRate;
+    if (Has(step, "Check")) serial.parity = step.serial.parity;
+    if (Has(step, "DataBit")) serial.dataBits = step.serial.dataBits;
+    if (Has(step, "StopBit")) serial.stopBits = step.serial.stopBits;
+    if (Has(step, "CommunicationTimeout")) serial.timeoutMs = step.serial.timeoutMs;
+    if (Has(step, "FrameTimeout")) serial.frameTimeoutMs = step.serial.frameTimeoutMs;
+    if (Has(step, "ResendCount")) serial.resendCount = step.serial.resendCount;
+    RZM_485NetCard& card = *context.serialCard;
+    card.SetPort(serial.port);
+    card.SetBaudRate(serial.baudRate);
+    card.SetParity(serial.parity);
+    card.SetDataBits(serial.dataBits);
+    card.SetStopBits(serial.stopBits);
+    card.SetTimeout(serial.timeoutMs);
+    card.SetFrameTimeout(serial.frameTimeoutMs);
+    card.SetResendCount(serial.resendCount);
+}
+
+void ProjectLoader::ApplyCan(const ProjectFile::Step& step) {
+    context.linkType = CommContext::kCanLink;
+    CanSettings& can = context.communicationSettings.can;
+    if (Has(step, "Type")) can.deviceType = step.can.deviceType;
+    if (Has(step, "BaudRate")) can.baudRateK = step.can.baudRateK;
+    if (Has(step, "CommunicationTimeout")) can.timeoutMs = step.can.timeoutMs;
+    if (Has(step, "ResendCount")) can.resendCount = step.can.resendCount;
+    RZM_CanlinkCard& card = *context.canCard;
+    card.SetAdapter(LinkChoices::CanAdapterForDeviceType(can.deviceType));
+    card.SetBaudRateK(can.baudRateK);
+    card.SetTimeout(can.timeoutMs);
+    card.SetResendCount(can.resendCount);
+}
+
+void ProjectLoader::ApplyUsb(const ProjectFile::Step& step) {
+    context.linkType = CommContext::kUsbLink;
+    UsbSettings& usb = context.communicationSettings.usb;
+    if (Has(step, "CommunicationTimeout")) usb.timeoutMs = step.usb.timeoutMs;
+    if (Has(step, "ResendCount")) usb.resendCount = step.usb.resendCount;
+    context.usbLink->SetTimeout(usb.timeoutMs);
+    context.usbLink->SetResendCount(usb.resendCount);
+}
+
+void ProjectLoader::AddStation(const ProjectStation& station) {
+    DeviceDescription description;
+    description.type = station.type;
+    description.picture = station.image;
+    description.database = station.database;
+    description.kind = station.kind == ProjectStation::Kind::kServo ? "Servo" : "Inventer";
+    auto entry = std::make_unique<StationEntry>(description);
+    std::string error;
+    // A station whose database is refused or unreadable stays out; the rest of the project loads.
+    if (LoadDeviceDataFile(DataBaseFolder(), station.database, entry.get(), &error) != 1) {
+        if (hooks.showError) hooks.showError(QString::fromStdString(error));
+        return;
+    }
+    entry->SetStation(station.address);
+    StationEntry* added = context.stationList.Append(std::move(entry));
+    std::lock_guard guard(context.monitorLock);
+    if (netBus != nullptr) netBus->AddDevice(*added, station.address);
+}
+
+void ProjectLoader::ShowParameterArea(int32_t address) {
+    StationEntry* station = context.stationList.Find(address);
+    if (station == nullptr) return;
+    if (hooks.showParameters) {
+        hooks.showParameters(*station);
+        return;
+    }
+    if (ui::Control* label = manager.FindControl(QStringLiteral("paramterArea"))) {
+        label->SetText(QString::fromStdString(context.languageTexts.Text(kParameterAreaText)) +
+                       QString::number(address));
+        label->SetRegisterAddr(static_cast<uint32_t>(address));
+    }
+    context.currentDeviceType = station->description.type;
+    if (ui::Control* list = manager.FindControl(QStringLiteral("ParameterList"))) {
+        list->SetRegisterAddr(static_cast<uint32_t>(address));
+    }
+}
+
+ProjectSnapshot ProjectLoader::Capture() const {
+    ProjectSnapshot project;
+    project.language = context.language;
+    project.linkType = context.linkType.load();
+    project.settings = context.communicationSettings;
+    // The line settings as the link devices hold them (the settings dialog may have changed them).
+    const RZM_485NetCard& serialCard = *context.serialCard;
+    project.settings.serial.port = serialCard.GetPort();
+    project.settings.serial.baudRate = serialCard.GetBaudRate();
+    project.settings.serial.parity = serialCard.GetParity();
+    project.settings.serial.dataBits = serialCard.GetDataBits();
+    project.settings.serial.stopBits = serialCard.GetStopBits();
+    project.settings.can.deviceType = CanBitTiming::DeviceTypeFor(context.canCard->GetAdapter());
+    project.settings.can.baudRateK = context.canCard->GetBaudRateK();
+    if (netBus != nullptr) {
+        for (int i = NetBus::kFirstStation; i < netBus->GetCount(); ++i) {
+            const StationIcon* icon = netBus->IconAt(i);
+            if (icon == nullptr) continue;
+            ProjectStation station;
+            station.kind = icon->GetClass() == QLatin1String("RZM_SERVO") ? ProjectStation::Kind::kServo
+                                                                          : ProjectStation::Kind::kInverter;
+            station.type = icon->GetDeviceType().toStdString();
+            station.address = icon->GetStationAddress();
+            station.image = icon->GetDeviceImage().toStdString();
+            station.database = icon->GetDataBase().toStdString();
+            project.stations.push_back(std::move(station));
+        }
+    }
+    if (ui::Control* list = manager.FindControl(QStringLiteral("ParameterList"))) {
+        project.parameterArea = static_cast<int32_t>(list->GetRegisterAddr());
+    }
+    return project;
+}

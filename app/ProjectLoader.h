@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <filesystem>
+#include <functional>
+
+#include "files/ProjectFile.h"
+
+class ApplicationContext;
+class NetBus;
+class StationEntry;
+
+namespace ui {
+class PaintManager;
+}
+
+// Turns a project file into the running project and back: the link settings go to the records and
+// the link devices, the stations to the station list and the bus view, the parameter-area station
+// to its label. Runs on the window thread while no link is open.
+class ProjectLoader {
+public:
+    static constexpr int kLanguageMismatchBox = 21;
+    static constexpr int kParameterAreaText = 13;
+
+    struct Hooks {
+        std::function<int(int)> showBox;                    // message box N
+        std::function<void(const QString&)> showError;      // a message of its own (a refused station)
+        std::function<void(StationEntry&)> showParameters;  // the station of the parameter area
+    };
+
+    ProjectLoader(ApplicationContext& context, NetBus* netBus, ui::PaintManager& manager, Hooks hooks);
+
+    // Reads the file and replaces the project with it. False when the file was not read (nothing
+    // changed) or the language check refused it.
+    bool Load(const std::filesystem::path& path);
+    // Applies a parsed project (the part of Load after reading).
+    bool Apply(const ProjectFile::Document& document);
+
+    // Removes every station icon, station and monitor group.
+    void ClearProject();
+
+    // The running project as the writer saves it.
+    ProjectSnapshot Capture() const;
+
+private:
+    void ApplySerial(const ProjectFile::Step& step);
+    void ApplyCan(const ProjectFile::Step& step);
+    void ApplyUsb(const ProjectFile::Step& step);
+    void AddStation(const ProjectStation& station);
+    void ShowParameterArea(int32_t address);
+
+    ApplicationContext& context;
+    NetBus* netBus;
+    ui::PaintManager& manager;
+    Hooks hooks;
+};

@@ -1,0 +1,219 @@
+#include "files/CommunicationConfigFile.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <pugixml.hpp>
+#include <string_view>
+
+#include "files/AtomicFile.h"
+
+namespace LinkChoices {
+namespace {
+
+template <typename T, std::size_t N>
+int IndexOf(const T (&list)[N], T value) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (list[i] == value) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace
+
+int BaudRateIndex(int baudRate) {
+    return IndexOf(kBaudRates, baudRate);
+}
+int ParityIndex(char parity) {
+    return IndexOf(kParities, parity);
+}
+int DataBitsIndex(int dataBits) {
+    return IndexOf(kDataBits, dataBits);
+}
+int CanDeviceTypeIndex(int deviceType) {
+    return IndexOf(kCanDeviceTypes, deviceType);
+}
+int CanBaudRateIndex(int baudRateK) {
+    return IndexOf(kCanBaudRatesK, baudRateK);
+}
+
+int CanAdapterForDeviceType(int deviceType) {
+    const int index = CanDeviceTypeIndex(deviceType);
+    return index < 0 ? 3 : index + 1;
+}
+
+int PortNumber(const std::string& portText) {
+    if (portText.rfind("COM", 0) != 0) return 0;
+    return LeadingInt(portText.substr(3));
+}
+
+int LeadingInt(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    long long value = 0;
+    bool any = false;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        any = true;
+        if (value < 1'000'000'000LL) value = value * 10 + (text[i] - '0');
+        ++i;
+    }
+    if (!any) return 0;
+    if (value > 2'147'483'647LL) value = 2'147'483'647LL;
+    return static_cast<int>(negative ? -value : value);
+}
+
+}  // namespace LinkChoices
+
+namespace {
+
+using namespace LinkChoices;
+
+template <typename T, std::size_t N>
+T Pick(const T (&list)[N], int index, T fallback) {
+    return index >= 0 && index < static_cast<int>(N) ? list[index] : fallback;
+}
+
+void Append(std::string& text, const char* format, auto value) {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    text += buffer;
+}
+
+void ApplySerialAttribute(std::string_view name, const std::string& value, LinkSettingsForm& form) {
+    if (name == "BaudRate") {
+        const int index = BaudRateIndex(LeadingInt(value));
+        form.baudRateIndex = index < 0 ? BaudRateIndex(9600) : index;
+    } else if (name == "Check") {
+        const int index = value.size() == 1 ? ParityIndex(value[0]) : -1;
+        if (index >= 0) form.parityIndex = index;
+    } else if (name == "Databit") {
+        const int index = value.size() == 1 ? DataBitsIndex(value[0] - '0') : -1;
+        form.dataBitsIndex = index < 0 ? DataBitsIndex(8) : index;
+    } else if (name == "Stopbit") {
+        form.stopBitsIndex = value == "2" ? 1 : 0;
+    } else if (name == "CommunicationTimeout") {
+        form.serialTimeout = value;
+    } else if (name == "FrameTimeout") {
+        form.frameTimeout = value;
+    } else if (name == "ResendCount") {
+        form.serialResendCount = value;
+    }
+    // "Com" is not taken: the port comes from the machine's port list.
+}
+
+void ApplyCanAttribute(std::string_view name, const std::string& value, LinkSettingsForm& form) {
+    if (name == "Type") {
+        for (int i = 0; i < static_cast<int>(std::size(kCanAdapterLabels)); ++i) {
+            if (value == kCanAdapterLabels[i]) form.canAdapterIndex = i;
+        }
+    } else if (name == "Baudrate") {
+        for (int i = 0; i < static_cast<int>(std::size(kCanBaudRatesK)); ++i) {
+            if (value == std::to_string(kCanBaudRatesK[i]) + "K") form.canBaudRateIndex = i;
+        }
+    } else if (name == "CommunicationTimeout") {
+        form.canTimeout = value;
+    } else if (name == "ResendCount") {
+        form.canResendCount = value;
+    }
+}
+
+void ApplyElements(const pugi::xml_node& parent, LinkSettingsForm& form) {
+    for (pugi::xml_node node = parent.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element) continue;
+        const std::string_view name = node.name();
+        for (pugi::xml_attribute attribute : node.attributes()) {
+            if (name == "SerialPort") ApplySerialAttribute(attribute.name(), attribute.value(), form);
+            if (name == "CanBus") ApplyCanAttribute(attribute.name(), attribute.value(), form);
+        }
+        ApplyElements(node, form);
+    }
+}
+
+}  // namespace
+
+std::string FormatCommunicationConfiguration(const LinkSettingsForm& form, CommunicationSettings& settings) {
+    SerialSettings& serial = settings.serial;
+    if (const int port = PortNumber(form.portText); port > 0) serial.port = port;
+    serial.baudRate = Pick(kBaudRates, form.baudRateIndex, 9600);
+    const bool hasParity = form.parityIndex >= 0 && form.parityIndex < static_cast<int>(std::size(kParities));
+    if (hasParity) serial.parity = kParities[form.parityIndex];
+    serial.dataBits = Pick(kDataBits, form.dataBitsIndex, 8);
+    serial.stopBits = Pick(kStopBits, form.stopBitsIndex, 1);
+    serial.timeoutMs = LeadingInt(form.serialTimeout);
+    serial.frameTimeoutMs = LeadingInt(form.frameTimeout);
+    serial.resendCount = LeadingInt(form.serialResendCount);
+
+    CanSettings& can = settings.can;
+    // No selection or an unknown one is the USBCAN1 adapter.
+    const int adapterIndex =
+        form.canAdapterIndex >= 0 && form.canAdapterIndex < static_cast<int>(std::size(kCanDeviceTypes))
+            ? form.canAdapterIndex
+            : 0;
+    can.deviceType = kCanDeviceTypes[adapterIndex];
+    can.baudRateK = Pick(kCanBaudRatesK, form.canBaudRateIndex, 250);
+    can.timeoutMs = LeadingInt(form.canTimeout);
+    can.resendCount = LeadingInt(form.canResendCount);
+
+    std::string text;
+    text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?> \r\n";
+    text += "<CommunicationConfigure>\r\n";
+    text += "<SerialPort ";
+    Append(text, "Com=\"COM%d\" ", serial.port);
+    Append(text, "BaudRate=\"%d\" ", serial.baudRate);
+    if (hasParity) Append(text, "Check=\"%c\" ", serial.parity);
+    Append(text, "Databit=\"%d\" ", serial.dataBits);
+    Append(text, "Stopbit=\"%d\" ", serial.stopBits);
+    Append(text, "CommunicationTimeout=\"%d\" ", serial.timeoutMs);
+    Append(text, "FrameTimeout=\"%d\" ", serial.frameTimeoutMs);
+    Append(text, "ResendCount=\"%d\" ", serial.resendCount);
+    text += "/>\r\n";
+    text += "<CanBus ";
+    Append(text, "Type=\"%s\" ", kCanAdapterLabels[adapterIndex]);
+    Append(text, "Baudrate=\"%dK\" ", can.baudRateK);
+    Append(text, "CommunicationTimeout=\"%d\" ", can.timeoutMs);
+    Append(text, "ResendCount=\"%d\" ", can.resendCount);
+    text += "/>\r\n";
+    text += "</CommunicationConfigure>\r\n";
+    return text;
+}
+
+bool WriteCommunicationConfiguration(const std::filesystem::path& path, const LinkSettingsForm& form,
+                                     CommunicationSettings& settings) {
+    const std::string text = FormatCommunicationConfiguration(form, settings);
+    std::error_code error;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
+    return WriteFileAtomically(path.string(), text);
+}
+
+bool ParseCommunicationConfiguration(const std::string& text, LinkSettingsForm& form) {
+    pugi::xml_document document;
+    if (!document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8))
+        return false;
+    const pugi::xml_node root = document.document_element();
+    if (std::string_view(root.name()) != "CommunicationConfigure") return false;
+    LinkSettingsForm preset = form;
+    ApplyElements(root, preset);
+    form = preset;
+    return true;
+}
+
+bool ReadCommunicationConfiguration(const std::filesystem::path& path, LinkSettingsForm& form) {
+    std::string text;
+    if (!ReadSmallFile(path.string(), kMaxFileBytes, text)) return false;
+    return ParseCommunicationConfiguration(text, form);
+}
+
+std::filesystem::path UserConfigurationFile() {
+    std::filesystem::path base;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
+        base = config;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+        base = std::filesystem::path(home) / ".config";
+    } else {
+        base = ".config";
+    }
+    return base / "drivedesk" / "CommunicationConfigure.xml";
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "comm/CommunicationSettings.h"
+
+// What the link settings dialog shows: the selected position of each combo box (-1 for none) and the
+// texts of the edit boxes. The configuration file presets it and is written from it.
+struct LinkSettingsForm {
+    std::string portText;  // selected entry of the serial port list, "COM3 (/dev/ttyUSB0)"
+    int baudRateIndex = -1;
+    int parityIndex = -1;
+    int dataBitsIndex = -1;
+    int stopBitsIndex = -1;
+    std::string serialTimeout;
+    std::string frameTimeout;
+    std::string serialResendCount;
+    int canAdapterIndex = -1;
+    int canBaudRateIndex = -1;
+    std::string canTimeout;
+    std::string canResendCount;
+};
+
+// The positions of the dialog's combo boxes and the values behind them, shared by the dialog, the
+// configuration file and the link devices.
+namespace LinkChoices {
+
+constexpr int kBaudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+constexpr char kParities[] = {'N', 'O', 'E', 'M', 'S'};
+constexpr int kDataBits[] = {6, 7, 8};
+constexpr int kStopBits[] = {1, 2};
+// Adapter driver types by position: USBCAN1, USBCAN2, USBCAN_2E_U.
+constexpr int kCanDeviceTypes[] = {CanSettings::kUsbCan1, CanSettings::kUsbCan2, CanSettings::kUsbCan2EU};
+constexpr const char* kCanAdapterLabels[] = {"USBCAN1", "USBCAN2", "USBCAN_2E_U"};
+constexpr int kCanBaudRatesK[] = {1000, 800, 500, 250, 125, 100, 50, 20};
+
+// Position of a value in its list; -1 when it is not listed.
+int BaudRateIndex(int baudRate);
+int ParityIndex(char parity);
+int DataBitsIndex(int dataBits);
+int CanDeviceTypeIndex(int deviceType);
+int CanBaudRateIndex(int baudRateK);
+
+// The adapter model of the CAN link device (1 USBCAN1, 2 USBCAN2, 3 USBCAN_2E_U) for a driver type;
+// a type not listed is taken as USBCAN_2E_U.
+int CanAdapterForDeviceType(int deviceType);
+
+// The number after "COM" at the start of a port entry; 0 when there is none.
+int PortNumber(const std::string& portText);
+
+// The integer at the start of a text (leading blanks and a sign allowed); 0 when it has no digits.
+int LeadingInt(const std::string& text);
+
+}  // namespace LinkChoices
+
+// Assembles the configuration file from the form and stores the serial and CAN values in the
+// records: five lines, CR LF after each, attributes in fixed order with one space after each.
+std::string FormatCommunicationConfiguration(const LinkSettingsForm& form, CommunicationSettings& settings);
+
+// Stores the form in the records and writes the file (through a temporary file); false when the
+// file cannot be written.
+bool WriteCommunicationConfiguration(const std::filesystem::path& path, const LinkSettingsForm& form,
+                                     CommunicationSettings& settings);
+
+// Presets the form from the file. False, with the form untouched, when the file cannot be read, is
+// empty or larger than 4 MiB, does not parse, or its root is not "CommunicationConfigure".
+bool ReadCommunicationConfiguration(const std::filesystem::path& path, LinkSettingsForm& form);
+// The same for file text already in memory.
+bool ParseCommunicationConfiguration(const std::string& text, LinkSettingsForm& form);
+
+// The largest settings or project file the readers accept.
+inline constexpr std::size_t kMaxFileBytes = 4u * 1024u * 1024u;
+
+// Where the confirmed settings are kept: $XDG_CONFIG_HOME/drivedesk, else ~/.config/drivedesk.
+std::filesystem::path UserConfigurationFile();

@@ -1,0 +1,266 @@
+#include "files/ProjectFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <pugixml.hpp>
+#include <string_view>
+
+#include "files/AtomicFile.h"
+#include "files/CommunicationConfigFile.h"
+
+namespace ProjectFile {
+namespace {
+
+std::string Printf(const char* format, auto... values) {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, format, values...);
+    return buffer;
+}
+
+// Values are decimal integers as written; text without digits is 0.
+int32_t Int(const pugi::xml_attribute& attribute) {
+    return LinkChoices::LeadingInt(attribute.value());
+}
+
+void ReadSerial(const pugi::xml_node& node, Step& step) {
+    for (const pugi::xml_attribute attribute : node.attributes()) {
+        const std::string_view name = attribute.name();
+        if (name == "COM") {
+            step.serial.port = Int(attribute);
+        } else if (name == "BaudRate") {
+            step.serial.baudRate = Int(attribute);
+        } else if (name == "Check") {
+            step.serial.parity = attribute.value()[0];
+        } else if (name == "DataBit") {
+            step.serial.dataBits = Int(attribute);
+        } else if (name == "StopBit") {
+            step.serial.stopBits = Int(attribute);
+        } else if (name == "CommunicationTimeout") {
+            step.serial.timeoutMs = Int(attribute);
+        } else if (name == "FrameTimeout") {
+            step.serial.frameTimeoutMs = Int(attribute);
+        } else if (name == "ResendCount") {
+            step.serial.resendCount = Int(attribute);
+        } else {
+            continue;
+        }
+        step.present.emplace_back(name);
+    }
+}
+
+void ReadCan(const pugi::xml_node& node, Step& step) {
+    for (const pugi::xml_attribute attribute : node.attributes()) {
+        const std::string_view name = attribute.name();
+        if (name == "Type") {
+            const int32_t type = Int(attribute);
+            // Only the three known adapters; anything else is the USBCAN_2E_U.
+            step.can.deviceType = LinkChoices::CanDeviceTypeIndex(type) < 0 ? CanSettings::kUsbCan2EU : type;
+        } else if (name == "BaudRate") {
+            step.can.baudRateK = Int(attribute);
+        } else if (name == "CommunicationTimeout") {
+            step.can.timeoutMs = Int(attribute);
+        } else if (name == "ResendCount") {
+            step.can.resendCount = Int(attribute);
+        } else {
+            continue;
+        }
+        step.present.emplace_back(name);
+    }
+}
+
+void ReadUsb(const pugi::xml_node& node, Step& step) {
+    for (const pugi::xml_attribute attribute : node.attributes()) {
+        const std::string_view name = attribute.name();
+        if (name == "CommunicationTimeout") {
+            step.usb.timeoutMs = Int(attribute);
+        } else if (name == "ResendCount") {
+            step.usb.resendCount = Int(attribute);
+        } else {
+            continue;
+        }
+        step.present.emplace_back(name);
+    }
+}
+
+void ReadStation(const pugi::xml_node& node, ProjectStation::Kind kind, Step& step) {
+    step.station.kind = kind;
+    for (const pugi::xml_attribute attribute : node.attributes()) {
+        const std::string_view name = attribute.name();
+        if (name == "Type") {
+            step.station.type = attribute.value();
+        } else if (name == "MacAddress") {
+            step.station.address = Int(attribute);
+        } else if (name == "DeviceImage") {
+            step.station.image = attribute.value();
+        } else if (name == "DataBase") {
+            step.station.database = attribute.value();
+        }
+    }
+}
+
+void Walk(const pugi::xml_node& parent, Document& document) {
+    for (pugi::xml_node node = parent.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element) continue;
+        if (node.first_attribute()) {
+            const std::string_view name = node.name();
+            Step step{};
+            bool known = true;
+            if (name == "SerialPort") {
+                step.type = Step::Type::kSerial;
+                ReadSerial(node, step);
+            } else if (name == "Canbus") {
+                step.type = Step::Type::kCan;
+                ReadCan(node, step);
+            } else if (name == "USB") {
+                step.type = Step::Type::kUsb;
+                ReadUsb(node, step);
+            } else if (name == "NetBus") {
+                step.type = Step::Type::kNetBus;
+                step.language = Int(node.attribute("LanType"));
+            } else if (name == "Inverter" || name == "Servo") {
+                step.type = Step::Type::kStation;
+                ReadStation(node,
+                            name == "Servo" ? ProjectStation::Kind::kServo : ProjectStation::Kind::kInverter,
+                            step);
+            } else if (name == "ParameterArea") {
+                step.type = Step::Type::kParameterArea;
+                step.address = Int(node.attribute("MacAddress"));
+            } else if (name == "InventerMonitorGroup") {
+                step.type = Step::Type::kMonitorGroup;
+                step.address = Int(node.attribute("Address"));
+            } else {
+                known = false;
+            }
+            if (known) document.steps.push_back(std::move(step));
+        }
+        Walk(node, document);
+    }
+}
+
+LanguageCheck CheckLanguage(const pugi::xml_node& root, int32_t language) {
+    const pugi::xml_attribute declared = root.attribute("LanguageType");
+    if (!declared) return LanguageCheck::kRefuse;
+    if (std::string_view(root.first_attribute().name()) != "LanguageType")
+        return LanguageCheck::kWarnThenLoad;
+    const std::string_view value = declared.value();
+    if (value == "English") return language == kEnglish ? LanguageCheck::kMatches : LanguageCheck::kRefuse;
+    if (value == "Chinese") return language == kChinese ? LanguageCheck::kMatches : LanguageCheck::kRefuse;
+    return LanguageCheck::kWarnThenLoad;
+}
+
+}  // namespace
+
+std::string Format(const ProjectSnapshot& project) {
+    std::string text;
+    text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?> \r\n";
+    text += "<Project ";
+    if (project.language == kChinese) text += "LanguageType=\"Chinese\" ";
+    if (project.language == kEnglish) text += "LanguageType=\"English\" ";
+    text += " >\r\n";
+    text += "<CommunicationConfigure>\r\n";
+    const SerialSettings& serial = project.settings.serial;
+    const CanSettings& can = project.settings.can;
+    const UsbSettings& usb = project.settings.usb;
+    if (project.linkType == 1) {
+        text += "<SerialPort ";
+        text += Printf(" COM=\"%d\"", serial.port);
+        text += Printf(" BaudRate=\"%d\"", serial.baudRate);
+        text += Printf(" Check=\"%c\"", serial.parity);
+        text += Printf(" DataBit=\"%d\"", serial.dataBits);
+        text += Printf(" StopBit=\"%d\"", serial.stopBits);
+        text += Printf(" CommunicationTimeout=\"%d\"", serial.timeoutMs);
+        text += Printf(" FrameTimeout=\"%d\"", serial.frameTimeoutMs);
+        text += Printf(" ResendCount=\"%d\"", serial.resendCount);
+        text += " />\r\n";
+    } else if (project.linkType == 2) {
+        text += "<Canbus ";
+        text += Printf(" Type=\"%d\"", can.deviceType);
+        text += Printf(" BaudRate=\"%d\"", can.baudRateK);
+        text += Printf(" CommunicationTimeout=\"%d\"", can.timeoutMs);
+        text += Printf(" ResendCount=\"%d\"", can.resendCount);
+        text += " />\r\n";
+    } else if (project.linkType == 3) {
+        // Without it a USB project would open again with whatever link was in use.
+        text += "<USB ";
+        text += Printf(" CommunicationTimeout=\"%d\"", usb.timeoutMs);
+        text += Printf(" ResendCount=\"%d\"", usb.resendCount);
+        text += " />\r\n";
+    }
+    text += "</CommunicationConfigure>\r\n";
+    text += "<NetBus ";
+    if (project.language == kEnglish || project.language == kChinese) {
+        text += Printf("LanType=\"%d\"  ", project.language);
+    }
+    text += " >\r\n";
+    for (const ProjectStation& station : project.stations) {
+        text += station.kind == ProjectStation::Kind::kServo ? "<Servo " : "<Inverter ";
+        // Texts are written as attribute values: quote marks and ampersands must stay text.
+        const auto escape = [](const std::string& value) {
+            std::string out;
+            for (char c : value) {
+                switch (c) {
+                    case '"':
+                        out += "&quot;";
+                        break;
+                    case '&':
+                        out += "&amp;";
+                        break;
+                    case '<':
+                        out += "&lt;";
+                        break;
+                    default:
+                        out += c;
+                }
+            }
+            return out;
+        };
+        text += "Type=\"" + escape(station.type) + "\"  MacAddress=\"" + std::to_string(station.address) +
+                "\"  DeviceImage=\"" + escape(station.image) + "\"  ";
+        text += "DataBase=\"" + escape(station.database) + "\"  />\r\n";
+    }
+    text += "</NetBus>\r\n";
+    text += "<ParameterArea ";
+    if (project.parameterArea) text += Printf("MacAddress=\"%d\"  ", *project.parameterArea);
+    text += "/>\r\n";
+    text += "<MonitorArea>\r\n";
+    for (const int32_t address : project.monitorGroups) {
+        text += Printf("<InventerMonitorGroup Address=\"%d\" />\r\n", address);
+    }
+    text += "</MonitorArea>\r\n";
+    text += "\r\n</Project>\r\n";
+    return text;
+}
+
+std::filesystem::path WithExtension(const std::filesystem::path& chosen) {
+    const std::string name = chosen.string();
+    const std::string_view extension = kExtension;
+    if (name.size() >= extension.size() &&
+        name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+        return chosen;
+    }
+    return std::filesystem::path(name + kExtension);
+}
+
+bool Write(const std::filesystem::path& path, const ProjectSnapshot& project) {
+    return WriteFileAtomically(path.string(), Format(project));
+}
+
+bool Parse(const std::string& text, int32_t language, Document& document) {
+    pugi::xml_document xml;
+    if (!xml.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8)) return false;
+    const pugi::xml_node root = xml.document_element();
+    if (std::string_view(root.name()) != "Project") return false;
+    Document parsed;
+    parsed.languageCheck = CheckLanguage(root, language);
+    Walk(root, parsed);
+    document = std::move(parsed);
+    return true;
+}
+
+bool Read(const std::filesystem::path& path, int32_t language, Document& document) {
+    std::string text;
+    if (!ReadSmallFile(path.string(), kMaxFileBytes, text)) return false;
+    return Parse(text, language, document);
+}
+
+}  // namespace ProjectFile

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "comm/CommunicationSettings.h"
+
+// One station icon as a project keeps it.
+struct ProjectStation {
+    enum class Kind { kInverter, kServo };
+    Kind kind = Kind::kInverter;
+    std::string type;
+    int32_t address = 0;
+    std::string image;
+    std::string database;
+};
+
+// What a project records: the language, the link in use with its settings, the station icons in
+// view order, the station of the parameter area and the stations of the monitor area.
+struct ProjectSnapshot {
+    int32_t language = 0;  // 1 English, 2 Chinese
+    int32_t linkType = 1;  // 1 serial, 2 CAN, 3 USB
+    CommunicationSettings settings;
+    std::vector<ProjectStation> stations;
+    std::optional<int32_t> parameterArea;
+    std::vector<int32_t> monitorGroups;
+};
+
+namespace ProjectFile {
+
+inline constexpr const char* kExtension = ".RZMProj";
+inline constexpr int32_t kEnglish = 1;
+inline constexpr int32_t kChinese = 2;
+
+// The project text: UTF-8, CR LF after every line.
+std::string Format(const ProjectSnapshot& project);
+// The chosen name with ".RZMProj" appended when it does not end in it already.
+std::filesystem::path WithExtension(const std::filesystem::path& chosen);
+// Writes through a temporary file in the same folder; a failed save leaves the old file intact.
+bool Write(const std::filesystem::path& path, const ProjectSnapshot& project);
+
+// How the root's language attribute compares with the running language.
+enum class LanguageCheck {
+    kMatches,
+    kWarnThenLoad,  // not the first attribute, or a value that names no language: warn, then load
+    kRefuse,        // missing, or the other language: warn and load nothing
+};
+
+// One element of the project in document order, as the loader applies it.
+struct Step {
+    enum class Type { kSerial, kCan, kUsb, kNetBus, kStation, kParameterArea, kMonitorGroup };
+    Type type;
+    // kSerial, kCan, kUsb: the attributes the element gave, applied over the current records.
+    SerialSettings serial;
+    CanSettings can;
+    UsbSettings usb;
+    // Which of the attributes were present (the loader changes only those).
+    std::vector<std::string> present;
+    int32_t language = 0;  // kNetBus: its LanType
+    ProjectStation station;
+    int32_t address = 0;  // kParameterArea, kMonitorGroup
+};
+
+struct Document {
+    LanguageCheck languageCheck = LanguageCheck::kMatches;
+    std::vector<Step> steps;
+};
+
+// Parses project text against the running language. False for text that does not parse or whose
+// root is not "Project"; then the document is untouched.
+bool Parse(const std::string& text, int32_t language, Document& document);
+// Reads the file first: false, as for Parse, when it cannot be read, is empty or exceeds 4 MiB.
+bool Read(const std::filesystem::path& path, int32_t language, Document& document);
+
+}  // namespace ProjectFile

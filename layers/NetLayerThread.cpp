@@ -1,0 +1,43 @@
+#include "layers/NetLayerThread.h"
+
+#include "comm/LinkState.h"
+#include "protocol/MessageRecord.h"
+#include "layers/StationPresence.h"
+
+NetLayerThread::NetLayerThread(LinkState& modeWord, StationPresence& presence)
+    : modeWord(modeWord), presence(presence) {}
+
+NetLayerThread::~NetLayerThread() {
+    NetLayerThread::Stop();
+}
+
+int NetLayerThread::Stop() {
+    quit = true;
+    return Thread::Stop();
+}
+
+int NetLayerThread::OnMessage(uint32_t, ThreadMessage* message) {
+    if (message == nullptr) return 0;
+    if (message->type == ThreadMessage::kDeliver && message->length == sizeof(MessageRecord) &&
+        message->record != nullptr) {
+        inbox.Put(*static_cast<const MessageRecord*>(message->record));
+    } else if (message->type == ThreadMessage::kQuit) {
+        quit = true;
+    }
+    return 0;
+}
+
+bool NetLayerThread::RunCycle() {
+    if (modeWord.Get() != kNormalMode) return false;
+    MessageRecord reply;
+    if (!inbox.Get(reply)) return false;
+    if (!reply.IsFailure()) presence.MarkOnline(static_cast<int32_t>(reply.station));
+    return true;
+}
+
+void NetLayerThread::Run() {
+    while (!quit) {
+        RunCycle();
+        SleepCycle();
+    }
+}

@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "AppTestSupport.h"
+#include "app/MessageBoxes.h"
+#include "app/ProjectLoader.h"
+#include "comm/RZM_485NetCard.h"
+#include "comm/RZM_CanlinkCard.h"
+#include "comm/UsbLink.h"
+#include "views/NetBus.h"
+#include "views/StationIcon.h"
+
+namespace {
+
+// CAN links in these tests go to the in-process virtual bus, which opens without hardware.
+const bool kVirtualCan = [] {
+    setenv("DRIVEDESK_CAN", "virtual", 1);
+    return true;
+}();
+
+std::string Project(const std::string& root, const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + root + "\r\n" + body + "</Project>\r\n";
+}
+
+const std::string kTwoInverters =
+    "<CommunicationConfigure><SerialPort COM=\"2\" BaudRate=\"19200\" Check=\"E\" DataBit=\"8\" "
+    "StopBit=\"2\" "
+    "CommunicationTimeout=\"250\" FrameTimeout=\"30\" ResendCount=\"2\" /></CommunicationConfigure>"
+    "<NetBus LanType=\"1\">"
+    "<Inverter Type=\"DD300 Inverter\" MacAddress=\"3\" DeviceImage=\"Inverter.png\" "
+    "DataBase=\"DemoInverter.db\" />"
+    "<Inverter Type=\"DD300 Inverter\" MacAddress=\"5\" DeviceImage=\"Inverter.png\" "
+    "DataBase=\"DemoInverter.db\" />"
+    "</NetBus>";
+
+class ProjectCommandsFixture : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kVirtualCan);
+        MainWindowFixture::SetUp();
+        folder =
+            std::filesystem::temp_directory_path() /
+            ("drivedesk-app-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        window->Projects().SetPathChooser([this](bool save) -> std::optional<std::filesystem::path> {
+            chooserCalls.push_back(save);
+            return chosenPath;
+        });
+    }
+    void TearDown() override {
+        context.canCard->Close();
+        MainWindowFixture::TearDown();
+        std::filesystem::remove_all(folder);
+    }
+    std::filesystem::path WriteFile(const std::string& name, const std::string& text) {
+        const auto path = folder / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    // Loads project text, answering every message box with OK; returns the codes shown.
+    std::vector<QString> LoadText(const std::string& text) {
+        const auto path = WriteFile("loaded.RZMProj", text);
+        return WithBoxesAnswered([&] { window->Projects().Open(path); });
+    }
+    std::vector<QString> WithBoxesAnswered(const std::function<void()>& action) {
+        std::vector<QString> codes;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&codes] {
+            ui::WindowBase* box = FindOpenWindow(QStringLiteral("MessageBox"));
+            if (box == nullptr || !box->isVisible()) return;
+            ui::PaintManager& manager = box->GetPaintManager();
+            codes.push_back(manager.FindControl(QStringLiteral("Edit_ErrorCode"))->GetText());
+            ClickControl(manager.FindControl(QStringLiteral("MessageBoxOKBtn")));
+        });
+        poll.start(10);
+        action();
+        poll.stop();
+        Settle();
+        return codes;
+    }
+    std::vector<int32_t> IconAddresses() {
+        std::vector<int32_t> addresses;
+        NetBus* bus = window->GetNetBus();
+        for (int i = NetBus::kFirstStation; i < bus->GetCount(); ++i) {
+            addresses.push_back(bus->IconAt(i)->GetStationAddress());
+        }
+        return addresses;
+    }
+    std::vector<int32_t> StationAddresses() {
+        std::vector<int32_t> addresses;
+        for (const auto& entry : context.stationList) addresses.push_back(entry->station);
+        return addresses;
+    }
+    void Click(const char* name) { Find(name)->Notify(QStringLiteral("click")); }
+
+    std::filesystem::path folder;
+    std::optional<std::filesystem::path> chosenPath;
+    std::vector<bool> chooserCalls;
+};
+
+TEST_F(ProjectCommandsFixture, LoadingAProjectReplacesStationsLinkAndIcons) {
+    EXPECT_TRUE(LoadText(Project("<Project LanguageType=\"English\">",
+                                 kTwoInverters + "<ParameterArea MacAddress=\"5\" />"))
+                    .empty());
+    EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3, 5}));
+    // The parameter area shows the station the project names.
+    EXPECT_EQ(Find("ParameterList")->GetRegisterAddr(), 5u);
+    EXPECT_EQ(context.currentDeviceType, "DD300 Inverter");
+    EXPECT_EQ(IconAddresses(), (std::vector<int32_t>{3, 5}));
+    EXPECT_EQ(context.linkType.load(), CommContext::kSerialLink);
+    EXPECT_EQ(context.serialCard->GetPort(), 2);
+    EXPECT_EQ(context.serialCard->GetBaudRate(), 19200);
+    EXPECT_EQ(context.serialCard->GetParity(), 'E');
+    EXPECT_EQ(context.serialCard->GetStopBits(), 2);
+    EXPECT_EQ(context.communicationTimeout, 250);
+    EXPECT_EQ(context.resendCount, 2);
+    // The refresh selects the first station and numbers the icons.
+    EXPECT_EQ(context.selectedStation, 3);
+    EXPECT_EQ(window->GetNetBus()->IconAt(3)->GetItemAt(StationIcon::kCountChild)->GetText(), "-  2  -");
+    // A second project replaces the first.
+    LoadText(Project(
+        "<Project LanguageType=\"English\">",
+        "<NetBus LanType=\"1\"><Servo Type=\"DS200 Servo\" MacAddress=\"9\" DeviceImage=\"Servo.png\" "
+        "DataBase=\"DemoServo.db\" /></NetBus>"));
+    EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{9}));
+    EXPECT_EQ(window->GetNetBus()->IconAt(2)->GetClass(), "RZM_SERVO");
+}
+
+struct LoadCase {
+    const char* name;
+    std::string text;
+    std::vector<QString> boxes;
+    std::vector<int32_t> stations;
+};
+
+class ProjectLoading : public ProjectCommandsFixture, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(ProjectLoading, ShowsTheRightBoxesAndLoadsWhatItMay) {
+    const LoadCase& c = GetParam();
+    LoadText(Project("<Project LanguageType=\"English\">", kTwoInverters));
+    ASSERT_EQ(StationAddresses().size(), 2u);
+    const std::vector<QString> boxes = LoadText(c.text);
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(StationAddresses(), c.stations);
+    EXPECT_EQ(IconAddresses(), c.stations);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProjectLoading,
+    ::testing::Values(
+        LoadCase{
+            "ChineseProjectInEnglish", Project("<Project LanguageType=\"Chinese\">", ""), {"21"}, {3, 5}},
+        LoadCase{"NoLanguageAttribute", Project("<Project>", ""), {"21"}, {3, 5}},
+        LoadCase{"OtherFirstAttributeWarnsThenLoads",
+                 Project("<Project Name=\"x\" LanguageType=\"English\">",
+                         "<NetBus LanType=\"1\"><Inverter Type=\"DD300 Inverter\" MacAddress=\"7\" "
+                         "DeviceImage=\"Inverter.png\" DataBase=\"DemoInverter.db\" /></NetBus>"),
+                 {"21"},
+                 {7}},
+        LoadCase{"NetBusOfOtherLanguageStopsAfterEmptying",
+                 Project("<Project LanguageType=\"English\">",
+                         "<NetBus LanType=\"2\"><Inverter Type=\"DD300 Inverter\" MacAddress=\"7\" "
+                         "DeviceImage=\"Inverter.png\" DataBase=\"DemoInverter.db\" /></NetBus>"),
+                 {"21"},
+                 {}},
+        LoadCase{"DatabaseOutsideItsFolderIsRefused",
+                 Project("<Project LanguageType=\"English\">",
+                         "<NetBus LanType=\"1\"><Inverter Type=\"DD300 Inverter\" MacAddress=\"7\" "
+                         "DeviceImage=\"Inverter.png\" DataBase=\"../x.db\" />"
+                         "<Inverter Type=\"DD300 Inverter\" MacAddress=\"8\" DeviceImage=\"Inverter.png\" "
+                         "DataBase=\"DemoInverter.db\" /></NetBus>"),
+                 {"0"},
+                 {8}},
+        LoadCase{"UnparsableFileChangesNothing", "<Project LanguageType=\"English\"><NetBus>", {}, {3, 5}},
+        LoadCase{"ForeignRootChangesNothing", "<Projekt LanguageType=\"English\" />", {}, {3, 5}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectCommandsFixture, SaveThenLoadRestoresStationsLinkAndIcons) {
+    LoadText(Project(
+        "<Project LanguageType=\"English\">",
+        "<CommunicationConfigure><Canbus Type=\"4\" BaudRate=\"500\" CommunicationTimeout=\"300\" "
+        "ResendCount=\"3\" /></CommunicationConfigure>"
+        "<NetBus LanType=\"1\">"
+        "<Inverter Type=\"DD300 Inverter\" MacAddress=\"4\" DeviceImage=\"Inverter.png\" "
+        "DataBase=\"DemoInverter.db\" />"
+        "<Servo Type=\"DS200 Servo\" MacAddress=\"6\" DeviceImage=\"Servo.png\" DataBase=\"DemoServo.db\" />"
+        "</NetBus>"));
+    EXPECT_EQ(context.canCard->GetAdapter(), 2);  // Type 4 is the USBCAN2
+    chosenPath = folder / "plant";
+    EXPECT_TRUE(WithBoxesAnswered([&] { Click("SaveProject"); }).empty());
+    ASSERT_TRUE(std::filesystem::exists(folder / "plant.RZMProj"));
+
+    context.linkType = CommContext::kSerialLink;
+    context.canCard->SetBaudRateK(1000);
+    chosenPath = folder / "plant.RZMProj";
+    EXPECT_TRUE(WithBoxesAnswered([&] { Click("LoadProject"); }).empty());
+    EXPECT_EQ(context.linkType.load(), CommContext::kCanLink);
+    EXPECT_EQ(context.canCard->GetBaudRateK(), 500);
+    EXPECT_EQ(context.canCard->GetAdapter(), 2);
+    EXPECT_EQ(context.resendCount, 3);
+    EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{4, 6}));
+    EXPECT_EQ(IconAddresses(), (std::vector<int32_t>{4, 6}));
+    EXPECT_EQ(window->GetNetBus()->IconAt(3)->GetClass(), "RZM_SERVO");
+    EXPECT_EQ(window->GetNetBus()->IconAt(2)->GetDataBase(), "DemoInverter.db");
+}
+
+struct GuardCase {
+    const char* name;
+    int linkType;
+    bool openCan;       // the CAN link is open when the command runs
+    bool withStations;  // the project has stations
+    const char* command;
+    std::vector<QString> boxes;
+};
+
+class CommandGuard : public ProjectCommandsFixture, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(CommandGuard, ShowsItsMessageBox) {
+    const GuardCase& c = GetParam();
+    if (c.withStations) LoadText(Project("<Project LanguageType=\"English\">", kTwoInverters));
+    context.linkType = c.linkType;
+    // A port number no device is mapped to.
+    context.serialCard->SetPort(10);
+    if (c.openCan) {
+        ASSERT_TRUE(context.canCard->Open());
+    }
+    const std::vector<int32_t> before = StationAddresses();
+    EXPECT_EQ(WithBoxesAnswered([&] { Click(c.command); }), c.boxes);
+    EXPECT_EQ(StationAddresses(), before);
+    EXPECT_TRUE(chooserCalls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandGuard,
+    ::testing::Values(GuardCase{"ConnectWithoutStations", 2, false, false, "ConnectDevice", {"16"}},
+                      GuardCase{"SaveWithoutStationsEvenWhileOpen", 2, true, false, "SaveProject", {"16"}},
+                      GuardCase{"SaveWhileCanOpen", 2, true, true, "SaveProject", {"5"}},
+                      GuardCase{"LoadWhileCanOpen", 2, true, true, "LoadProject", {"5"}},
+                      GuardCase{"LinkSettingsWhileCanOpen", 2, true, true, "485NetCard", {"5"}},
+                      GuardCase{"ExitWhileCanOpen", 2, true, true, "ExitApp", {"5"}},
+                      GuardCase{"DisconnectSerialNotOpen", 1, false, true, "DisConnectDevice", {"9"}},
+                      GuardCase{"DisconnectCanNotOpen", 2, false, true, "DisConnectDevice", {"10"}},
+                      GuardCase{"DisconnectUsbNotOpen", 3, false, true, "DisConnectDevice", {"10"}},
+                      GuardCase{"ConnectSerialPortMissing", 1, false, true, "ConnectDevice", {"9"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectCommandsFixture, DisconnectWaitsForARunningParameterOperation) {
+    LoadText(Project("<Project LanguageType=\"English\">", kTwoInverters));
+    context.linkType = CommContext::kCanLink;
+    ASSERT_TRUE(context.canCard->Open());
+    Find("ReadAllParam")->SetEnabled(false);
+    EXPECT_EQ(WithBoxesAnswered([&] { Click("DisConnectDevice"); }), std::vector<QString>{"19"});
+    EXPECT_TRUE(context.canCard->IsOpen());
+}
+
+TEST_F(ProjectCommandsFixture, ConnectAndDisconnectSwapTheButtonsAndRunPolling) {
+    LoadText(Project("<Project LanguageType=\"English\">", kTwoInverters));
+    context.linkType = CommContext::kCanLink;
+    ASSERT_TRUE(context.requestQueue->Put(MessageRecord::ReadRequest(1, 0x100, 1)));
+    EXPECT_TRUE(WithBoxesAnswered([&] { Click("ConnectDevice"); }).empty());
+    EXPECT_TRUE(context.canCard->IsOpen());
+    EXPECT_FALSE(Find("ConnectDevice")->IsEnabled());
+    EXPECT_TRUE(Find("DisConnectDevice")->IsEnabled());
+    EXPECT_TRUE(window->GetNetBus()->IsPolling());
+    // What was queued before a CAN connection is dropped.
+    MessageRecord stale;
+    EXPECT_FALSE(context.requestQueue->Get(stale));
+
+    EXPECT_TRUE(WithBoxesAnswered([&] { Click("DisConnectDevice"); }).empty());
+    EXPECT_FALSE(context.canCard->IsOpen());
+    EXPECT_TRUE(Find("ConnectDevice")->IsEnabled());
+    EXPECT_FALSE(Find("DisConnectDevice")->IsEnabled());
+    EXPECT_FALSE(window->GetNetBus()->IsPolling());
+}
+
+TEST_F(ProjectCommandsFixture, QuitEndsEvenWhileALinkIsOpen) {
+    context.linkType = CommContext::kCanLink;
+    ASSERT_TRUE(context.canCard->Open());
+    EXPECT_TRUE(WithBoxesAnswered([&] { Click("quitbtn"); }).empty());
+    EXPECT_EQ(quitCodes, std::vector<int>{0});
+}
+
+TEST_F(ProjectCommandsFixture, CancelledOpenStillSelectsAndRenumbers) {
+    LoadText(Project("<Project LanguageType=\"English\">", kTwoInverters));
+    context.SelectStation(5);
+    window->GetNetBus()->IconAt(2)->GetItemAt(StationIcon::kCountChild)->SetText("x");
+    chosenPath.reset();
+    Click("LoadProject");
+    EXPECT_EQ(chooserCalls, std::vector<bool>{false});
+    EXPECT_EQ(context.selectedStation, 3);
+    EXPECT_EQ(window->GetNetBus()->IconAt(2)->GetItemAt(StationIcon::kCountChild)->GetText(), "-  1  -");
+}
+
+TEST_F(ProjectCommandsFixture, RemovingOneStationTakesTheIconsOwnEntryAndRenumbers) {
+    LoadText(Project(
+        "<Project LanguageType=\"English\">",
+        "<NetBus LanType=\"1\">"
+        "<Inverter Type=\"DD300 Inverter\" MacAddress=\"3\" DeviceImage=\"Inverter.png\" "
+        "DataBase=\"DemoInverter.db\" />"
+        "<Servo Type=\"DS200 Servo\" MacAddress=\"4\" DeviceImage=\"Servo.png\" DataBase=\"DemoServo.db\" />"
+        "<Inverter Type=\"DD300 Inverter\" MacAddress=\"5\" DeviceImage=\"Inverter.png\" "
+        "DataBase=\"DemoInverter.db\" /></NetBus>"));
+    context.SelectStation(5);
+    StationIcon* servo = window->GetNetBus()->IconAt(3);
+    EXPECT_EQ(window->SendMessage(MainFrameWnd::kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(servo)), 1);
+    Settle();
+    EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3, 5}));
+    EXPECT_EQ(IconAddresses(), (std::vector<int32_t>{3, 5}));
+    EXPECT_EQ(window->GetNetBus()->IconAt(3)->GetItemAt(StationIcon::kCountChild)->GetText(), "-  2  -");
+    // The selected station's entry went with it when it was the one removed.
+    StationIcon* last = window->GetNetBus()->IconAt(3);
+    window->SendMessage(MainFrameWnd::kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(last));
+    Settle();
+    EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3}));
+    EXPECT_EQ(context.selectedStationEntry, nullptr);
+    // An icon that is gone already is not removed twice.
+    window->SendMessage(MainFrameWnd::kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(last));
+    EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3}));
+
+    window->SendMessage(MainFrameWnd::kMsgRemoveAllDevices);
+    Settle();
+    EXPECT_TRUE(StationAddresses().empty());
+    EXPECT_TRUE(IconAddresses().empty());
+}
+
+TEST_F(ProjectCommandsFixture, StationsStayWhileALinkIsOpen) {
+    LoadText(Project("<Project LanguageType=\"English\">", kTwoInverters));
+    context.linkType = CommContext::kCanLink;
+    ASSERT_TRUE(context.canCard->Open());
+    StationIcon* first = window->GetNetBus()->IconAt(2);
+    EXPECT_EQ(WithBoxesAnswered([&] { window->SendMessage(MainFrameWnd::kMsgRemoveAllDevices); }),
+              std::vector<QString>{"5"});
+    EXPECT_EQ(WithBoxesAnswered([&] {
+                  window->SendMessage(MainFrameWnd::kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(first));
+              }),
+              std::vector<QString>{"5"});
+    EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3, 5}));
+}
+
+}  // namespace

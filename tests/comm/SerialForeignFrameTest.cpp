@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "comm/CommContext.h"
+#include "comm/RZM_485NetCard.h"
+#include "tests/support/ScriptedPeer.h"
+#include "tests/support/TestObservers.h"
+
+namespace {
+constexpr int kPort = 8;
+using Bytes = std::vector<uint8_t>;
+
+// What answers a request before the drive does (5 ms later): another station, or a broken drive.
+struct ForeignFrameCase {
+    const char* name;
+    MessageRecord request;
+    Bytes foreign;  // frame body; the check word is added
+    Bytes answer;   // the drive's answer body
+    uint16_t value;
+};
+
+const MessageRecord kRead = MessageRecord::ReadRequest(1, 0x0102, 1);
+const MessageRecord kWrite = MessageRecord::WriteRequest(1, 0x0200, 1234);
+const Bytes kReadAnswer{0x01, 0x03, 0x02, 0x00, 0x2A};
+const Bytes kWriteEcho{0x01, 0x06, 0x02, 0x00, 0x04, 0xD2};
+
+class ScriptedSerialLink : public ::testing::Test {
+protected:
+    void OpenLink() {
+        context.StartExchange();
+        context.exchangeThread->Attach(&layer);
+        context.serialCard->SetPort(kPort);
+        context.serialCard->SetBaudRate(115200);
+        context.serialCard->SetTimeout(300);
+        ASSERT_TRUE(context.serialCard->Open());
+    }
+    void TearDown() override {
+        context.exchangeThread->Detach(&layer);
+        context.StopLinks();
+    }
+    MessageRecord NextReply(int limitMs = 3000) {
+        MessageRecord reply{};
+        if (!WaitFor([&] { return layer.Inbox().Get(reply); }, limitMs)) reply.tag = 0xDEAD;
+        return reply;
+    }
+
+    CommContext context;
+    RecordingObserver layer{ThreadObserver::kServiceName};
+};
+
+class SerialForeignFrame : public ScriptedSerialLink,
+                           public ::testing::WithParamInterface<ForeignFrameCase> {};
+
+TEST_P(SerialForeignFrame, IsDroppedAndTheAnswerAfterItArrivesWithoutResend) {
+    const ForeignFrameCase& c = GetParam();
+    ScriptedPeer peer(kPort, [&](int, const Bytes&) {
+        return std::vector<ScriptedPeer::Send>{{0, ScriptedPeer::Framed(c.foreign)},
+                                               {5, ScriptedPeer::Framed(c.answer)}};
+    });
+    OpenLink();
+    context.requestQueue->Put(c.request);
+    const MessageRecord reply = NextReply();
+    ASSERT_NE(reply.tag, 0xDEADu);
+    ASSERT_FALSE(reply.IsFailure());
+    EXPECT_EQ(reply.function, c.request.function);
+    EXPECT_EQ(reply.station, 1u);
+    EXPECT_EQ(reply.Address(), c.request.Address());
+    EXPECT_EQ(reply.Value(0), c.value);
+    EXPECT_EQ(peer.Requests(), 1);
+    MessageRecord more;
+    EXPECT_FALSE(layer.Inbox().Get(more));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, SerialForeignFrame,
+    ::testing::Values(
+        ForeignFrameCase{"AnotherStation", kRead, {0x02, 0x03, 0x02, 0x00, 0x07}, kReadAnswer, 42},
+        ForeignFrameCase{"AnotherFunction", kRead, {0x01, 0x06, 0x01, 0x02, 0x00, 0x07}, kReadAnswer, 42},
+        ForeignFrameCase{"ReadWithNoBytes", kRead, {0x01, 0x03, 0x00}, kReadAnswer, 42},
+        ForeignFrameCase{
+            "ReadOfTwoRegistersForOne", kRead, {0x01, 0x03, 0x04, 0x00, 0x07, 0x00, 0x08}, kReadAnswer, 42},
+        ForeignFrameCase{
+            "EchoOfAnotherValue", kWrite, {0x01, 0x06, 0x02, 0x00, 0x04, 0xD3}, kWriteEcho, 1234},
+        ForeignFrameCase{
+            "EchoOfAnotherRegister", kWrite, {0x01, 0x06, 0x02, 0x01, 0x04, 0xD2}, kWriteEcho, 1234}),
+    [](const ::testing::TestParamInfo<ForeignFrameCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptedSerialLink, WriteEchoedWithAnotherValueEndsWithoutAnswer) {
+    ScriptedPeer peer(kPort, [](int, const Bytes&) {
+        return std::vector<ScriptedPeer::Send>{
+            {0, ScriptedPeer::Framed({0x01, 0x06, 0x02, 0x00, 0x00, 0x00})}};
+    });
+    OpenLink();
+    context.requestQueue->Put(kWrite);
+    const MessageRecord reply = NextReply();
+    ASSERT_NE(reply.tag, 0xDEADu);
+    EXPECT_TRUE(reply.IsFailure());
+    EXPECT_EQ(peer.Requests(), 2);  // sent, then resent once
+}
+}  // namespace

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "files/CommunicationConfigFile.h"
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder() {
+        path = std::filesystem::temp_directory_path() /
+               ("drivedesk-config-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+    std::filesystem::path path;
+};
+
+LinkSettingsForm DefaultForm() {
+    LinkSettingsForm form;
+    form.portText = "COM1 (/dev/ttyS0)";
+    form.baudRateIndex = 3;
+    form.parityIndex = 0;
+    form.dataBitsIndex = 2;
+    form.stopBitsIndex = 0;
+    form.serialTimeout = "500";
+    form.frameTimeout = "50";
+    form.serialResendCount = "1";
+    form.canAdapterIndex = 0;
+    form.canBaudRateIndex = 0;
+    form.canTimeout = "500";
+    form.canResendCount = "1";
+    return form;
+}
+
+TEST(CommunicationConfigFile, SaveWritesFiveExactLines) {
+    CommunicationSettings settings;
+    const std::string text = FormatCommunicationConfiguration(DefaultForm(), settings);
+    EXPECT_EQ(
+        text,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> \r\n"
+        "<CommunicationConfigure>\r\n"
+        "<SerialPort Com=\"COM1\" BaudRate=\"9600\" Check=\"N\" Databit=\"8\" Stopbit=\"1\" "
+        "CommunicationTimeout=\"500\" FrameTimeout=\"50\" ResendCount=\"1\" />\r\n"
+        "<CanBus Type=\"USBCAN1\" Baudrate=\"1000K\" CommunicationTimeout=\"500\" ResendCount=\"1\" />\r\n"
+        "</CommunicationConfigure>\r\n");
+}
+
+TEST(CommunicationConfigFile, SaveStoresTheValuesInTheRecords) {
+    LinkSettingsForm form = DefaultForm();
+    form.portText = "COM7 (/dev/pts/3)";
+    form.parityIndex = 3;
+    form.dataBitsIndex = 0;
+    form.stopBitsIndex = 1;
+    form.canAdapterIndex = 2;
+    form.canBaudRateIndex = 1;
+    form.serialTimeout = "abc";
+    CommunicationSettings settings;
+    const std::string text = FormatCommunicationConfiguration(form, settings);
+    EXPECT_EQ(settings.serial.port, 7);
+    EXPECT_EQ(settings.serial.parity, 'M');
+    EXPECT_EQ(settings.serial.dataBits, 6);
+    EXPECT_EQ(settings.serial.stopBits, 2);
+    EXPECT_EQ(settings.can.deviceType, CanSettings::kUsbCan2EU);
+    EXPECT_EQ(settings.can.baudRateK, 800);
+    // Letters in a timeout box are saved as 0.
+    EXPECT_EQ(settings.serial.timeoutMs, 0);
+    EXPECT_NE(text.find("CommunicationTimeout=\"0\" FrameTimeout"), std::string::npos);
+    EXPECT_NE(text.find("Type=\"USBCAN_2E_U\" Baudrate=\"800K\" "), std::string::npos);
+}
+
+TEST(CommunicationConfigFile, NoParitySelectedLeavesTheAttributeOut) {
+    LinkSettingsForm form = DefaultForm();
+    form.parityIndex = -1;
+    CommunicationSettings settings;
+    EXPECT_EQ(FormatCommunicationConfiguration(form, settings).find("Check="), std::string::npos);
+}
+
+struct PresetCase {
+    const char* name;
+    std::string fileText;
+    bool read;
+    int baudRateIndex;
+    int dataBitsIndex;
+    int stopBitsIndex;
+    int canBaudRateIndex;
+    const char* serialTimeout;
+};
+
+std::string Wrap(const std::string& body, const char* root = "CommunicationConfigure") {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<") + root + ">" + body + "</" + root +
+           ">";
+}
+
+class ConfigurationPreset : public ::testing::TestWithParam<PresetCase> {};
+
+TEST_P(ConfigurationPreset, PresetsTheForm) {
+    const PresetCase& c = GetParam();
+    TempFolder folder;
+    const auto path = folder.path / "CommunicationConfigure.xml";
+    std::ofstream(path, std::ios::binary) << c.fileText;
+    LinkSettingsForm form;
+    form.serialTimeout = "untouched";
+    EXPECT_EQ(ReadCommunicationConfiguration(path, form), c.read);
+    EXPECT_EQ(form.baudRateIndex, c.baudRateIndex);
+    EXPECT_EQ(form.dataBitsIndex, c.dataBitsIndex);
+    EXPECT_EQ(form.stopBitsIndex, c.stopBitsIndex);
+    EXPECT_EQ(form.canBaudRateIndex, c.canBaudRateIndex);
+    EXPECT_EQ(form.serialTimeout, c.serialTimeout);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConfigurationPreset,
+    ::testing::Values(
+        PresetCase{
+            "UnlistedBaudRateSelects9600",
+            Wrap(
+                "<SerialPort BaudRate=\"14400\" Databit=\"7\" Stopbit=\"2\" CommunicationTimeout=\"300\" />"),
+            true, 3, 1, 1, -1, "300"},
+        PresetCase{"AttributesInAnyOrderAndNestedElements",
+                   Wrap("<Links><CanBus Baudrate=\"20K\" /><SerialPort Stopbit=\"9\" Databit=\"x\" "
+                        "BaudRate=\"115200\" /></Links>"),
+                   true, 7, 2, 0, 7, "untouched"},
+        PresetCase{"ForeignRootPresetsNothing",
+                   Wrap("<SerialPort BaudRate=\"19200\" CommunicationTimeout=\"300\" />", "Settings"), false,
+                   -1, -1, -1, -1, "untouched"},
+        PresetCase{"UnparsableFilePresetsNothing", "<CommunicationConfigure><SerialPort BaudRate=", false, -1,
+                   -1, -1, -1, "untouched"},
+        PresetCase{"EmptyFilePresetsNothing", "", false, -1, -1, -1, -1, "untouched"},
+        PresetCase{"FileOverFourMebibytesIsNotRead",
+                   [] {
+                       std::string text = Wrap("<SerialPort BaudRate=\"19200\" />");
+                       text +=
+                           "<!--" + std::string(kMaxFileBytes + 1 - text.size() - 7, 'x') + "-->";
+                       EXPECT_EQ(text.size(), kMaxFileBytes + 1);
+                       return text;
+                   }(),
+                   false, -1, -1, -1, -1, "untouched"},
+        PresetCase{"FileOfExactlyFourMebibytesIsRead",
+                   [] {
+                       std::string text = Wrap("<SerialPort BaudRate=\"19200\" />");
+                       text += "<!--" + std::string(kMaxFileBytes - text.size() - 7, 'x') + "-->";
+                       return text;
+                   }(),
+                   true, 4, -1, -1, -1, "untouched"}),
+    [](const ::testing::TestParamInfo<PresetCase>& info) { return std::string(info.param.name); });
+
+TEST(CommunicationConfigFile, SavedRateAndSettingsComeBackOnReopening) {
+    TempFolder folder;
+    const auto path = folder.path / "sub" / "CommunicationConfigure.xml";
+    LinkSettingsForm form = DefaultForm();
+    form.baudRateIndex = 7;  // 115200
+    form.parityIndex = 2;
+    form.canAdapterIndex = 1;
+    form.canBaudRateIndex = 4;
+    form.canResendCount = "3";
+    CommunicationSettings settings;
+    ASSERT_TRUE(WriteCommunicationConfiguration(path, form, settings));
+    EXPECT_EQ(settings.serial.baudRate, 115200);
+
+    LinkSettingsForm reopened;
+    ASSERT_TRUE(ReadCommunicationConfiguration(path, reopened));
+    EXPECT_EQ(reopened.baudRateIndex, 7);
+    EXPECT_EQ(reopened.parityIndex, 2);
+    EXPECT_EQ(reopened.dataBitsIndex, 2);
+    EXPECT_EQ(reopened.canAdapterIndex, 1);
+    EXPECT_EQ(reopened.canBaudRateIndex, 4);
+    EXPECT_EQ(reopened.canResendCount, "3");
+    // Nothing of the temporary file is left beside it.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+        ++files;
+    EXPECT_EQ(files, 1);
+}
+
+TEST(CommunicationConfigFile, UserConfigurationFollowsTheConfigHome) {
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string previous = saved ? saved : "";
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("XDG_CONFIG_HOME", "/tmp/cfg-home", 1);
+    EXPECT_EQ(UserConfigurationFile(),
+              std::filesystem::path("/tmp/cfg-home/drivedesk/CommunicationConfigure.xml"));
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(UserConfigurationFile(),
+              std::filesystem::path("/home/someone/.config/drivedesk/CommunicationConfigure.xml"));
+    setenv("HOME", home.c_str(), 1);
+    if (saved) setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+}
+
+}  // namespace

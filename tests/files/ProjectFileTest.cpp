@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "files/ProjectFile.h"
+
+namespace {
+
+using ProjectFile::Document;
+using ProjectFile::LanguageCheck;
+using ProjectFile::Step;
+
+std::filesystem::path TempFolder() {
+    auto path =
+        std::filesystem::temp_directory_path() /
+        ("drivedesk-project-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), {}};
+}
+
+ProjectSnapshot TwoStations(int32_t linkType) {
+    ProjectSnapshot project;
+    project.language = ProjectFile::kEnglish;
+    project.linkType = linkType;
+    project.settings.serial = {4, 19200, 'E', 7, 2, 300, 20, 3};
+    project.settings.can = {CanSettings::kUsbCan2, 500, 250, 2};
+    project.settings.usb = {700, 5};
+    project.stations = {{ProjectStation::Kind::kInverter, "MD500", 1, "Inverter.png", "DemoInverter.db"},
+                        {ProjectStation::Kind::kServo, "SV660", 2, "Servo.png", "DemoServo.db"}};
+    project.parameterArea = 1;
+    project.monitorGroups = {1, 2};
+    return project;
+}
+
+TEST(ProjectFileWriter, WritesTheDocumentedLines) {
+    const std::string text = ProjectFile::Format(TwoStations(1));
+    EXPECT_EQ(text,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?> \r\n"
+              "<Project LanguageType=\"English\"  >\r\n"
+              "<CommunicationConfigure>\r\n"
+              "<SerialPort  COM=\"4\" BaudRate=\"19200\" Check=\"E\" DataBit=\"7\" StopBit=\"2\" "
+              "CommunicationTimeout=\"300\" FrameTimeout=\"20\" ResendCount=\"3\" />\r\n"
+              "</CommunicationConfigure>\r\n"
+              "<NetBus LanType=\"1\"   >\r\n"
+              "<Inverter Type=\"MD500\"  MacAddress=\"1\"  DeviceImage=\"Inverter.png\"  "
+              "DataBase=\"DemoInverter.db\"  />\r\n"
+              "<Servo Type=\"SV660\"  MacAddress=\"2\"  DeviceImage=\"Servo.png\"  DataBase=\"DemoServo.db\" "
+              " />\r\n"
+              "</NetBus>\r\n"
+              "<ParameterArea MacAddress=\"1\"  />\r\n"
+              "<MonitorArea>\r\n"
+              "<InventerMonitorGroup Address=\"1\" />\r\n"
+              "<InventerMonitorGroup Address=\"2\" />\r\n"
+              "</MonitorArea>\r\n"
+              "\r\n"
+              "</Project>\r\n");
+}
+
+struct RoundTripCase {
+    const char* name;
+    int32_t linkType;
+    Step::Type linkStep;
+};
+
+class ProjectRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(ProjectRoundTrip, RestoresLinkStationsAndAreas) {
+    const RoundTripCase& c = GetParam();
+    const ProjectSnapshot saved = TwoStations(c.linkType);
+    const auto path = TempFolder() / "plant.RZMProj";
+    ASSERT_TRUE(ProjectFile::Write(path, saved));
+    Document document;
+    ASSERT_TRUE(ProjectFile::Read(path, ProjectFile::kEnglish, document));
+    EXPECT_EQ(document.languageCheck, LanguageCheck::kMatches);
+    ASSERT_EQ(document.steps.size(), 1u + 1u + 2u + 1u + 2u);
+    const Step& link = document.steps[0];
+    EXPECT_EQ(link.type, c.linkStep);
+    switch (c.linkType) {
+        case 1:
+            EXPECT_EQ(link.serial.port, 4);
+            EXPECT_EQ(link.serial.baudRate, 19200);
+            EXPECT_EQ(link.serial.parity, 'E');
+            EXPECT_EQ(link.serial.dataBits, 7);
+            EXPECT_EQ(link.serial.stopBits, 2);
+            EXPECT_EQ(link.serial.timeoutMs, 300);
+            EXPECT_EQ(link.serial.frameTimeoutMs, 20);
+            EXPECT_EQ(link.serial.resendCount, 3);
+            break;
+        case 2:
+            EXPECT_EQ(link.can.deviceType, CanSettings::kUsbCan2);
+            EXPECT_EQ(link.can.baudRateK, 500);
+            EXPECT_EQ(link.can.timeoutMs, 250);
+            EXPECT_EQ(link.can.resendCount, 2);
+            break;
+        default:
+            EXPECT_EQ(link.usb.timeoutMs, 700);
+            EXPECT_EQ(link.usb.resendCount, 5);
+    }
+    EXPECT_EQ(document.steps[1].type, Step::Type::kNetBus);
+    EXPECT_EQ(document.steps[1].language, ProjectFile::kEnglish);
+    for (int i = 0; i < 2; ++i) {
+        const ProjectStation& station = document.steps[2 + i].station;
+        EXPECT_EQ(station.kind, saved.stations[i].kind);
+        EXPECT_EQ(station.type, saved.stations[i].type);
+        EXPECT_EQ(station.address, saved.stations[i].address);
+        EXPECT_EQ(station.image, saved.stations[i].image);
+        EXPECT_EQ(station.database, saved.stations[i].database);
+    }
+    EXPECT_EQ(document.steps[4].type, Step::Type::kParameterArea);
+    EXPECT_EQ(document.steps[4].address, 1);
+    EXPECT_EQ(document.steps[6].type, Step::Type::kMonitorGroup);
+    EXPECT_EQ(document.steps[6].address, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ProjectRoundTrip,
+                         ::testing::Values(RoundTripCase{"Serial", 1, Step::Type::kSerial},
+                                           RoundTripCase{"Can", 2, Step::Type::kCan},
+                                           RoundTripCase{"Usb", 3, Step::Type::kUsb}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LanguageCase {
+    const char* name;
+    const char* root;
+    int32_t running;
+    LanguageCheck expected;
+};
+
+class ProjectLanguage : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(ProjectLanguage, IsCheckedOnTheRoot) {
+    const LanguageCase& c = GetParam();
+    Document document;
+    ASSERT_TRUE(
+        ProjectFile::Parse(std::string(c.root) + "<NetBus LanType=\"1\" /></Project>", c.running, document));
+    EXPECT_EQ(document.languageCheck, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roots, ProjectLanguage,
+    ::testing::Values(
+        LanguageCase{"SameLanguage", "<Project LanguageType=\"English\">", 1, LanguageCheck::kMatches},
+        LanguageCase{"EnglishWhileChinese", "<Project LanguageType=\"English\">", 2, LanguageCheck::kRefuse},
+        LanguageCase{"ChineseWhileEnglish", "<Project LanguageType=\"Chinese\">", 1, LanguageCheck::kRefuse},
+        LanguageCase{"NoLanguage", "<Project Name=\"x\">", 1, LanguageCheck::kRefuse},
+        LanguageCase{"OtherFirstAttribute", "<Project Name=\"x\" LanguageType=\"English\">", 1,
+                     LanguageCheck::kWarnThenLoad},
+        LanguageCase{"UnknownLanguage", "<Project LanguageType=\"Klingon\">", 1,
+                     LanguageCheck::kWarnThenLoad}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CanTypeCase {
+    const char* type;
+    int32_t deviceType;
+};
+
+class ProjectCanType : public ::testing::TestWithParam<CanTypeCase> {};
+
+TEST_P(ProjectCanType, KnownAdaptersOnlyAndOthersAreTheUsbCan2EU) {
+    Document document;
+    ASSERT_TRUE(ProjectFile::Parse(
+        std::string("<Project LanguageType=\"English\"><CommunicationConfigure><Canbus Type=\"") +
+            GetParam().type + "\" BaudRate=\"250\" /></CommunicationConfigure></Project>",
+        1, document));
+    ASSERT_EQ(document.steps.size(), 1u);
+    EXPECT_EQ(document.steps[0].can.deviceType, GetParam().deviceType);
+    EXPECT_EQ(document.steps[0].can.baudRateK, 250);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ProjectCanType,
+                         ::testing::Values(CanTypeCase{"3", 3}, CanTypeCase{"4", 4}, CanTypeCase{"21", 21},
+                                           CanTypeCase{"7", 21}, CanTypeCase{"x", 21}));
+
+TEST(ProjectFileReader, RefusesWhatIsNotAProject) {
+    Document document;
+    document.steps.push_back({});
+    EXPECT_FALSE(ProjectFile::Parse("<Projekt LanguageType=\"English\" />", 1, document));
+    EXPECT_FALSE(ProjectFile::Parse("<Project LanguageType=\"English\"><NetBus>", 1, document));
+    const auto folder = TempFolder();
+    const auto big = folder / "big.RZMProj";
+    {
+        std::ofstream out(big, std::ios::binary);
+        const std::string head = "<Project LanguageType=\"English\"><!--";
+        out << head << std::string(4u * 1024u * 1024u + 1u - head.size() - 13u, 'x') << "--></Project>";
+    }
+    ASSERT_EQ(std::filesystem::file_size(big), 4u * 1024u * 1024u + 1u);
+    EXPECT_FALSE(ProjectFile::Read(big, 1, document));
+    EXPECT_FALSE(ProjectFile::Read(folder / "missing.RZMProj", 1, document));
+    EXPECT_EQ(document.steps.size(), 1u);
+}
+
+TEST(ProjectFileWriter, AppendsTheExtensionOnlyWhenMissing) {
+    EXPECT_EQ(ProjectFile::WithExtension("/tmp/plant"), std::filesystem::path("/tmp/plant.RZMProj"));
+    EXPECT_EQ(ProjectFile::WithExtension("/tmp/plant.RZMProj"), std::filesystem::path("/tmp/plant.RZMProj"));
+    EXPECT_EQ(ProjectFile::WithExtension("/tmp/plant.xml"), std::filesystem::path("/tmp/plant.xml.RZMProj"));
+}
+
+TEST(ProjectFileWriter, AFailedSaveLeavesThePreviousProject) {
+    const auto folder = TempFolder();
+    const auto path = folder / "plant.RZMProj";
+    ASSERT_TRUE(ProjectFile::Write(path, TwoStations(1)));
+    const std::string before = ReadAll(path);
+
+    // The system refuses to write more than 64 bytes into any file: the save fails part-way.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = ProjectFile::Write(path, TwoStations(2));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadAll(path), before);
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+    EXPECT_EQ(files, 1);
+}
+
+TEST(ProjectFileWriter, AttributeTextsStayText) {
+    ProjectSnapshot project = TwoStations(1);
+    project.stations[0].type = "A \"quoted\" & <odd> type";
+    Document document;
+    ASSERT_TRUE(ProjectFile::Parse(ProjectFile::Format(project), 1, document));
+    EXPECT_EQ(document.steps[2].station.type, "A \"quoted\" & <odd> type");
+}
+
+}  // namespace

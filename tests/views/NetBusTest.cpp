@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <memory>
+#include <vector>
+
+#include "TestApplication.h"
+#include "devicedata/StationEntry.h"
+#include "layers/StationPresence.h"
+#include "ui/ImageDescriptor.h"
+#include "ui/Progress.h"
+#include "views/NetBus.h"
+#include "views/StationIcon.h"
+
+namespace {
+
+class FakeLink : public NetBusLink {
+public:
+    bool LinkReady() override { return ready; }
+    void PutRequest(const MessageRecord& request) override { sent.push_back(request); }
+    bool PollingShown() override { return shown; }
+    bool ready = true;
+    bool shown = true;
+    std::vector<MessageRecord> sent;
+};
+
+std::unique_ptr<StationEntry> Entry(const char* kind, int32_t stateRegister = 0x3000) {
+    DeviceDescription description;
+    description.kind = kind;
+    description.type = "MD500";
+    description.picture = "Inverter.png";
+    description.database = "DemoInverter.db";
+    auto entry = std::make_unique<StationEntry>(description);
+    auto state = std::make_unique<StateWordRecord>();
+    state->registerAddress = stateRegister;
+    entry->Data().stateWords.Append(std::move(state));
+    return entry;
+}
+
+class NetBusView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApplication();
+        ui::PaintManager::SetResourcePath(QStringLiteral(DRIVEDESK_BIN_SKIN_DIR "/EN"));
+        manager.Init(&host);
+        bus = new NetBus(presence);
+        bus->SetManager(&manager, nullptr);
+        bus->setParent(&host);
+        bus->SetLink(&link);
+    }
+    void TearDown() override { delete bus; }
+    StationIcon* Add(int32_t address, const char* kind = "Inventer") {
+        entries.push_back(Entry(kind, 0x3000 + address));
+        bus->AddDevice(*entries.back(), address);
+        return bus->IconAt(bus->GetCount() - 1);
+    }
+    // A view whose rows are rowWidth wide (the vertical wire and the scroll bar take the rest).
+    void LayOutWithRowWidth(int rowWidth) {
+        bus->SetPos(QRect(0, 0, rowWidth + 5 + NetBus::kScrollBarWidth, 400));
+    }
+    int IndicatorValue(StationIcon* icon) {
+        return dynamic_cast<ui::Progress*>(icon->GetItemAt(StationIcon::kIndicatorChild))->GetValue();
+    }
+
+    QApplication& app = TestApplication();
+    QWidget host;
+    ui::PaintManager manager;
+    StationPresence presence;
+    FakeLink link;
+    NetBus* bus = nullptr;
+    std::vector<std::unique_ptr<StationEntry>> entries;
+};
+
+TEST_F(NetBusView, WithoutStationsOnlyTheTopRowIsDrawn) {
+    LayOutWithRowWidth(640);
+    EXPECT_EQ(bus->RequiredHeight(), 125);
+    ASSERT_EQ(bus->Wires().size(), 3u);
+    const QRect toCard = bus->Wires()[0].GetPos();
+    const QRect down = bus->Wires()[2].GetPos();
+    EXPECT_EQ(down.top(), toCard.top());
+    EXPECT_EQ(down.height(), 25);
+    // The PC sits at its padding, the first wire is centred on it and 100 long.
+    EXPECT_EQ(bus->PcIcon()->GetPos(), QRect(10, 10, 80, 80));
+    EXPECT_EQ(toCard, QRect(90, 47, 100, 5));
+    EXPECT_EQ(bus->CardNode()->GetPos(), QRect(190, 3, 130, 95));
+    EXPECT_EQ(bus->CardNode()->GetClass(), "485NetCard");
+}
+
+TEST_F(NetBusView, IconsGoThreeToA640PixelRow) {
+    std::vector<StationIcon*> icons;
+    for (int address = 1; address <= 4; ++address) icons.push_back(Add(address));
+    LayOutWithRowWidth(640);
+    const QRect first = icons[0]->GetPos();
+    EXPECT_EQ(first, QRect(10, 130, 200, 200));
+    EXPECT_EQ(icons[1]->GetPos().top(), first.top());
+    EXPECT_EQ(icons[2]->GetPos().left(), first.left() + 420);
+    EXPECT_EQ(icons[3]->GetPos().left(), first.left());
+    EXPECT_EQ(icons[3]->GetPos().top(), first.top() + 200);
+    EXPECT_EQ(bus->RequiredHeight(), 125 + 2 * 205);
+    // Repeated layout passes keep three fixed wires and one per row.
+    for (int pass = 0; pass < 4; ++pass) LayOutWithRowWidth(640);
+    EXPECT_EQ(bus->Wires().size(), 3u + 2u);
+    EXPECT_EQ(bus->Wires()[3].GetPos(), QRect(10, 125, 635, 5));
+}
+
+TEST_F(NetBusView, AnIconWiderThanARowTakesARowAlone) {
+    StationIcon* wide = Add(1);
+    StationIcon* next = Add(2);
+    wide->SetFixedWidth(900);
+    LayOutWithRowWidth(640);
+    EXPECT_EQ(wide->GetPos().top(), 130);
+    EXPECT_EQ(next->GetPos(), QRect(10, 330, 200, 200));
+    EXPECT_EQ(bus->Wires().size(), 5u);
+}
+
+TEST_F(NetBusView, TooNarrowForTheTopRowPlacesNothing) {
+    StationIcon* icon = Add(1);
+    LayOutWithRowWidth(640);
+    const QRect before = icon->GetPos();
+    bus->SetPos(QRect(0, 0, 200, 400));
+    EXPECT_EQ(bus->RequiredHeight(), 0);
+    EXPECT_EQ(icon->GetPos(), before);
+    EXPECT_EQ(bus->Wires().size(), 3u);
+}
+
+struct DigitCase {
+    int32_t address;
+    const char* hundreds;
+    const char* tens;
+    const char* units;
+};
+
+class StationDigits : public NetBusView, public ::testing::WithParamInterface<DigitCase> {};
+
+TEST_P(StationDigits, AreCutFromTheDigitStrip) {
+    const DigitCase& c = GetParam();
+    StationIcon* icon = Add(c.address);
+    const char* expected[] = {c.hundreds, c.tens, c.units};
+    for (int i = 0; i < 3; ++i) {
+        const ui::ImageDescriptor image =
+            ui::ImageDescriptor::Parse(icon->GetItemAt(StationIcon::kHundredsChild + i)->GetBkImage());
+        const QRect source = image.source;
+        EXPECT_EQ(QStringLiteral("%1,%2,%3,%4")
+                      .arg(source.left())
+                      .arg(source.top())
+                      .arg(source.left() + source.width())
+                      .arg(source.top() + source.height()),
+                  expected[i]);
+        EXPECT_EQ(image.file, "RovuNumber.png");
+    }
+    EXPECT_EQ(icon->GetItemAt(StationIcon::kCountChild)->GetText(),
+              QStringLiteral("-  %1  -").arg(c.address));
+    EXPECT_EQ(icon->accessibleDescription(), QStringLiteral("NetBus/%1").arg(c.address));
+    EXPECT_EQ(icon->GetItemAt(StationIcon::kIndicatorChild)->accessibleDescription(),
+              QStringLiteral("NetBus/%1/online").arg(c.address));
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, StationDigits,
+                         ::testing::Values(DigitCase{7, "0,0,31,43", "0,0,31,43", "217,0,248,43"},
+                                           DigitCase{247, "62,0,93,43", "124,0,155,43", "217,0,248,43"}));
+
+TEST_F(NetBusView, AddressOutsideTheRangeIsIgnored) {
+    StationIcon* icon = Add(12);
+    const QString units = icon->GetItemAt(StationIcon::kUnitsChild)->GetBkImage();
+    icon->SetStationAddress(300);
+    icon->SetStationAddress(-1);
+    EXPECT_EQ(icon->GetStationAddress(), 12);
+    EXPECT_EQ(icon->GetItemAt(StationIcon::kUnitsChild)->GetBkImage(), units);
+}
+
+TEST_F(NetBusView, PollingChecksEachInverterInTurnAndShowsWhoAnswered) {
+    StationIcon* one = Add(1);
+    StationIcon* two = Add(2);
+    Add(3, "Servo");  // servos are not polled
+    one->SetOnline(1);
+    two->SetOnline(1);
+
+    bus->DoTimer(NetBus::kPollTimerId);  // send: station 1
+    ASSERT_EQ(link.sent.size(), 1u);
+    EXPECT_EQ(link.sent[0].station, 1u);
+    EXPECT_EQ(link.sent[0].function, 3u);
+    EXPECT_EQ(link.sent[0].Address(), 0x3001u);
+    EXPECT_EQ(link.sent[0].count, 1);
+    EXPECT_FALSE(one->IsOnline());
+    presence.MarkOnline(1);              // the answer arrives before the next show phase
+    bus->DoTimer(NetBus::kPollTimerId);  // show
+    EXPECT_EQ(IndicatorValue(one), 100);
+    EXPECT_EQ(IndicatorValue(two), 100);
+
+    bus->DoTimer(NetBus::kPollTimerId);  // send: station 2, which stays silent
+    ASSERT_EQ(link.sent.size(), 2u);
+    EXPECT_EQ(link.sent[1].station, 2u);
+    bus->DoTimer(NetBus::kPollTimerId);  // show
+    EXPECT_EQ(IndicatorValue(one), 100);
+    EXPECT_EQ(IndicatorValue(two), 0);
+
+    // A busy link sends nothing, but the phases still alternate.
+    link.ready = false;
+    bus->DoTimer(NetBus::kPollTimerId);
+    EXPECT_EQ(link.sent.size(), 2u);
+    link.ready = true;
+    bus->DoTimer(NetBus::kPollTimerId);  // show
+    bus->DoTimer(NetBus::kPollTimerId);  // send: the cycle starts again with station 1
+    ASSERT_EQ(link.sent.size(), 3u);
+    EXPECT_EQ(link.sent[2].station, 1u);
+
+    // Nothing happens while another page is shown.
+    link.shown = false;
+    bus->DoTimer(NetBus::kPollTimerId);
+    bus->DoTimer(NetBus::kPollTimerId);
+    EXPECT_EQ(link.sent.size(), 3u);
+}
+
+TEST_F(NetBusView, ServoIndicatorFollowsRepliesWithoutPolling) {
+    StationIcon* servo = Add(9, "Servo");
+    EXPECT_EQ(servo->GetClass(), "RZM_SERVO");
+    EXPECT_EQ(presence.MarkOnline(9), 1);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return IndicatorValue(servo) == 100; }));
+}
+
+TEST_F(NetBusView, RemovingAnIconForgetsItsStationAndRenumbers) {
+    Add(5);
+    StationIcon* second = Add(6);
+    Add(7);
+    ASSERT_TRUE(bus->RemoveDeviceAt(2));
+    Settle();
+    EXPECT_EQ(presence.MarkOnline(5), 0);
+    bus->RenumberIcons();
+    EXPECT_EQ(second->GetItemAt(StationIcon::kCountChild)->GetText(), "-  1  -");
+    EXPECT_EQ(bus->IconAt(3)->GetItemAt(StationIcon::kCountChild)->GetText(), "-  2  -");
+    EXPECT_FALSE(bus->RemoveDeviceAt(1));  // the card stays
+}
+
+}  // namespace

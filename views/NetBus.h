@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QPoint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "protocol/MessageRecord.h"
+#include "comm/RecordQueue.h"
+#include "ui/Container.h"
+#include "ui/DialogBuilder.h"
+#include "views/NetWire.h"
+
+class StationEntry;
+class StationIcon;
+class StationPresence;
+
+// What the bus view's polling cycle needs from the links.
+class NetBusLink {
+public:
+    virtual ~NetBusLink() = default;
+    // The link of the current type has a link thread with nothing pending.
+    virtual bool LinkReady() = 0;
+    virtual void PutRequest(const MessageRecord& request) = 0;
+    // The bus page is the one shown: polling runs only then.
+    virtual bool PollingShown() = 0;
+};
+
+// The network bus diagram: the PC, a wire to the communication card, a wire to the right edge and
+// down, and the station icons in rows under bus wires. It owns the icons, lays them out, scrolls
+// vertically, opens the context menus through its hooks and, on each tick of its timer, either
+// sends the next station check (the first state-word register of each inverter in turn, marking
+// that station offline until it answers) or shows every inverter's online state.
+class NetBus : public ui::Container, public ui::CreationCallback {
+public:
+    static constexpr int kPollTimerId = 0;
+    static constexpr int kPollQueueCapacity = 255;
+    static constexpr int kFixedWires = 3;
+    static constexpr int kFirstStation = 2;  // children 0 and 1 are the PC and the card
+    static constexpr int kScrollBarWidth = 12;
+    static constexpr quint32 kFocusedColor = 0xFFCFFFA0;
+    static constexpr quint32 kUnfocusedColor = 0xFF7AFFFD;
+
+    struct Hooks {
+        std::function<void(StationIcon*, const QPoint&)> onDeviceMenu;
+        std::function<void(const QPoint&)> onAreaMenu;
+        std::function<void(StationIcon*)> onStationFocus;
+    };
+
+    explicit NetBus(StationPresence& presence);
+    ~NetBus() override;
+
+    QString GetClass() const override { return QStringLiteral("NetBusUI"); }
+    ui::Control* CreateControl(const QString& className) override;
+    void SetManager(ui::PaintManager* paintManager, ui::Control* parent) override;
+
+    void SetHooks(Hooks value) { hooks = std::move(value); }
+    void SetLink(NetBusLink* value) { link = value; }
+
+    // Adds an icon for the station (its kind, picture, database and first state-word register come
+    // from the entry). Callers hold the monitor lock. A skin that builds nothing adds nothing.
+    bool AddDevice(const StationEntry& entry, int32_t stationAddress);
+    // Removes and destroys the child at the index (a station icon: 2 or more).
+    bool RemoveDeviceAt(int index);
+    bool RemoveDevice(StationIcon* icon);
+    StationIcon* IconAt(int index) const;
+    int StationCount() const { return GetCount() > kFirstStation ? GetCount() - kFirstStation : 0; }
+    // Labels each inverter with its position: "-  1  -", "-  2  -", ...
+    void RenumberIcons();
+
+    // Polling: the timer runs every intervalMs (0 stops it).
+    void StartPolling(int intervalMs);
+    void StopPolling();
+    bool IsPolling() const;
+    // Queues one check request per inverter icon.
+    void PollStations();
+    void DoTimer(int timerId) override;
+
+    const std::vector<NetWire>& Wires() const { return wires; }
+    int RequiredHeight() const { return requiredHeight; }
+    ui::Control* PcIcon() const { return pcIcon; }
+    ui::Control* CardNode() const { return cardNode; }
+
+    void LineUp() { ScrollBy(-LineStep()); }
+    void LineDown() { ScrollBy(LineStep()); }
+    void PageUp() { ScrollBy(-PageStep()); }
+    void PageDown() { ScrollBy(PageStep()); }
+    void HomeUp() { SetScrollPos(QSize(0, 0)); }
+    void EndDown() { SetScrollPos(QSize(0, GetScrollRange().height())); }
+
+protected:
+    void LayoutChildren() override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void SendPhase();
+    void ShowPhase();
+    // Lays everything out for a scroll offset; returns the height the content needs.
+    int LayOut(int scrollOffset);
+    void PlaceTopRow(const QRect& inner, const QPoint& origin);
+    void OnIconFocus(StationIcon* focused);
+    int LineStep() const;
+    int PageStep() const;
+    void ScrollBy(int delta);
+    QString IconSkin(const QString& kind);
+
+    StationPresence& presence;
+    Hooks hooks;
+    NetBusLink* link = nullptr;
+    ui::Control* pcIcon = nullptr;
+    ui::Control* cardNode = nullptr;
+    std::vector<NetWire> wires;
+    RecordQueue pollQueue{kPollQueueCapacity};
+    bool sendPhase = true;
+    uint32_t stationUnderTest = 0;
+    int requiredHeight = 0;
+    int pollInterval = 0;
+};
