@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "cli/RegisterClient.h"
+#include "layers/RegisterClient.h"
 #include "cli/StationDatabase.h"
 #include "comm/CommContext.h"
 #include "comm/RZM_485NetCard.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/RegisterClient.h"
+#include "layers/RegisterClient.h"
 #include "devicedata/StationEntry.h"
 #include "devicedata/ValueFormat.h"
 

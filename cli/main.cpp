@@ -7,13 +7,13 @@
 #include "cli/CliOptions.h"
 #include "cli/Commissioning.h"
 #include "cli/ExitCodes.h"
-#include "cli/RegisterClient.h"
 #include "cli/StationDatabase.h"
 #include "comm/CanBitTiming.h"
 #include "comm/CommContext.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
 #include "comm/UsbLink.h"
+#include "layers/RegisterClient.h"
 #include "platform/CanDriver.h"
 #include "platform/SerialPortMap.h"
 #include "platform/UsbBus.h"
@@ -231,7 +231,9 @@ int Run(const CliOptions& options) {
         return failure->exitCode;
     }
 
-    RegisterClient client(context);
+    RegisterClient client(
+        *context.exchangeThread, *context.requestQueue,
+        {context.communicationTimeout, context.resendCount, context.linkType == CommContext::kSerialLink});
     const uint32_t station = static_cast<uint32_t>(options.station);
     if (options.command == "dump")
         return database->Dump(client, options.station, options.format == "json", options.single);

@@ -109,9 +109,7 @@ int ParameterLayerThread::OnMessage(uint32_t, ThreadMessage* message) {
     if (message == nullptr) return 0;
     switch (message->type) {
         case ThreadMessage::kDeliver:
-            if (message->record != nullptr && message->length >= sizeof(MessageRecord)) {
-                inbox.Put(*static_cast<const MessageRecord*>(message->record));
-            }
+            if (const MessageRecord* record = message->DeliveredRecord()) inbox.Put(*record);
             return 1;
         case kReadRow:
         case kWriteRow: {

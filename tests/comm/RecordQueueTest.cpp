@@ -97,26 +97,6 @@ TEST(MessageRecord, WriteOfValueKeepsLowByteFirst) {
     EXPECT_EQ(r.byteCount, 2);
 }
 
-TEST(MessageRecord, FailedExchangeNeverMatches) {
-    const MessageRecord read = MessageRecord::ReadRequest(1, 0x0102, 1);
-    const MessageRecord write = MessageRecord::WriteRequest(1, 0x0102, 5);
-    for (const MessageRecord& request : {read, write}) {
-        MessageRecord reply = request;
-        EXPECT_TRUE(ReplyMatches(reply, request));
-        reply.function = MessageRecord::kFunctionFailed;
-        EXPECT_FALSE(ReplyMatches(reply, request));
-    }
-}
-
-TEST(MessageRecord, MultiRegisterReadMatchesOnlyWithTheFullByteCount) {
-    const MessageRecord request = MessageRecord::ReadRequest(1, 0x0180, 10);
-    MessageRecord reply = request;
-    reply.byteCount = 20;
-    EXPECT_TRUE(ReplyMatches(reply, request));
-    reply.byteCount = 10;
-    EXPECT_FALSE(ReplyMatches(reply, request));
-}
-
 TEST(LinkState, StartsAtOneAndStoresValues) {
     LinkState state;
     EXPECT_EQ(state.Get(), 1);

@@ -5,11 +5,12 @@
 #include <functional>
 #include <vector>
 
-#include "cli/ReplyCollector.h"
-#include "comm/CommContext.h"
+#include "comm/RecordQueue.h"
+#include "comm/ThreadReporter.h"
+#include "layers/ReplyCollector.h"
 
 // Reads and writes drive registers through the application's own road: the RequestQueue, the exchange
-// thread and the open link, waiting for the matching reply.
+// thread and the open link, waiting for the matching reply. Used from one thread at a time.
 class RegisterClient {
 public:
     enum class Outcome {
@@ -25,7 +26,17 @@ public:
         std::vector<uint16_t> values;  // read values, or the echoed written value
     };
 
-    explicit RegisterClient(CommContext& context);
+    // What the client must know of the open link to wait the right time.
+    struct LinkBehaviour {
+        int timeoutMs = 100;
+        int resendCount = 1;
+        // The serial link posts exactly one record per request, in request order (a no-answer record when
+        // the drive stays silent); the others post nothing on silence.
+        bool answersEveryRequest = true;
+    };
+
+    // Attaches to exchange as a service observer until destroyed; requests go on requestQueue.
+    RegisterClient(ThreadReporter& exchange, RecordQueue& requestQueue, LinkBehaviour link);
     ~RegisterClient();
     RegisterClient(const RegisterClient&) = delete;
     RegisterClient& operator=(const RegisterClient&) = delete;
@@ -64,6 +75,8 @@ private:
     static bool Classify(const MessageRecord& reply, const MessageRecord& request, Result& result);
     int WaitLimitMs() const;
 
-    CommContext& context;
+    ThreadReporter& exchange;
+    RecordQueue& requestQueue;
+    const LinkBehaviour link;
     ReplyCollector collector;
 };

@@ -1,4 +1,4 @@
-#include "cli/RegisterClient.h"
+#include "layers/RegisterClient.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,12 +12,15 @@ std::chrono::microseconds TimeLeft(std::chrono::steady_clock::time_point deadlin
 }
 }  // namespace
 
-RegisterClient::RegisterClient(CommContext& context) : context(context) {
-    context.exchangeThread->Attach(&collector);
+#include "layers/ReplyMatch.h"
+
+RegisterClient::RegisterClient(ThreadReporter& exchange, RecordQueue& requestQueue, LinkBehaviour link)
+    : exchange(exchange), requestQueue(requestQueue), link(link) {
+    exchange.Attach(&collector);
 }
 
 RegisterClient::~RegisterClient() {
-    context.exchangeThread->Detach(&collector);
+    exchange.Detach(&collector);
 }
 
 RegisterClient::Result RegisterClient::Read(uint32_t station, uint32_t address, int count) {
@@ -31,37 +34,36 @@ RegisterClient::Result RegisterClient::Write(uint32_t station, uint32_t address,
 int RegisterClient::WaitLimitMs() const {
     // Every send may take the timeout plus a polling cycle or two; the links that post nothing on
     // silence are given up on after the same time.
-    const int perSend = std::max(context.communicationTimeout, 50) + 30;
-    return perSend * (std::max(context.resendCount, 1) + 1) + 300;
+    const int perSend = std::max(link.timeoutMs, 50) + 30;
+    return perSend * (std::max(link.resendCount, 1) + 1) + 300;
 }
 
 bool RegisterClient::Classify(const MessageRecord& reply, const MessageRecord& request, Result& result) {
     result = Result{};
-    const bool sameExchange = reply.station == request.station && reply.addressHigh == request.addressHigh &&
-                              reply.addressLow == request.addressLow;
-    if (reply.IsFailure()) {
-        // A drive's error answer names the request; the serial no-answer record names nothing.
-        if (sameExchange && reply.IsRefusal()) result.outcome = Outcome::Refused;
-        return true;
+    switch (MatchReply(reply, request)) {
+        case ReplyMatch::Unrelated:
+            return false;
+        case ReplyMatch::Answer:
+            result.outcome = Outcome::Answered;
+            for (int i = 0; i < reply.byteCount / 2; ++i) result.values.push_back(reply.Value(i));
+            return true;
+        case ReplyMatch::Exception:
+            result.outcome = Outcome::Exception;
+            result.exceptionCode = reply.data[0];
+            return true;
+        case ReplyMatch::Refusal:
+            result.outcome = Outcome::Refused;
+            return true;
+        case ReplyMatch::NoAnswer:
+            return true;
     }
-    if (!sameExchange) return false;
-    if (reply.function == FunctionCode::ExceptionOf(request.function)) {
-        result.outcome = Outcome::Exception;
-        result.exceptionCode = reply.data[0];
-        return true;
-    }
-    // Only the full answer is a value: a read of exactly the registers asked, a write echo of the value
-    // written.
-    if (!ReplyAnswers(reply, request)) return false;
-    result.outcome = Outcome::Answered;
-    for (int i = 0; i < reply.byteCount / 2; ++i) result.values.push_back(reply.Value(i));
-    return true;
+    return false;
 }
 
 RegisterClient::Result RegisterClient::Exchange(const MessageRecord& request) {
     collector.Inbox().Reset();
     Result result;
-    if (!context.requestQueue->Put(request)) return result;
+    if (!requestQueue.Put(request)) return result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitLimitMs());
     while (std::chrono::steady_clock::now() < deadline) {
         MessageRecord reply{};
@@ -78,7 +80,7 @@ std::vector<RegisterClient::Result> RegisterClient::ExchangeInOrder(
     collector.Inbox().Reset();
     std::vector<Result> results(requests.size());
     size_t queued = 0;
-    while (queued < requests.size() && context.requestQueue->Put(requests[queued])) ++queued;
+    while (queued < requests.size() && requestQueue.Put(requests[queued])) ++queued;
     size_t answered = 0;
     const auto limit = std::chrono::milliseconds(WaitLimitMs() * static_cast<int>(queued));
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -99,7 +101,7 @@ std::vector<RegisterClient::Result> RegisterClient::ReadEach(
     const std::function<void(size_t done)>& progress) {
     std::vector<Result> results;
     results.reserve(addresses.size());
-    if (context.linkType != CommContext::kSerialLink) {
+    if (!link.answersEveryRequest) {
         for (uint32_t address : addresses) {
             results.push_back(Read(station, address, 1));
             progress(results.size());
