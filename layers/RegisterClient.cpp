@@ -141,7 +141,7 @@ std::vector<RegisterClient::Result> RegisterClient::ReadBlocks(
     for (const Block& block : blocks) {
         for (int i = 0; i < block.count; ++i) addresses.push_back(block.first + static_cast<uint32_t>(i));
     }
-    if (context.linkType != CommContext::kSerialLink) return ReadEach(station, addresses, progress);
+    if (!link.answersEveryRequest) return ReadEach(station, addresses, progress);
 
     std::vector<Result> results;
     results.reserve(addresses.size());
