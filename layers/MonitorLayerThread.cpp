@@ -46,7 +46,9 @@ MessageRecord SettingWrite(uint32_t station, uint32_t address, int32_t setting) 
 
 }  // namespace
 
-MonitorLayerThread::MonitorLayerThread(Collaborators collaborators) : parts(collaborators) {}
+MonitorLayerThread::MonitorLayerThread(Collaborators collaborators) : parts(collaborators) {
+    inbox.WakeOnPut(WakeTarget());
+}
 
 MonitorLayerThread::~MonitorLayerThread() {
     MonitorLayerThread::Stop();
@@ -54,6 +56,7 @@ MonitorLayerThread::~MonitorLayerThread() {
 
 int MonitorLayerThread::Stop() {
     quit = true;
+    Wake(WakeEvent::kQuit);
     return Thread::Stop();
 }
 
@@ -64,6 +67,7 @@ int MonitorLayerThread::OnMessage(uint32_t, ThreadMessage* message) {
         inbox.Put(*static_cast<const MessageRecord*>(message->record));
     } else if (message->type == ThreadMessage::kQuit) {
         quit = true;
+        Wake(WakeEvent::kQuit);
     }
     return 0;
 }
@@ -71,7 +75,7 @@ int MonitorLayerThread::OnMessage(uint32_t, ThreadMessage* message) {
 void MonitorLayerThread::Run() {
     while (!quit) {
         RunCycle();
-        SleepCycle();
+        WaitCycle();
     }
 }
 
