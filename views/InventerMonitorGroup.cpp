@@ -128,12 +128,14 @@ InventerMonitorGroup::Result InventerMonitorGroup::BuildRows(const DeviceData& d
         }
     }
     if (MonitorList* values = ValueList()) {
+        int valueRow = 0;
         for (const auto& record : device.monitorParams) {
-            AddValueRow(*values, static_cast<uint32_t>(record->registerAddress), DisplayText(record->name));
+            AddValueRow(*values, static_cast<uint32_t>(record->registerAddress), DisplayText(record->name),
+                        valueRow++);
         }
         if (const AlarmWordRecord* alarm = device.alarmWords.At(0)) {
             AddValueRow(*values, static_cast<uint32_t>(alarm->registerAddress),
-                        QString::fromStdString(texts.Text(kAlarmText)));
+                        QString::fromStdString(texts.Text(kAlarmText)), valueRow);
         }
     }
     if (MonitorList* settings = SettingList()) {
@@ -170,7 +172,8 @@ void InventerMonitorGroup::AddStateRow(MonitorList& list, uint32_t registerAddre
     row->Add(indicator);
 }
 
-void InventerMonitorGroup::AddValueRow(MonitorList& list, uint32_t registerAddress, const QString& name) {
+void InventerMonitorGroup::AddValueRow(MonitorList& list, uint32_t registerAddress, const QString& name,
+                                       int valueRow) {
     auto* row = new MonitorListElement;
     row->SetKind(MonitorListElement::Kind::kValue);
     row->SetRegisterAddress(registerAddress);
@@ -183,8 +186,8 @@ void InventerMonitorGroup::AddValueRow(MonitorList& list, uint32_t registerAddre
     row->Add(value);
     ui::CheckBox* poll = MakeCheckBox(true);
     poll->SetName(row->GetName() + QStringLiteral("/poll"));
-    poll->SetSelectionHook([this, registerAddress](bool polled) {
-        if (hooks.onPollChanged) hooks.onPollChanged(this, registerAddress, polled);
+    poll->SetSelectionHook([this, valueRow](bool polled) {
+        if (hooks.onPollChanged) hooks.onPollChanged(this, valueRow, polled);
     });
     row->Add(poll);
 }

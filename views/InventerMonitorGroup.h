@@ -34,6 +34,9 @@ public:
 
     QString GetClass() const override { return QStringLiteral("InventerMonitorGroupUI"); }
 
+    // The id of the group in the monitor layer's group description; 0 until it is registered there.
+    int GetGroupId() const { return groupId; }
+    void SetGroupId(int value) { groupId = value; }
     int32_t GetStationAddress() const { return stationAddress; }
     // Stores the address and shows it in the three digits.
     void SetStationAddress(int32_t address);
@@ -57,7 +60,7 @@ public:
     // What a press on the group does: select (left or right button), open the menu (right).
     struct Hooks {
         std::function<void(InventerMonitorGroup*)> onSelect;
-        std::function<void(InventerMonitorGroup*, uint32_t registerAddress, bool polled)> onPollChanged;
+        std::function<void(InventerMonitorGroup*, int valueRow, bool polled)> onPollChanged;
     };
     void SetHooks(Hooks value) { hooks = std::move(value); }
     // A group can be selected by a press only while this is on.
@@ -76,9 +79,10 @@ private:
     MonitorList* ListAt(int index) const;
     void AddStateRow(MonitorList& list, uint32_t registerAddress, int32_t mask, int32_t testKind,
                      const QString& text);
-    void AddValueRow(MonitorList& list, uint32_t registerAddress, const QString& name);
+    void AddValueRow(MonitorList& list, uint32_t registerAddress, const QString& name, int valueRow);
     void AddSettingRow(MonitorList& list, const struct SelfDefRecord& record, const LanguageTable& texts);
 
+    int groupId = 0;
     int32_t stationAddress = 0;
     bool mouseEnabled = true;
     Hooks hooks;

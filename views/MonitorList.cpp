@@ -20,6 +20,11 @@ void MonitorListElement::ShowStateWord(uint16_t word) {
     }
 }
 
+void MonitorListElement::SetIndicator(bool ticked) {
+    auto* indicator = dynamic_cast<ui::CheckBox*>(GetItemAt(kIndicatorChild));
+    if (kind == Kind::kStateWord && indicator != nullptr) indicator->SetCheck(ticked, false);
+}
+
 void MonitorListElement::ShowValue(uint16_t value) {
     if (kind != Kind::kValue || !IsPolled()) return;
     if (ui::Control* label = GetItemAt(kValueLabelChild)) label->SetText(QString::number(value));

@@ -46,6 +46,8 @@ public:
     // A state-word row's indicator for a state word: kind 1 ticks it when (word AND mask) is not 0,
     // kind 0 when the word equals the mask; any other kind leaves it as it is.
     void ShowStateWord(uint16_t word);
+    // A state-word row's indicator as the monitor layer decided it.
+    void SetIndicator(bool ticked);
     // A value row shows the value in decimal while its polling box is ticked; otherwise it keeps its
     // last text.
     void ShowValue(uint16_t value);

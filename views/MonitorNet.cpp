@@ -72,6 +72,27 @@ InventerMonitorGroup* MonitorNet::FindGroup(int32_t stationAddress) const {
     return nullptr;
 }
 
+InventerMonitorGroup* MonitorNet::FindGroupById(int groupId) const {
+    for (InventerMonitorGroup* group : Groups()) {
+        if (groupId != 0 && group->GetGroupId() == groupId) return group;
+    }
+    return nullptr;
+}
+
+void MonitorNet::ShowStateBit(int groupId, int stateRow, bool ticked) {
+    InventerMonitorGroup* group = FindGroupById(groupId);
+    if (group == nullptr || stateRow < 0) return;
+    const auto rows = group->Rows(group->StateWordList());
+    if (static_cast<size_t>(stateRow) < rows.size()) rows[static_cast<size_t>(stateRow)]->SetIndicator(ticked);
+}
+
+void MonitorNet::ShowValue(int groupId, int valueRow, uint16_t value) {
+    InventerMonitorGroup* group = FindGroupById(groupId);
+    if (group == nullptr || valueRow < 0) return;
+    const auto rows = group->Rows(group->ValueList());
+    if (static_cast<size_t>(valueRow) < rows.size()) rows[static_cast<size_t>(valueRow)]->ShowValue(value);
+}
+
 bool MonitorNet::RemoveGroup(InventerMonitorGroup* group) {
     const int index = GetItemIndex(group);
     if (index < kFirstStation) return false;

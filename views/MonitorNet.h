@@ -18,7 +18,7 @@ public:
     struct GroupHooks {
         std::function<void(InventerMonitorGroup*)> onAdded;
         std::function<void(InventerMonitorGroup*)> onRemoved;
-        std::function<void(InventerMonitorGroup*, uint32_t registerAddress, bool polled)> onPollChanged;
+        std::function<void(InventerMonitorGroup*, int valueRow, bool polled)> onPollChanged;
         std::function<void(int32_t station)> onSelect;
     };
 
@@ -38,6 +38,7 @@ public:
 
     std::vector<InventerMonitorGroup*> Groups() const;
     InventerMonitorGroup* FindGroup(int32_t stationAddress) const;
+    InventerMonitorGroup* FindGroupById(int groupId) const;
     // Removals: callers hold the monitor lock.
     bool RemoveGroup(InventerMonitorGroup* group);
     bool RemoveGroupOf(int32_t stationAddress);
@@ -45,6 +46,10 @@ public:
 
     // A reply of the station: every group of that station applies it.
     void ApplyRegister(int32_t station, uint32_t registerAddress, uint16_t value);
+    // What the monitor layer decided for one row of a registered group; a group or row that has gone
+    // meanwhile is skipped.
+    void ShowStateBit(int groupId, int stateRow, bool ticked);
+    void ShowValue(int groupId, int valueRow, uint16_t value);
     // Gives the groups of the station the focused background and every other group the plain one.
     void HighlightGroups(int32_t stationAddress);
 

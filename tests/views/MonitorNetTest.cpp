@@ -193,12 +193,12 @@ TEST_F(MonitorNetView, OnlyTickedValueRowsOfTheRepliedStationChange) {
 }
 
 TEST_F(MonitorNetView, TickBoxesAndRemovalsReachTheHooks) {
-    std::vector<std::pair<uint32_t, bool>> pollChanges;
+    std::vector<std::pair<int, bool>> pollChanges;
     std::vector<int32_t> removed;
     view->SetGroupHooks({{},
                          [&](InventerMonitorGroup* group) { removed.push_back(group->GetStationAddress()); },
-                         [&](InventerMonitorGroup*, uint32_t address, bool polled) {
-                             pollChanges.emplace_back(address, polled);
+                         [&](InventerMonitorGroup*, int valueRow, bool polled) {
+                             pollChanges.emplace_back(valueRow, polled);
                          },
                          {}});
     InventerMonitorGroup* group = Build(3);
@@ -206,8 +206,8 @@ TEST_F(MonitorNetView, TickBoxesAndRemovalsReachTheHooks) {
     Poll(Row(group, group->ValueList(), 1), true);
     Poll(Row(group, group->ValueList(), 1), false);
     ASSERT_EQ(pollChanges.size(), 2u);
-    EXPECT_EQ(pollChanges[0], std::make_pair(kAlarmRegister, true));
-    EXPECT_EQ(pollChanges[1], std::make_pair(kAlarmRegister, false));
+    EXPECT_EQ(pollChanges[0], std::make_pair(1, true));
+    EXPECT_EQ(pollChanges[1], std::make_pair(1, false));
     EXPECT_TRUE(view->RemoveGroupOf(3));
     EXPECT_FALSE(view->RemoveGroupOf(3));
     view->RemoveAllGroups();
