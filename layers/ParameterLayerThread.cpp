@@ -76,17 +76,14 @@ void ApplyReplyToRow(ui::PaintManager& manager, const MessageRecord& reply) {
         default:
             return;
     }
-    ui::Control* cell = row->ValueCell();
-    if (cell != nullptr && cell->GetClass() == QLatin1String("ComboBoxUI")) {
-        ShowRawValue(cell, *row, value);
-    } else {
-        FormatRawValue(cell, row);
-    }
+    row->ShowAnswer(value);
 }
 
 }  // namespace
 
-ParameterLayerThread::ParameterLayerThread(Collaborators collaborators) : parts(std::move(collaborators)) {}
+ParameterLayerThread::ParameterLayerThread(Collaborators collaborators) : parts(std::move(collaborators)) {
+    inbox.WakeOnPut(WakeTarget());
+}
 
 ParameterLayerThread::~ParameterLayerThread() {
     ParameterLayerThread::Stop();
@@ -107,9 +104,7 @@ int ParameterLayerThread::OnMessage(uint32_t, ThreadMessage* message) {
     if (message == nullptr) return 0;
     switch (message->type) {
         case ThreadMessage::kDeliver:
-            if (message->record != nullptr && message->length >= sizeof(MessageRecord)) {
-                inbox.Put(*static_cast<const MessageRecord*>(message->record));
-            }
+            if (const MessageRecord* record = message->DeliveredRecord()) inbox.Put(*record);
             return 1;
         case kReadRow:
         case kWriteRow: {
@@ -126,9 +121,11 @@ int ParameterLayerThread::OnMessage(uint32_t, ThreadMessage* message) {
             return 1;
         case ThreadMessage::kQuit:
             quit = 1;
+            Wake(WakeEvent::kQuit);
             return 1;
         case kPause:
             pauseRequest = 1;
+            Wake(WakeEvent::kMessage);  // the window waits for the acknowledgement
             return 1;
         case kResume:
             pauseRequest = 0;
@@ -199,7 +196,7 @@ bool ParameterLayerThread::QueueRowRequest(ListOption& row, uint32_t station, bo
     const uint32_t address = row.GetRegisterAddr();
     MessageRecord request;
     if (write) {
-        const WriteValue value = ValueOfCell(row.ValueCell(), row);
+        const WriteValue value = row.ValueToWrite();
         if (!value.ok) {
             // Sending such a text would write 0 to the drive: the row fails without a request.
             row.SetBkColor(ListOption::kRefusedColor);
@@ -220,7 +217,7 @@ bool ParameterLayerThread::QueueRowRequest(ListOption& row, uint32_t station, bo
 void ParameterLayerThread::Run() {
     while (quit.load() == 0) {
         RunCycle();
-        SleepCycle();
+        WaitCycle();
     }
 }
 
