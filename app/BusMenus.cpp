@@ -1,16 +1,34 @@
 #include "app/BusMenus.h"
 
+#include "app/ApplicationContext.h"
 #include "app/MainFrameWnd.h"
+#include "app/MonitorPageCommands.h"
 #include "views/StationIcon.h"
 
 void DeviceMenu::Receive(int value) {
-    if (value == kRemoveDevice && icon != nullptr) {
+    const int32_t selected = mainWindow->Context().selectedStation;
+    if (value == kAddToMonitor) {
+        mainWindow->MonitorPage().AddStationOnce(selected);
+    } else if (value == kRemoveFromMonitor) {
+        mainWindow->MonitorPage().RemoveStation(selected);
+    } else if (value == kRemoveDevice && icon != nullptr) {
         mainWindow->PostMessage(MainFrameWnd::kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(icon.data()));
     }
     MenuWnd::Receive(value);
 }
 
 void NetBusAreaMenu::Receive(int value) {
-    if (value == kRemoveAllDevices) mainWindow->PostMessage(MainFrameWnd::kMsgRemoveAllDevices);
+    if (value == kMonitorAll) {
+        mainWindow->MonitorPage().MonitorAll();
+    } else if (value == kRemoveAllMonitor) {
+        mainWindow->MonitorPage().RemoveAllGroups();
+    } else if (value == kRemoveAllDevices) {
+        mainWindow->PostMessage(MainFrameWnd::kMsgRemoveAllDevices);
+    }
+    MenuWnd::Receive(value);
+}
+
+void MonitorAreaMenu::Receive(int value) {
+    if (value == kRemoveAllMonitor) mainWindow->MonitorPage().RemoveAllGroups();
     MenuWnd::Receive(value);
 }
