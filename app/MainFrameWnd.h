@@ -45,7 +45,7 @@ public:
     void SetQuitHandler(std::function<void(int)> handler) { quitHandler = std::move(handler); }
 
     NetBus* GetNetBus() const { return netBus; }
-    ui::Control* GetMonitorNet() const { return monitorNet; }
+    MonitorNet* GetMonitorNet() const { return monitorNet; }
     ApplicationContext& Context() const { return context; }
     CommandGuards& Guards() { return guards; }
     ProjectCommands& Projects() { return projects; }
