@@ -7,11 +7,12 @@
 class MainFrameWnd;
 class StationIcon;
 
-// The menu of a station icon: show the station's parameters, add it to or remove it from the monitor
-// page (the selected station, which an inverter icon makes its own when it opens the menu), and remove
-// the icon's station (message 1027 with the icon).
+// The menu of a station icon: load the selected station into the parameter area, add it to or remove
+// it from the monitor page (the selected station, which an inverter icon makes its own when it opens
+// the menu), and remove the icon's station (message 1027 with the icon).
 class DeviceMenu : public ui::MenuWnd {
 public:
+    static constexpr int kLoadStationParameters = 3;
     static constexpr int kAddToMonitor = 4;
     static constexpr int kRemoveFromMonitor = 5;
     static constexpr int kRemoveDevice = 6;
