@@ -116,7 +116,8 @@ TEST(TimedOutStop, LinkThreadLeftRunningKeepsItsReplyQueueAfterTheContextIsGone)
     ASSERT_TRUE(WaitFor([&] { return leftRunning->HasExited(); }));
     MessageRecord answer{};
     EXPECT_TRUE(replies.lock()->Get(answer));  // posted after its owners were gone, into a live queue
-    delete leftRunning;  // the test takes back what the owner had to leave behind
+    // The test takes back what the owner had to leave behind.
+    delete leftRunning;
 }
 
 TEST(TimedOutStop, ExchangeThreadLeftRunningKeepsItsQueues) {

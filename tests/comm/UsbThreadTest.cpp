@@ -57,8 +57,10 @@ std::vector<uint8_t> Framed(std::vector<uint8_t> body, uint16_t crcFlip = 0) {
 class UsbThreadTest : public ::testing::Test {
 protected:
     USBThread& Link() {
-        if (!link) link = std::make_unique<USBThread>(replyQueue, nullptr, linkOpenFlag,
-                                              std::shared_ptr<UsbDeviceHandle>(std::shared_ptr<void>(), &device));
+        if (!link)
+            link = std::make_unique<USBThread>(
+                replyQueue, nullptr, linkOpenFlag,
+                std::shared_ptr<UsbDeviceHandle>(std::shared_ptr<void>(), &device));
         return *link;
     }
     void TearDown() override { link.reset(); }
