@@ -107,7 +107,12 @@ def save_through_dialog(session, path):
     action.do_action(0)
 
 
-def body(session, drive, folder):
+def shoot(session, options, name):
+    if options.screenshots:
+        session.screenshot(os.path.join(options.screenshots, name))
+
+
+def body(session, drive, folder, options):
     connect(session)
     session.press("MonitorArea")
     session.wait_until(lambda: "showing" in session.states("MonitorNet"), "the monitor page")
@@ -127,6 +132,7 @@ def body(session, drive, folder):
     session.wait_until(lambda: checked(session, running), "the Running bit after Forward run", 15)
     session.wait_until(lambda: int(session.name(frequency + "/value").strip() or 0) > 0,
                        "a live output frequency above 0", 15)
+    shoot(session, options, "monitor-running.png")
     disconnect(session)
     expect(drive.read(STATE_REGISTER) & RUNNING_BIT, "the drive runs after Forward run")
     expect(drive.read(SETPOINT_REGISTER) == 2500, "the setting write reached the drive")
@@ -145,6 +151,7 @@ def body(session, drive, folder):
     expect(session.name("Waveform") == "4 series, 250 points", f"chart reads {session.name('Waveform')}")
     expect(session.value("SampleProgress") == 25, "the progress bar shows all 25 blocks")
     session.wait_until(lambda: session.is_enabled("StartSample"), "StartSample enabled after the run")
+    shoot(session, options, "waveform.png")
 
     csv_path = os.path.join(folder, "run.csv")
     session.press("ExportWaveCsv")
@@ -172,7 +179,7 @@ def main():
     try:
         with WindowSession(options.app, args=[project], env={"DRIVEDESK_COM1": drive.port}) as session:
             try:
-                body(session, drive, folder)
+                body(session, drive, folder, options)
             except WindowTestError:
                 print(session.log(), file=sys.stderr)
                 raise
