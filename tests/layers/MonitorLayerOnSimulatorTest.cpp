@@ -52,6 +52,8 @@ protected:
         serving = std::thread([this] { server->Serve(); });
         SerialPortMap::Instance().SetPortPath(kPort, pty.SlavePath());
 
+        // A generous timeout: on a loaded machine a resend would add frames to the exact count below.
+        comm.communicationTimeout = 1000;
         comm.StartExchange();
         comm.exchangeThread->Attach(&layer);
         comm.serialCard->SetPort(kPort);
