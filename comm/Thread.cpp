@@ -40,7 +40,6 @@ void Thread::ThreadProcedure(Thread* self, std::shared_ptr<ThreadControl> contro
 }
 
 int Thread::Stop() {
-    if (control->stopMode == 2) return -1;
     control->stopRequested = true;
     Wake(WakeEvent::kQuit);
     if (!control->created.load() || !control->handle.joinable()) return 0;

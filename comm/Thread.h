@@ -28,7 +28,7 @@ public:
     // 0 when the thread was created, -1 otherwise.
     int Start();
     // Waits up to kStopWaitMs for the body to end. 0 when it ended (or never ran); -1 when the wait ran out
-    // (the thread is then left running and the caller must keep alive what it uses); -1 also in stop mode 2.
+    // (the thread is then left running and the caller must keep alive what it uses).
     virtual int Stop();
     uint32_t GetThreadId() const { return control->threadId.load(); }
     bool IsRunning() const { return control->running.load(); }
@@ -49,20 +49,16 @@ public:
 
 protected:
     virtual void Run() = 0;
-    virtual void Idle() {}
 
     // The wait that ends every cycle; also watches descriptor when it is not negative.
     unsigned WaitCycle(int descriptor = -1);
 
 private:
     struct ThreadControl {
-        uint32_t stackSize = 0;
         std::atomic<bool> started{false};
         std::atomic<bool> running{false};
         std::atomic<bool> stopRequested{false};
-        int stopMode = 0;  // 0 wait then give up, 1 do not wait, 2 refuse
         std::atomic<bool> created{false};
-        int priority = 5;
         std::atomic<uint32_t> threadId{0};
         std::thread handle;
         std::mutex finishedLock;

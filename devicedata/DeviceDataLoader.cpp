@@ -9,7 +9,8 @@
 
 namespace {
 
-// Names and texts of the state, alarm, monitor and run-control tables are kept only below this length.
+// Names and texts of the state, alarm, monitor and run-control tables are kept
+// only below this length.
 constexpr std::size_t kShortTextLimit = 260;
 
 std::string ShortText(const SqliteTable& table, int column) {
@@ -17,8 +18,9 @@ std::string ShortText(const SqliteTable& table, int column) {
     return text.size() < kShortTextLimit ? text : std::string();
 }
 
-// Reads a whole table. Only real tables are read: a view may compute without end. A table longer
-// than kMaxDeviceTableRows is refused before it is read into memory.
+// Reads a whole table. Only real tables are read: a view may compute without
+// end. A table longer than kMaxDeviceTableRows is refused before it is read
+// into memory.
 SqliteTable ReadTable(SqliteDatabase& db, const std::string& name) {
     const std::string type = db.ObjectType(name);
     if (!type.empty() && type != "table") {
@@ -37,124 +39,114 @@ bool CodeStarts(const std::string& groupCode, const std::string& functionCode) {
     return functionCode.compare(0, groupCode.size(), groupCode) == 0;
 }
 
-void ReadGroups(SqliteDatabase& db, DeviceData& data) {
-    SqliteTable table = ReadTable(db, "OverView");
+// Reads every row of a table into a fresh record, appended to list in table
+// order.
+template <typename Record, typename List, typename Fill>
+void ReadRows(SqliteDatabase& db, const std::string& name, List& list, Fill fill) {
+    SqliteTable table = ReadTable(db, name);
     for (int row = 0; row < table.NumRows(); ++row) {
         table.SetRow(row);
-        auto group = std::make_unique<ParameterGroup>();
-        group->number = table.GetIntField(0);
-        group->code = CopyUtf8Prefix(table.GetStringField(1), ParameterGroup::kCodeBytes);
-        group->name = table.GetStringField(2);
-        group->column3 = table.GetIntField(3);
-        data.groups.Append(std::move(group));
+        auto record = std::make_unique<Record>();
+        fill(table, *record);
+        list.Append(std::move(record));
     }
+}
+
+void ReadGroups(SqliteDatabase& db, DeviceData& data) {
+    ReadRows<ParameterGroup>(
+        db, "OverView", data.groups, [&](const SqliteTable& table, ParameterGroup& group) {
+            group.number = table.GetIntField(0);
+            group.code = CopyUtf8Prefix(table.GetStringField(1), ParameterGroup::kCodeBytes);
+            group.name = table.GetStringField(2);
+            group.column3 = table.GetIntField(3);
+        });
 }
 
 void ReadOperateWords(SqliteDatabase& db, DeviceData& data) {
-    SqliteTable table = ReadTable(db, "OperateWord");
-    for (int row = 0; row < table.NumRows(); ++row) {
-        table.SetRow(row);
-        auto record = std::make_unique<OperateWordRecord>();
-        record->registerAddress = table.GetIntField(1);
-        record->name = ShortText(table, 2);
-        record->value = table.GetIntField(3);
-        data.operateWords.Append(std::move(record));
-    }
+    ReadRows<OperateWordRecord>(db, "OperateWord", data.operateWords,
+                                [&](const SqliteTable& table, OperateWordRecord& record) {
+                                    record.registerAddress = table.GetIntField(1);
+                                    record.name = ShortText(table, 2);
+                                    record.value = table.GetIntField(3);
+                                });
 }
 
 void ReadMonitorParams(SqliteDatabase& db, DeviceData& data) {
-    SqliteTable table = ReadTable(db, "MonitorParam");
-    for (int row = 0; row < table.NumRows(); ++row) {
-        table.SetRow(row);
-        auto record = std::make_unique<MonitorParamRecord>();
-        record->name = ShortText(table, 2);
-        record->registerAddress = table.GetIntField(3);
-        data.monitorParams.Append(std::move(record));
-    }
+    ReadRows<MonitorParamRecord>(db, "MonitorParam", data.monitorParams,
+                                 [&](const SqliteTable& table, MonitorParamRecord& record) {
+                                     record.name = ShortText(table, 2);
+                                     record.registerAddress = table.GetIntField(3);
+                                 });
 }
 
 void ReadAlarmWords(SqliteDatabase& db, DeviceData& data) {
-    SqliteTable table = ReadTable(db, "AlarmWord");
-    for (int row = 0; row < table.NumRows(); ++row) {
-        table.SetRow(row);
-        auto record = std::make_unique<AlarmWordRecord>();
-        record->registerAddress = table.GetIntField(1);
-        record->text = ShortText(table, 2);
-        record->mask = table.GetIntField(3);
-        data.alarmWords.Append(std::move(record));
-    }
+    ReadRows<AlarmWordRecord>(db, "AlarmWord", data.alarmWords,
+                              [&](const SqliteTable& table, AlarmWordRecord& record) {
+                                  record.registerAddress = table.GetIntField(1);
+                                  record.text = ShortText(table, 2);
+                                  record.mask = table.GetIntField(3);
+                              });
 }
 
 void ReadStateWords(SqliteDatabase& db, DeviceData& data) {
-    SqliteTable table = ReadTable(db, "StateWord");
-    for (int row = 0; row < table.NumRows(); ++row) {
-        table.SetRow(row);
-        auto record = std::make_unique<StateWordRecord>();
-        record->registerAddress = table.GetIntField(1);
-        record->text = ShortText(table, 2);
-        record->mask = table.GetIntField(3);
-        record->testKind = table.GetIntField(4);
-        data.stateWords.Append(std::move(record));
-    }
+    ReadRows<StateWordRecord>(db, "StateWord", data.stateWords,
+                              [&](const SqliteTable& table, StateWordRecord& record) {
+                                  record.registerAddress = table.GetIntField(1);
+                                  record.text = ShortText(table, 2);
+                                  record.mask = table.GetIntField(3);
+                                  record.testKind = table.GetIntField(4);
+                              });
 }
 
 void ReadParameters(SqliteDatabase& db, DeviceData& data) {
-    SqliteTable table = ReadTable(db, "Parameter");
-    for (int row = 0; row < table.NumRows(); ++row) {
-        table.SetRow(row);
-        auto record = std::make_unique<ParameterRecord>();
-        record->column0 = table.GetIntField(0);
-        record->functionCode = table.GetStringField(1);
-        // Every group whose code starts the function code lists it; the record refers to the last.
-        for (const auto& group : data.groups) {
-            if (CodeStarts(group->code, record->functionCode)) {
-                group->parameters.push_back(record.get());
-                record->group = group.get();
-            }
-        }
-        record->registerAddress = table.GetIntField(2);
-        record->name = table.GetStringField(3);
-        record->minimum = table.GetIntField(4);
-        record->maximum = table.GetIntField(5);
-        record->initialValue = table.GetIntField(6);
-        record->formatCode = table.GetStringField(7);
-        record->minimumText = table.GetStringField(8);
-        record->maximumText = table.GetStringField(9);
-        record->defaultText = table.GetStringField(10);
-        record->column11 = table.GetIntField(11);
-        record->extraText = table.GetStringField(12);
-        data.parameters.Append(std::move(record));
-    }
+    ReadRows<ParameterRecord>(db, "Parameter", data.parameters,
+                              [&](const SqliteTable& table, ParameterRecord& record) {
+                                  record.column0 = table.GetIntField(0);
+                                  record.functionCode = table.GetStringField(1);
+                                  // Every group whose code starts the function code lists it; the record
+                                  // refers to the last.
+                                  for (const auto& group : data.groups) {
+                                      if (CodeStarts(group->code, record.functionCode)) {
+                                          group->parameters.push_back(&record);
+                                          record.group = group.get();
+                                      }
+                                  }
+                                  record.registerAddress = table.GetIntField(2);
+                                  record.name = table.GetStringField(3);
+                                  record.minimum = table.GetIntField(4);
+                                  record.maximum = table.GetIntField(5);
+                                  record.initialValue = table.GetIntField(6);
+                                  record.formatCode = table.GetStringField(7);
+                                  record.minimumText = table.GetStringField(8);
+                                  record.maximumText = table.GetStringField(9);
+                                  record.defaultText = table.GetStringField(10);
+                                  record.column11 = table.GetIntField(11);
+                                  record.extraText = table.GetStringField(12);
+                              });
 }
 
 void ReadSelfDefs(SqliteDatabase& db, DeviceData& data) {
-    SqliteTable table = ReadTable(db, "SelfDef");
-    for (int row = 0; row < table.NumRows(); ++row) {
-        table.SetRow(row);
-        auto record = std::make_unique<SelfDefRecord>();
-        record->column0 = table.GetIntField(0);
-        record->name = table.GetStringField(1);
-        record->registerAddress = table.GetIntField(2);
-        record->minimum = table.GetIntField(3);
-        record->maximum = table.GetIntField(4);
-        record->column5 = table.GetIntField(5);
-        record->formatCode = table.GetStringField(6);
-        data.selfDefs.Append(std::move(record));
-    }
+    ReadRows<SelfDefRecord>(db, "SelfDef", data.selfDefs,
+                            [&](const SqliteTable& table, SelfDefRecord& record) {
+                                record.column0 = table.GetIntField(0);
+                                record.name = table.GetStringField(1);
+                                record.registerAddress = table.GetIntField(2);
+                                record.minimum = table.GetIntField(3);
+                                record.maximum = table.GetIntField(4);
+                                record.column5 = table.GetIntField(5);
+                                record.formatCode = table.GetStringField(6);
+                            });
 }
 
 void ReadSelectList(SqliteDatabase& db, DeviceData& data) {
-    SqliteTable table = ReadTable(db, "SelectList");
-    for (int row = 0; row < table.NumRows(); ++row) {
-        table.SetRow(row);
-        auto record = std::make_unique<SelectListRecord>();
-        record->column0 = table.GetIntField(0);
-        record->registerAddress = table.GetIntField(1);
-        record->column2 = table.GetStringField(2);
-        record->column3 = table.GetIntField(3);
-        record->text = table.GetStringField(4);
-        data.selectList.Append(std::move(record));
-    }
+    ReadRows<SelectListRecord>(db, "SelectList", data.selectList,
+                               [&](const SqliteTable& table, SelectListRecord& record) {
+                                   record.column0 = table.GetIntField(0);
+                                   record.registerAddress = table.GetIntField(1);
+                                   record.column2 = table.GetStringField(2);
+                                   record.column3 = table.GetIntField(3);
+                                   record.text = table.GetStringField(4);
+                               });
 }
 
 }  // namespace
@@ -164,8 +156,8 @@ int32_t LoadDeviceData(const std::string& path, StationEntry* entry, std::string
         if (error != nullptr) *error = "No station entry to load the device data into";
         return 0;
     }
-    // Fill a fresh copy and hand it over only when every table was read, so a failed load never
-    // leaves a half-filled DeviceData behind.
+    // Fill a fresh copy and hand it over only when every table was read, so a
+    // failed load never leaves a half-filled DeviceData behind.
     auto data = std::make_unique<DeviceData>();
     try {
         SqliteDatabase db;

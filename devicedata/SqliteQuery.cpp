@@ -4,8 +4,8 @@
 
 #include <utility>
 
+#include "devicedata/NumberScanner.h"
 #include "devicedata/SqliteError.h"
-#include "devicedata/TextConversion.h"
 
 SqliteQuery::SqliteQuery(sqlite3* db, sqlite3_stmt* statement, bool eof)
     : db(db), statement(statement), eof(eof) {}

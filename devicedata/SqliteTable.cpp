@@ -4,8 +4,8 @@
 
 #include <utility>
 
+#include "devicedata/NumberScanner.h"
 #include "devicedata/SqliteError.h"
-#include "devicedata/TextConversion.h"
 
 SqliteTable::SqliteTable(char** results, int rows, int columns)
     : results(results), rows(rows), columns(columns) {}

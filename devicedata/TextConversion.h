@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,10 +8,6 @@
 // leading byte-order mark (EF BB BF) when the text has at least three bytes.
 std::string Utf8ToAnsi(const char* text, std::size_t length);
 std::string Utf8ToAnsi(std::string_view text);
-
-// Reads a decimal integer the way the C library's atoi does: leading blanks, an optional sign, then
-// digits up to the first other character; no digits give 0. Out-of-range values clamp to int32.
-int32_t ParseDecimalPrefix(std::string_view text);
 
 // Copies at most maxBytes bytes of text without cutting a UTF-8 character in two.
 std::string CopyUtf8Prefix(std::string_view text, std::size_t maxBytes);

@@ -1,11 +1,10 @@
 #include "devicedata/ValueFormat.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "devicedata/TextConversion.h"
+#include "devicedata/NumberScanner.h"
 
 namespace {
 
@@ -73,27 +72,6 @@ std::string Printf(const char* format, auto... args) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, args...);
     return buffer;
-}
-
-// Reads a decimal number like strtod in the C locale (leading blanks, sign, digits, ".", exponent);
-// nothing readable gives 0. Independent of the process locale, which a window toolkit may change.
-double ParseDecimalNumber(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r'))) ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    if (pos < text.size() && !(text[pos] == '.' || (text[pos] >= '0' && text[pos] <= '9'))) return 0.0;
-    double value = 0.0;
-    auto result = std::from_chars(text.data() + pos, text.data() + text.size(), value);
-    if (result.ec == std::errc::result_out_of_range) {
-        value = std::numeric_limits<double>::max();
-    } else if (result.ec != std::errc()) {
-        value = 0.0;
-    }
-    return negative ? -value : value;
 }
 
 int32_t ClampToInt32(double value) {

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include "devicedata/NumberScanner.h"
 #include "devicedata/TextConversion.h"
 #include "files/AtomicFile.h"
 

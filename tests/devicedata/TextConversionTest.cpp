@@ -25,23 +25,6 @@ TEST(Utf8ToAnsi, DropsOnlyALeadingByteOrderMark) {
     EXPECT_EQ(Utf8ToAnsi(nullptr, 3), "");
 }
 
-TEST(ParseDecimalPrefix, ReadsLikeAtoi) {
-    struct Case {
-        const char* text;
-        int32_t value;
-    };
-    const Case cases[] = {{"42", 42},
-                          {"  -7", -7},
-                          {"+3x", 3},
-                          {"x3", 0},
-                          {"", 0},
-                          {"12.9", 12},
-                          {"- 1", 0},
-                          {"99999999999", 2147483647},
-                          {"-99999999999", -2147483647 - 1}};
-    for (const auto& c : cases) EXPECT_EQ(ParseDecimalPrefix(c.text), c.value) << c.text;
-}
-
 TEST(CopyUtf8Prefix, NeverCutsACharacter) {
     EXPECT_EQ(CopyUtf8Prefix("F00", 7), "F00");
     EXPECT_EQ(CopyUtf8Prefix("F01.02.3", 7), "F01.02.");
