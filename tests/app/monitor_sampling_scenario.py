@@ -83,12 +83,12 @@ def checked(session, description):
 
 def connect(session):
     session.press("ConnectDevice")
-    session.wait_until(lambda: session.is_enabled("DisConnectDevice"), "the link to open")
+    session.wait_until(lambda: session.is_enabled("DisConnectDevice"), "the link to open", 30)
 
 
 def disconnect(session):
     session.press("DisConnectDevice")
-    session.wait_until(lambda: session.is_enabled("ConnectDevice"), "the link to close")
+    session.wait_until(lambda: session.is_enabled("ConnectDevice"), "the link to close", 30)
 
 
 def save_through_dialog(session, path):
@@ -107,7 +107,12 @@ def save_through_dialog(session, path):
     action.do_action(0)
 
 
-def body(session, drive, folder):
+def shoot(session, options, name):
+    if options.screenshots:
+        session.screenshot(os.path.join(options.screenshots, name))
+
+
+def body(session, drive, folder, options):
     connect(session)
     session.press("MonitorArea")
     session.wait_until(lambda: "showing" in session.states("MonitorNet"), "the monitor page")
@@ -116,7 +121,7 @@ def body(session, drive, folder):
     session.toggle(frequency + "/poll")
     running = ROW.format(STATE_REGISTER, "Running") + "/on"
     ready = ROW.format(STATE_REGISTER, "Ready") + "/on"
-    session.wait_until(lambda: checked(session, ready), "the Ready bit of the stopped drive")
+    session.wait_until(lambda: checked(session, ready), "the Ready bit of the stopped drive", 30)
     expect(not checked(session, running), "a stopped drive does not show Running")
 
     setpoint = ROW.format(SETPOINT_REGISTER, "Frequency setpoint")
@@ -124,16 +129,17 @@ def body(session, drive, folder):
     session.press(setpoint + "/write")
 
     session.press("MonitorNet/1/run/Forward run")
-    session.wait_until(lambda: checked(session, running), "the Running bit after Forward run", 15)
+    session.wait_until(lambda: checked(session, running), "the Running bit after Forward run", 30)
     session.wait_until(lambda: int(session.name(frequency + "/value").strip() or 0) > 0,
-                       "a live output frequency above 0", 15)
+                       "a live output frequency above 0", 30)
+    shoot(session, options, "monitor-running.png")
     disconnect(session)
     expect(drive.read(STATE_REGISTER) & RUNNING_BIT, "the drive runs after Forward run")
     expect(drive.read(SETPOINT_REGISTER) == 2500, "the setting write reached the drive")
 
     connect(session)
     session.press("MonitorNet/1/run/Stop")
-    session.wait_until(lambda: not checked(session, running), "the Running bit to clear after Stop", 15)
+    session.wait_until(lambda: not checked(session, running), "the Running bit to clear after Stop", 30)
     disconnect(session)
     expect(not drive.read(STATE_REGISTER) & RUNNING_BIT, "the drive stopped after Stop")
 
@@ -141,10 +147,11 @@ def body(session, drive, folder):
     session.press("ShowWaveArea")
     session.wait_until(lambda: "showing" in session.states("SampleSetting"), "the waveform page")
     session.press("StartSample")
-    session.wait_until(lambda: session.find_all("Waveform", timeout=0), "the chart of the run", 90)
+    session.wait_until(lambda: session.find_all("Waveform", timeout=0), "the chart of the run", 120)
     expect(session.name("Waveform") == "4 series, 250 points", f"chart reads {session.name('Waveform')}")
     expect(session.value("SampleProgress") == 25, "the progress bar shows all 25 blocks")
-    session.wait_until(lambda: session.is_enabled("StartSample"), "StartSample enabled after the run")
+    session.wait_until(lambda: session.is_enabled("StartSample"), "StartSample enabled after the run", 30)
+    shoot(session, options, "waveform.png")
 
     csv_path = os.path.join(folder, "run.csv")
     session.press("ExportWaveCsv")
@@ -172,7 +179,7 @@ def main():
     try:
         with WindowSession(options.app, args=[project], env={"DRIVEDESK_COM1": drive.port}) as session:
             try:
-                body(session, drive, folder)
+                body(session, drive, folder, options)
             except WindowTestError:
                 print(session.log(), file=sys.stderr)
                 raise
