@@ -148,7 +148,7 @@ void ParameterImportWnd::Confirm() {
                 row->BuildRow(device, *record, parts.texts);
                 row->SetFormatCode(imported->GetFormatCode());
                 row->SetFixedHeight(ListOption::kRowHeight);
-                ShowRawValue(row->ValueCell(), *row, row->GetRegister());
+                row->ShowAnswer(row->GetRegister());
             }
         }
     }

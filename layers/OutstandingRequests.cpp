@@ -2,16 +2,7 @@
 
 #include <algorithm>
 
-#include "protocol/DriveCodes.h"
-
-namespace {
-
-// The request function a reply answers: a refusal carries the function with the exception flag set.
-uint32_t AnsweredFunction(uint32_t replyFunction) {
-    return replyFunction & ~static_cast<uint32_t>(FunctionCode::kExceptionFlag);
-}
-
-}  // namespace
+#include "layers/ReplyMatch.h"
 
 uint64_t OutstandingRequests::Begin(std::chrono::milliseconds watchdogTime, Clock::time_point now) {
     std::lock_guard guard(lock);
@@ -38,10 +29,9 @@ void OutstandingRequests::Cancel() {
 bool OutstandingRequests::Take(const MessageRecord& reply, Clock::time_point now) {
     if (reply.IsFailure()) return false;
     std::lock_guard guard(lock);
-    const uint32_t function = AnsweredFunction(reply.function);
     auto match = std::find_if(waiting.begin(), waiting.end(), [&](const MessageRecord& request) {
-        return request.station == reply.station && request.function == function &&
-               request.addressHigh == reply.addressHigh && request.addressLow == reply.addressLow;
+        const ReplyMatch answered = MatchReply(reply, request);
+        return answered == ReplyMatch::Answer || answered == ReplyMatch::Exception;
     });
     if (match == waiting.end()) return false;
     waiting.erase(match);

@@ -26,8 +26,9 @@ public:
     // Forgets the running operation, so nothing more counts toward it.
     void Cancel();
 
-    // Removes the request the reply answers (a refusal answers the request of its function) and
-    // restarts the watchdog; false when the reply answers no outstanding request.
+    // Removes the request the reply answers or refuses with an exception, by the one reply-matching
+    // rule (a read answer carries every register asked, a write echo the value written), and restarts
+    // the watchdog; false when the reply answers no outstanding request.
     bool Take(const MessageRecord& reply, Clock::time_point now = Clock::now());
     // When requests are left and nothing arrived within the watchdog time: ends the operation and
     // returns what went unanswered; otherwise returns an empty list.

@@ -967,7 +967,7 @@ INSERT INTO StateWord VALUES (8, 8448, 'Decelerating', 128, 1);
 INSERT INTO StateWord VALUES (9, 8448, 'Current limit', 256, 1);
 INSERT INTO StateWord VALUES (10, 8448, 'Stopped and ready', 4, 0);
 INSERT INTO AlarmWord VALUES (1, 8704, 'Fault code', 65535);
-INSERT INTO OperateWord VALUES (1, 8192, 'Forward run', 1);
+INSERT INTO OperateWord VALUES (1, 8192, 'Run', 1);
 INSERT INTO OperateWord VALUES (2, 8192, 'Reverse run', 2);
 INSERT INTO OperateWord VALUES (3, 8192, 'Forward jog', 3);
 INSERT INTO OperateWord VALUES (4, 8192, 'Reverse jog', 4);

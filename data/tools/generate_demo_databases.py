@@ -563,7 +563,7 @@ inverter_state_bits = [
 inverter_alarms = [("Fault code", 0x2200, 0xFFFF)]
 
 inverter_commands = [
-    ("Forward run", 1),
+    ("Run", 1),
     ("Reverse run", 2),
     ("Forward jog", 3),
     ("Reverse jog", 4),

@@ -128,13 +128,13 @@ def body(session, drive, folder, options):
     session.set_text(setpoint + "/edit", "25.00")
     session.press(setpoint + "/write")
 
-    session.press("MonitorNet/1/run/Forward run")
-    session.wait_until(lambda: checked(session, running), "the Running bit after Forward run", 30)
+    session.press("MonitorNet/1/run/Run")
+    session.wait_until(lambda: checked(session, running), "the Running bit after Run", 30)
     session.wait_until(lambda: int(session.name(frequency + "/value").strip() or 0) > 0,
                        "a live output frequency above 0", 30)
     shoot(session, options, "monitor-running.png")
     disconnect(session)
-    expect(drive.read(STATE_REGISTER) & RUNNING_BIT, "the drive runs after Forward run")
+    expect(drive.read(STATE_REGISTER) & RUNNING_BIT, "the drive runs after Run")
     expect(drive.read(SETPOINT_REGISTER) == 2500, "the setting write reached the drive")
 
     connect(session)

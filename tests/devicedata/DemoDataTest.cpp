@@ -83,7 +83,7 @@ TEST_F(DemoInverterFixture, MonitorStateAlarmRunControlAndSettings) {
         EXPECT_NE(std::find(monitors.begin(), monitors.end(), name), monitors.end()) << name;
     }
     auto commands = Names(data.operateWords);
-    for (const char* name : {"Forward run", "Reverse run", "Forward jog", "Stop", "Fault reset"}) {
+    for (const char* name : {"Run", "Reverse run", "Forward jog", "Stop", "Fault reset"}) {
         EXPECT_NE(std::find(commands.begin(), commands.end(), name), commands.end()) << name;
     }
     ASSERT_GE(data.stateWords.Count(), 4u);
@@ -120,7 +120,7 @@ TEST(DemoRegisterTable, OffersTheSimulatorItsRegisterMap) {
     ASSERT_TRUE(table->AlarmWordAddress().has_value());
 
     auto run = std::find_if(table->Commands().begin(), table->Commands().end(),
-                            [](const auto& command) { return command.name == "Forward run"; });
+                            [](const auto& command) { return command.name == "Run"; });
     ASSERT_NE(run, table->Commands().end());
     EXPECT_FALSE(table->CommandsAt(run->address).empty());
     ASSERT_FALSE(table->Settings().empty());

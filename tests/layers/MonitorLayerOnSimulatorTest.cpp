@@ -138,7 +138,7 @@ TEST_F(MonitorLayerOnSimulator, PolledStateWordFollowsRunAndStop) {
     };
     pageShown = true;
     ASSERT_TRUE(runningShown(false));
-    const auto& run = CommandNamed("Forward run");
+    const auto& run = CommandNamed("Run");
     ASSERT_TRUE(commands.SendCommandWrite(MonitorCommands::BuildCommandWrite(1, run.address, run.value)));
     EXPECT_TRUE(runningShown(true));
     const auto& stop = CommandNamed("Stop");
@@ -173,7 +173,7 @@ TEST_F(MonitorLayerOnSimulator, ACommandReachesTheDriveWhileAParameterOperationR
     const uint16_t readAddress = table.FunctionCodes().front().address;
     for (int i = 0; i < kReads; ++i) comm.requestQueue->Put(MessageRecord::ReadRequest(1, readAddress, 1));
     ASSERT_TRUE(WaitFor([&] { return Frames().size() >= 3; }));
-    const auto& run = CommandNamed("Forward run");
+    const auto& run = CommandNamed("Run");
     ASSERT_TRUE(commands.SendCommandWrite(MonitorCommands::BuildCommandWrite(1, run.address, run.value)));
     int readsBefore = -1;
     ASSERT_TRUE(WaitFor([&] {

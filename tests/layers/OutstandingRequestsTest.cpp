@@ -15,6 +15,13 @@ MessageRecord Refusal(const MessageRecord& request) {
     return reply;
 }
 
+MessageRecord ReadAnswer(const MessageRecord& request, uint32_t byteCount) {
+    MessageRecord reply = request;
+    reply.byteCount = byteCount;
+    reply.SetValue(0, 42);
+    return reply;
+}
+
 TEST(OutstandingRequests, AnswersAreTakenOnceAndOnlyFromTheirStationAndFunction) {
     OutstandingRequests pending;
     const Clock::time_point start{};
@@ -29,8 +36,10 @@ TEST(OutstandingRequests, AnswersAreTakenOnceAndOnlyFromTheirStationAndFunction)
     MessageRecord failure = read;
     failure.function = MessageRecord::kFunctionFailed;
     EXPECT_FALSE(pending.Take(failure, start));
-    EXPECT_TRUE(pending.Take(read, start));
-    EXPECT_FALSE(pending.Take(read, start));  // a second answer counts nothing
+    EXPECT_FALSE(pending.Take(ReadAnswer(read, 4), start));                       // not the registers asked
+    EXPECT_FALSE(pending.Take(MessageRecord::WriteRequest(1, 0x103, 8), start));  // echo of another value
+    EXPECT_TRUE(pending.Take(ReadAnswer(read, 2), start));
+    EXPECT_FALSE(pending.Take(ReadAnswer(read, 2), start));  // a second answer counts nothing
     EXPECT_TRUE(pending.Take(Refusal(write), start));
     EXPECT_EQ(pending.Count(), 0u);
     EXPECT_EQ(pending.Total(), 2);
@@ -42,7 +51,7 @@ TEST(OutstandingRequests, WatchdogEndsTheOperationOnlyAfterSilenceLongerThanItsT
     const uint64_t operation = pending.Begin(600ms, start);
     for (uint32_t address : {1u, 2u, 3u}) pending.Add(MessageRecord::ReadRequest(1, address, 1));
 
-    ASSERT_TRUE(pending.Take(MessageRecord::ReadRequest(1, 1, 1), start + 500ms));
+    ASSERT_TRUE(pending.Take(ReadAnswer(MessageRecord::ReadRequest(1, 1, 1), 2), start + 500ms));
     EXPECT_TRUE(pending.Expire(start + 1000ms).requests.empty());  // 500 ms after the last answer
     const OutstandingRequests::Unanswered lost = pending.Expire(start + 1101ms);
     ASSERT_EQ(lost.requests.size(), 2u);

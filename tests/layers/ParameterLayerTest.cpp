@@ -247,7 +247,7 @@ TEST_F(ParameterLayer, RepliesUpdateRowsOfTheShownStationOnly) {
 
     Deliver(ReadReply(1, 0x102, 321));
     Deliver(ReadReply(2, 1, 77));      // another station's poll: no row change, no count
-    Deliver(ReadReply(1, 1, 999, 4));  // byte count 4: Register stays, counted
+    Deliver(ReadReply(1, 1, 999, 4));  // byte count 4 answers no request: Register stays, not counted
     Deliver(Refusal(FunctionCode::kReadException, 1, 0, 2));  // refused: red, counted
     Deliver(ReadReply(1, 0x500, 5));                          // not listed, no station record: nothing
     Drain();
@@ -259,6 +259,12 @@ TEST_F(ParameterLayer, RepliesUpdateRowsOfTheShownStationOnly) {
     EXPECT_EQ(f0000->GetBkColor().rgba(), ListOption::kRefusedColor);
     EXPECT_EQ(stations.At(1)->Data().FindParameter(1)->lastValue.load(), 77);
     EXPECT_EQ(stations.At(0)->Data().FindParameter(0x102)->lastValue.load(), 321);
+    EXPECT_EQ(progressCount.load(), 2);
+    EXPECT_FALSE(ButtonsEnabled());
+
+    Deliver(ReadReply(1, 1, 7));  // the answer F00.01 waited for ends the operation
+    Drain();
+    EXPECT_EQ(f0001->GetRegister(), 7);
     EXPECT_EQ(progressCount.load(), 3);
     EXPECT_TRUE(ButtonsEnabled());
     EXPECT_FALSE(f0102->IsTicked());

@@ -91,12 +91,12 @@ TEST_F(InverterRegisters, FaultShowsInAlarmWordAndBlocksRunningUntilReset) {
     map->RaiseFault(14);
     EXPECT_EQ(Read(alarm), 14);
     EXPECT_NE(Read(StateRegister()) & StateMask("Fault"), 0);
-    map->Write(CommandRegister(), CommandValue("Forward run"));
+    map->Write(CommandRegister(), CommandValue("Run"));
     map->Advance(1);
     EXPECT_EQ(Read(StateRegister()) & StateMask("Running"), 0);
     map->Write(CommandRegister(), CommandValue("Fault reset"));
     EXPECT_EQ(Read(alarm), 0);
-    map->Write(CommandRegister(), CommandValue("Forward run"));
+    map->Write(CommandRegister(), CommandValue("Run"));
     map->Advance(2);
     EXPECT_NE(Read(StateRegister()) & StateMask("Running"), 0);
 }
@@ -109,7 +109,7 @@ TEST_F(InverterRegisters, OutputFrequencyRampsWhileRunning) {
     ASSERT_NE(output, 0);
     map->Advance(0);
     EXPECT_EQ(Read(output), 0);
-    map->Write(CommandRegister(), CommandValue("Forward run"));
+    map->Write(CommandRegister(), CommandValue("Run"));
     map->Advance(1);
     const uint16_t early = Read(output);
     map->Advance(1.5);
@@ -171,11 +171,12 @@ struct CommandWordCase {
 
 TEST(DriveMotion, RecognisesCommandNamesOfInverterAndServoDatabases) {
     const CommandWordCase cases[] = {
-        {"Forward run", DriveMotion::Command::RunForward}, {"Reverse run", DriveMotion::Command::RunReverse},
-        {"Forward jog", DriveMotion::Command::JogForward}, {"Reverse jog", DriveMotion::Command::JogReverse},
-        {"Coast stop", DriveMotion::Command::Stop},        {"Fault reset", DriveMotion::Command::Reset},
-        {"Servo on", DriveMotion::Command::RunForward},    {"Servo off", DriveMotion::Command::Stop},
-        {"Alarm reset", DriveMotion::Command::Reset},      {"Brew coffee", DriveMotion::Command::Unknown},
+        {"Run", DriveMotion::Command::RunForward},         {"Forward run", DriveMotion::Command::RunForward},
+        {"Reverse run", DriveMotion::Command::RunReverse}, {"Forward jog", DriveMotion::Command::JogForward},
+        {"Reverse jog", DriveMotion::Command::JogReverse}, {"Coast stop", DriveMotion::Command::Stop},
+        {"Fault reset", DriveMotion::Command::Reset},      {"Servo on", DriveMotion::Command::RunForward},
+        {"Servo off", DriveMotion::Command::Stop},         {"Alarm reset", DriveMotion::Command::Reset},
+        {"Brew coffee", DriveMotion::Command::Unknown},
     };
     for (const auto& c : cases) EXPECT_EQ(DriveMotion::ClassifyCommand(c.name), c.command) << c.name;
 }

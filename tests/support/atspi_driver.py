@@ -370,6 +370,15 @@ class WindowSession:
         keysym = _KEYSYMS[keysym_name]
         Atspi.generate_keyboard_event(keysym, None, Atspi.KeySynthType.SYM)
 
+    def pixel(self, x, y):
+        """Colour of one screen pixel as "#RRGGBB"."""
+        out = subprocess.run(["import", "-display", self.display, "-window", "root", "-crop", f"1x1+{x}+{y}",
+                              "-depth", "8", "txt:-"], capture_output=True, text=True, check=True, timeout=30)
+        for word in out.stdout.split():
+            if word.startswith("#") and len(word) >= 7:
+                return word[:7].upper()
+        raise WindowTestError(f"no colour in {out.stdout!r}")
+
     def screenshot(self, path):
         os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
         subprocess.run(["import", "-display", self.display, "-window", "root", path], check=True, timeout=30)
