@@ -18,11 +18,11 @@ PAGES = [("hallswitch", "network", "NetBus"), ("paramterArea", "parameters", "Pa
 def main():
     options = scenario_arguments(__doc__)
     folder = options.screenshots or "docs/screenshots"
-    for language in ("en", "cn"):
+    languages = [name for name in ("en", "cn") if name in os.environ.get("SCREENSHOT_LANGUAGES", "en cn").split()]
+    for language in languages:
         with WindowSession(options.app, language=language, screen="1000x600x24") as session:
-            width_before = session.extents("ConnectDevice")[2]
+            # The font switch is handled before the page presses that follow it, which are waited for.
             session.press("fontswitch")
-            session.wait_until(lambda: session.extents("ConnectDevice")[2] > width_before, "the large font")
             for option, page, shown in PAGES:
                 session.press(option)
                 session.wait_until(lambda: "showing" in session.states(shown), f"the {page} page")
