@@ -12,8 +12,8 @@
 #include "devicedata/DeviceDescription.h"
 #include "devicedata/LanguageTable.h"
 #include "devicedata/StationList.h"
-#include "layers/StationPresence.h"
 #include "files/ParametersFile.h"
+#include "layers/StationPresence.h"
 
 class MainFrameWnd;
 class ParamCopyWnd;
@@ -54,6 +54,8 @@ public:
     int32_t selectedStation = 0;
     DeviceCatalogue deviceCatalogue;
     DeviceDescription newProjectChoice;
+    // The link type last chosen in the new-project wizard (1 serial, 2 CAN, 3 USB).
+    int newProjectLinkType = 1;
     std::string currentDeviceType;
 
     LanguageTable languageTexts;

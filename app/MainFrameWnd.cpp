@@ -1,8 +1,8 @@
 #include "app/MainFrameWnd.h"
 
 #include <QCoreApplication>
-#include <QShortcut>
 #include <QDir>
+#include <QShortcut>
 #include <mutex>
 
 #include "app/ApplicationContext.h"
@@ -291,6 +291,8 @@ void MainFrameWnd::OnClick(ui::Control* sender) {
         connection.Connect(sender);
     } else if (name == QLatin1String("DisConnectDevice")) {
         connection.Disconnect(sender);
+    } else if (name == QLatin1String("NewProject")) {
+        projects.New();
     } else if (name == QLatin1String("SaveProject")) {
         projects.Save();
     } else if (name == QLatin1String("LoadProject")) {
