@@ -1,14 +1,15 @@
 // Exchanges per second over the serial link against the simulated drive, next to what the wire itself
 // allows for the same exchange (request 8 bytes, reply 7 bytes, two 3.5-character silences and the
-// drive's turnaround). Requests are queued up front as a "read all" does, and travel the application's
-// whole road: request queue, exchange thread, link thread, driver, reply queue, exchange thread.
+// drive's turnaround). Requests go through the request client, queued a hundred at a time as a "read all"
+// does, and travel the application's whole road: request queue, exchange thread, link thread, driver,
+// reply queue, exchange thread.
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
-#include "cli/ReplyCollector.h"
 #include "comm/CommContext.h"
 #include "comm/RZM_485NetCard.h"
+#include "layers/RegisterClient.h"
 #include "platform/PseudoTerminal.h"
 #include "platform/SerialPortMap.h"
 #include "sim/PlainRegisterMap.h"
@@ -45,25 +46,22 @@ Measurement Measure(int baud, int exchanges) {
 
     CommContext context;
     context.StartExchange();
-    ReplyCollector collector;
-    context.exchangeThread->Attach(&collector);
     context.serialCard->SetPort(kPort);
     context.serialCard->SetBaudRate(baud);
     context.serialCard->Open();
 
+    std::vector<uint32_t> addresses;
+    for (int i = 0; i < exchanges; ++i) addresses.push_back(0x0100 + i);
+    int answered = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < exchanges; ++i)
-        context.requestQueue->Put(MessageRecord::ReadRequest(1, 0x0100 + i, 1));
-    int answered = 0, failed = 0;
-    const auto limit = start + std::chrono::seconds(60);
-    while (answered + failed < exchanges && std::chrono::steady_clock::now() < limit) {
-        MessageRecord reply;
-        while (collector.Inbox().Get(reply)) (reply.IsFailure() ? failed : answered)++;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        RegisterClient client(*context.exchangeThread, *context.requestQueue,
+                              {context.communicationTimeout, context.resendCount, true});
+        for (const RegisterClient::Result& result : client.ReadEach(1, addresses, [](size_t) {}))
+            if (result.outcome == RegisterClient::Outcome::Answered) ++answered;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    context.exchangeThread->Detach(&collector);
     context.StopLinks();
     server.Stop();
     serving.join();
@@ -74,7 +72,7 @@ Measurement Measure(int baud, int exchanges) {
 int main(int argc, char** argv) {
     const int exchanges = argc > 1 ? std::atoi(argv[1]) : 200;
     std::printf("%-8s %12s %12s %8s %10s\n", "baud", "exchanges/s", "wire limit/s", "ratio", "answered");
-    for (int baud : {9600, 19200, 115200}) {
+    for (int baud : {9600, 19200, 38400, 115200}) {
         const Measurement m = Measure(baud, exchanges);
         std::printf("%-8d %12.1f %12.1f %8.2f %6d/%d\n", baud, m.exchangesPerSecond, m.wireLimitPerSecond,
                     m.exchangesPerSecond / m.wireLimitPerSecond, m.answered, exchanges);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/CliOptions.h"
-#include "cli/RegisterClient.h"
+#include "layers/RegisterClient.h"
 #include "cli/StationDatabase.h"
 
 // What a commissioning command works with: the command line, the station's device database (null for

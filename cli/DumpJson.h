@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "cli/RegisterClient.h"
+#include "layers/RegisterClient.h"
 #include "devicedata/DeviceData.h"
 
 // Prints a dump as one JSON object: {"station":1,"codes":[{"code","name","register","raw","display"} or

@@ -36,23 +36,47 @@ void StationDatabase::PrintGroups() const {
 
 std::vector<const ParameterRecord*> StationDatabase::FunctionCodesInGroupOrder() const {
     std::vector<const ParameterRecord*> codes;
-    std::set<const ParameterRecord*> seen;
-    for (const auto& group : entry.Data().groups) {
-        for (const ParameterRecord* record : group->parameters) {
-            if (seen.insert(record).second) codes.push_back(record);
-        }
-    }
+    for (const auto& group : FunctionCodesByGroup()) codes.insert(codes.end(), group.begin(), group.end());
     return codes;
 }
 
-int StationDatabase::Dump(RegisterClient& client, int station, bool json) const {
-    const auto codes = FunctionCodesInGroupOrder();
+std::vector<uint32_t> StationDatabase::DumpAddresses() const {
     std::vector<uint32_t> addresses;
-    for (const ParameterRecord* record : codes)
+    for (const ParameterRecord* record : FunctionCodesInGroupOrder())
         addresses.push_back(static_cast<uint32_t>(record->registerAddress));
-    const auto results = client.ReadEach(static_cast<uint32_t>(station), addresses, [&](size_t done) {
-        std::fprintf(stderr, "\rreading %zu/%zu", done, codes.size());
-    });
+    return addresses;
+}
+
+std::vector<RegisterClient::Block> StationDatabase::DumpBlocks() const {
+    std::vector<RegisterClient::Block> blocks;
+    for (const auto& group : FunctionCodesByGroup()) {
+        std::vector<uint32_t> addresses;
+        for (const ParameterRecord* record : group)
+            addresses.push_back(static_cast<uint32_t>(record->registerAddress));
+        // Blocks never reach across groups.
+        for (const auto& block : RegisterClient::ConsecutiveBlocks(addresses)) blocks.push_back(block);
+    }
+    return blocks;
+}
+
+std::vector<std::vector<const ParameterRecord*>> StationDatabase::FunctionCodesByGroup() const {
+    std::vector<std::vector<const ParameterRecord*>> groups;
+    std::set<const ParameterRecord*> seen;
+    for (const auto& group : entry.Data().groups) {
+        groups.emplace_back();
+        for (const ParameterRecord* record : group->parameters) {
+            if (seen.insert(record).second) groups.back().push_back(record);
+        }
+    }
+    return groups;
+}
+
+int StationDatabase::Dump(RegisterClient& client, int station, bool json, bool single) const {
+    const auto codes = FunctionCodesInGroupOrder();
+    const auto progress = [&](size_t done) { std::fprintf(stderr, "\rreading %zu/%zu", done, codes.size()); };
+    const uint32_t stationAddress = static_cast<uint32_t>(station);
+    const auto results = single ? client.ReadEach(stationAddress, DumpAddresses(), progress)
+                                : client.ReadBlocks(stationAddress, DumpBlocks(), progress);
     std::fprintf(stderr, "\n");
     if (json) return PrintDumpJson(entry.Data(), station, codes, results);
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/RegisterClient.h"
+#include "layers/RegisterClient.h"
 #include "devicedata/StationEntry.h"
 #include "devicedata/ValueFormat.h"
 
@@ -23,15 +23,22 @@ public:
 
     // One line per group: code, name and number of function codes.
     void PrintGroups() const;
-    // Reads every function code, one request each, in group order (a code listed in several groups once),
-    // with progress on stderr. Returns 0 when all answered, else the exit code of the first failure met.
-    // json: one JSON object with every code's value or failure instead of one line per code.
-    int Dump(RegisterClient& client, int station, bool json = false) const;
+    // Reads every function code in group order (a code listed in several groups once), with progress on
+    // stderr: consecutive registers of a group in one request, or with single one request each; what is
+    // shown is the same either way. Returns 0 when all answered, else the exit code of the first failure
+    // met. json: one JSON object with every code's value or failure instead of one line per code.
+    int Dump(RegisterClient& client, int station, bool json = false, bool single = false) const;
+    // The registers a dump reads, in its order, and the blocks it reads them in.
+    std::vector<uint32_t> DumpAddresses() const;
+    std::vector<RegisterClient::Block> DumpBlocks() const;
 
     // Every function code once, in group order (a code listed in several groups at its first place).
     std::vector<const ParameterRecord*> FunctionCodesInGroupOrder() const;
     const DeviceData& Data() const { return entry.Data(); }
 
 private:
+    // The function codes of each group, each code only in the first group that lists it.
+    std::vector<std::vector<const ParameterRecord*>> FunctionCodesByGroup() const;
+
     StationEntry entry;
 };

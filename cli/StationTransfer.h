@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/RegisterClient.h"
+#include "layers/RegisterClient.h"
 #include "devicedata/DeviceRecords.h"
 
 // Reading and writing a list of a station's function codes with progress on standard error, and checking

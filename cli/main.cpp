@@ -7,17 +7,17 @@
 #include "cli/CliOptions.h"
 #include "cli/Commissioning.h"
 #include "cli/ExitCodes.h"
-#include "cli/RegisterClient.h"
 #include "cli/StationDatabase.h"
 #include "comm/CanBitTiming.h"
 #include "comm/CommContext.h"
-#include "protocol/MessageRecord.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
 #include "comm/UsbLink.h"
+#include "layers/RegisterClient.h"
 #include "platform/CanDriver.h"
 #include "platform/SerialPortMap.h"
 #include "platform/UsbBus.h"
+#include "protocol/MessageRecord.h"
 #include "sim/CanBusServer.h"
 #include "sim/RegisterMapFactory.h"
 #include "sim/UsbSimulatedBus.h"
@@ -231,9 +231,12 @@ int Run(const CliOptions& options) {
         return failure->exitCode;
     }
 
-    RegisterClient client(context);
+    RegisterClient client(
+        *context.exchangeThread, *context.requestQueue,
+        {context.communicationTimeout, context.resendCount, context.linkType == CommContext::kSerialLink});
     const uint32_t station = static_cast<uint32_t>(options.station);
-    if (options.command == "dump") return database->Dump(client, options.station, options.format == "json");
+    if (options.command == "dump")
+        return database->Dump(client, options.station, options.format == "json", options.single);
     if (CommissioningOptions::Serves(options.command)) {
         return RunCommissioningCommand({options, database ? &*database : nullptr, client});
     }

@@ -3,11 +3,18 @@
 #include "comm/CommContext.h"
 
 ExChangeThread::ExChangeThread(CommContext& context)
-    : context(context), replyQueue(*context.replyQueue), requestQueue(*context.requestQueue) {}
+    : context(context), replyQueue(*context.replyQueue), requestQueue(*context.requestQueue) {
+    replyQueue.WakeOnPut(WakeTarget());
+    requestQueue.WakeOnPut(WakeTarget());
+    if (context.commandQueue) context.commandQueue->WakeOnPut(WakeTarget());
+}
 
 ExChangeThread::~ExChangeThread() {
-    quit = true;
+    Quit();
     Stop();
+    replyQueue.WakeOnPut(nullptr);
+    requestQueue.WakeOnPut(nullptr);
+    if (context.commandQueue) context.commandQueue->WakeOnPut(nullptr);
 }
 
 void ExChangeThread::ResetQueues() {
@@ -15,20 +22,30 @@ void ExChangeThread::ResetQueues() {
     requestQueue.Reset();
 }
 
-void ExChangeThread::RunCycle() {
+bool ExChangeThread::RunCycle() {
     const uint32_t self = GetThreadId();
+    bool moved = false;
     MessageRecord a{};
-    if (replyQueue.Get(a)) Deliver(ThreadObserver::kServiceName, a, self);
-
+    if (replyQueue.Get(a)) {
+        Deliver(ThreadObserver::kServiceName, a, self);
+        moved = true;
+    }
     MessageRecord b{};
-    if (context.commandQueue && context.commandQueue->Get(b)) Deliver(ThreadObserver::kLinkName, b, self);
+    if (context.commandQueue && context.commandQueue->Get(b)) {
+        Deliver(ThreadObserver::kLinkName, b, self);
+        moved = true;
+    }
     b = MessageRecord{};
-    if (requestQueue.Get(b)) Deliver(ThreadObserver::kLinkName, b, self);
+    if (requestQueue.Get(b)) {
+        Deliver(ThreadObserver::kLinkName, b, self);
+        moved = true;
+    }
+    return moved;
 }
 
 void ExChangeThread::Run() {
     while (!quit) {
-        RunCycle();
-        SleepCycle();
+        // A cycle that moved a record may have left more behind; only an empty cycle waits.
+        if (!RunCycle()) WaitCycle();
     }
 }

@@ -10,17 +10,22 @@ struct CommContext;
 
 // The switchboard: each cycle moves at most one reply to every "ServerThread", then one command and one
 // request to every "CommThread". It never looks inside a record; a record nobody is named to take is
-// dropped.
+// dropped. Between cycles it waits until a record is put on one of its three queues (or one cycle at
+// most); after a cycle that moved something it looks again at once.
 class ExChangeThread : public ThreadReporter, public Thread {
 public:
     explicit ExChangeThread(CommContext& context);
     ~ExChangeThread() override;
 
     void ResetQueues();
-    // One cycle of the loop without the sleep; the loop calls it, tests may too.
-    void RunCycle();
-    // Ends the loop at its next cycle; used at shutdown so the queues outlive the thread.
-    void Quit() { quit = true; }
+    // One cycle of the loop without the wait; the loop calls it, tests may too. True when it moved a record.
+    bool RunCycle();
+    // Ends the loop at once, even in the middle of its wait; used at shutdown so the queues outlive the
+    // thread.
+    void Quit() {
+        quit = true;
+        Wake(WakeEvent::kQuit);
+    }
 
 protected:
     void Run() override;

@@ -1,7 +1,9 @@
 #include "comm/LinkThread.h"
 
 LinkThread::LinkThread(RecordQueue& replyQueue, ThreadReporter* reporter)
-    : replyQueue(replyQueue), reporter(reporter) {}
+    : replyQueue(replyQueue), reporter(reporter) {
+    inbox.WakeOnPut(WakeTarget());
+}
 
 LinkThread::~LinkThread() {
     Finish();
@@ -9,11 +11,11 @@ LinkThread::~LinkThread() {
 
 int LinkThread::OnMessage(uint32_t, ThreadMessage* message) {
     if (message == nullptr) return 0;
-    if (message->type == ThreadMessage::kDeliver && message->length == sizeof(MessageRecord) &&
-        message->record != nullptr) {
-        inbox.Put(*static_cast<const MessageRecord*>(message->record));
+    if (const MessageRecord* record = message->DeliveredRecord()) {
+        inbox.Put(*record);
     } else if (message->type == ThreadMessage::kQuit) {
         quit = true;
+        Wake(WakeEvent::kQuit);
     }
     return 0;
 }
@@ -23,6 +25,7 @@ bool LinkThread::Finish() {
     finished = true;
     if (reporter != nullptr) reporter->Detach(this);
     quit = true;
+    Wake(WakeEvent::kQuit);
     const bool ended = Stop() == 0;
     inbox.Reset();
     transferState = TransferState::Idle;
@@ -70,6 +73,8 @@ void LinkThread::Run() {
         // Both can happen in one cycle: when the answer arrives the next request goes out at once.
         if (transferState == TransferState::AwaitingReply) ServeAwaitedReply();
         if (transferState == TransferState::Idle) TakeNextRequest();
-        SleepCycle();
+        // A request that could not be sent leaves the thread idle with more perhaps waiting.
+        if (transferState == TransferState::Idle && inbox.HasData()) continue;
+        WaitCycle(transferState == TransferState::AwaitingReply ? AnswerDescriptor() : -1);
     }
 }

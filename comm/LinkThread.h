@@ -13,7 +13,9 @@
 // What the serial, CAN and USB link threads share: the inbox the exchange thread fills, the quit flag,
 // the communication timeout and resend count, the orderly end (detach, stop, discard the inbox), and the
 // exchange loop: take one request, send it, look for the answer every cycle, resend after the timeout,
-// and give the request up after the last resend. Each link brings its own framing.
+// and give the request up after the last resend. Each link brings its own framing. Between cycles the
+// thread waits until a record reaches its inbox, it is told to quit, or (while an answer is awaited) the
+// link's descriptor has data; one cycle at most.
 class LinkThread : public ThreadObserver, public Thread {
 public:
     static constexpr int kInboxCapacity = 1000;
@@ -53,6 +55,9 @@ protected:
     virtual Receipt CollectReplies(ReplyBatch& replies, int& count) = 0;
     // The last resend went unanswered.
     virtual void AbandonRequest() {}
+    // A descriptor that becomes readable when answer bytes arrive, or -1 when the link has none (its
+    // CollectReplies then does its own waiting).
+    virtual int AnswerDescriptor() { return -1; }
 
     void Run() final;
 

@@ -12,6 +12,7 @@ bool RecordQueue::Put(const MessageRecord& record) {
     if (++writeIndex == capacity + 1) writeIndex = 1;
     ring[writeIndex - 1] = record;
     hasData = true;
+    if (consumer) consumer->Signal(WakeEvent::kRecord);
     return true;
 }
 
@@ -33,4 +34,9 @@ void RecordQueue::Reset() {
 bool RecordQueue::HasData() const {
     std::lock_guard guard(lock);
     return hasData;
+}
+
+void RecordQueue::WakeOnPut(std::shared_ptr<WakeEvent> event) {
+    std::lock_guard guard(lock);
+    consumer = std::move(event);
 }

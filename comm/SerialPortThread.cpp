@@ -62,3 +62,7 @@ LinkThread::Receipt SerialPortThread::CollectReplies(ReplyBatch& replies, int& c
 void SerialPortThread::AbandonRequest() {
     PostReply(MessageRecord::NoAnswer());
 }
+
+int SerialPortThread::AnswerDescriptor() {
+    return QSX_ReceiveDescriptor(port);
+}

@@ -25,6 +25,7 @@ protected:
     int SendRequest(const MessageRecord& request) override { return TransmitRequest(request); }
     Receipt CollectReplies(ReplyBatch& replies, int& count) override;
     void AbandonRequest() override;
+    int AnswerDescriptor() override;
 
 private:
     static constexpr int kFramesPerLook = 8;

@@ -42,6 +42,7 @@ void Thread::ThreadProcedure(Thread* self, std::shared_ptr<ThreadControl> contro
 int Thread::Stop() {
     if (control->stopMode == 2) return -1;
     control->stopRequested = true;
+    Wake(WakeEvent::kQuit);
     if (!control->created.load() || !control->handle.joinable()) return 0;
     bool ended;
     {
@@ -60,6 +61,10 @@ int Thread::Stop() {
     return -1;
 }
 
-void Thread::SleepCycle() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+unsigned Thread::WaitCycle(int descriptor) {
+    control->waiting = true;
+    const unsigned reasons = control->wake->Wait(control->longestWait.load(), descriptor);
+    control->lastWake = reasons;
+    control->waiting = false;
+    return reasons;
 }

@@ -7,11 +7,18 @@
 #include <mutex>
 #include <thread>
 
+#include "comm/WakeEvent.h"
+
 // Owns one operating-system thread whose body is Run. A derived worker must stop its thread (tell it to
 // quit, then Stop) in its own destructor, before its members go away.
+//
+// A worker's cycle is one unit of work and then WaitCycle: a wait of at most one cycle that ends as soon
+// as the worker's event is signalled (a record for it, quit, Stop) or the descriptor it watches is
+// readable.
 class Thread {
 public:
     static constexpr int kStopWaitMs = 5000;
+    static constexpr std::chrono::milliseconds kCycle{10};
 
     Thread();
     virtual ~Thread();
@@ -27,12 +34,23 @@ public:
     bool IsRunning() const { return control->running.load(); }
     bool WasStarted() const { return control->started.load(); }
 
+    // Ends the worker's current wait with reason; safe from any thread.
+    void Wake(WakeEvent::Reason reason) { control->wake->Signal(reason); }
+    // The event to hand to the queues whose records this worker takes.
+    std::shared_ptr<WakeEvent> WakeTarget() const { return control->wake; }
+    // Why the last wait ended (WakeEvent reasons, kTimedOut when it ran out).
+    unsigned LastWakeReasons() const { return control->lastWake.load(); }
+    // True while the body is inside WaitCycle.
+    bool IsWaiting() const { return control->waiting.load(); }
+    // The longest a cycle's wait lasts; kCycle unless a test needs a wait that cannot end by itself.
+    void SetLongestWait(std::chrono::microseconds longest) { control->longestWait = longest; }
+
 protected:
     virtual void Run() = 0;
     virtual void Idle() {}
 
-    // Sleeps one polling cycle of the worker loops.
-    static void SleepCycle();
+    // The wait that ends every cycle; also watches descriptor when it is not negative.
+    unsigned WaitCycle(int descriptor = -1);
 
 private:
     struct ThreadControl {
@@ -48,6 +66,10 @@ private:
         std::mutex finishedLock;
         std::condition_variable finishedChanged;
         bool finished = false;
+        std::shared_ptr<WakeEvent> wake = std::make_shared<WakeEvent>();
+        std::atomic<unsigned> lastWake{WakeEvent::kTimedOut};
+        std::atomic<bool> waiting{false};
+        std::atomic<std::chrono::microseconds> longestWait{kCycle};
     };
 
     static void ThreadProcedure(Thread* self, std::shared_ptr<ThreadControl> control);

@@ -1,11 +1,13 @@
 #include "layers/NetLayerThread.h"
 
 #include "comm/LinkState.h"
-#include "protocol/MessageRecord.h"
 #include "layers/StationPresence.h"
+#include "protocol/MessageRecord.h"
 
 NetLayerThread::NetLayerThread(LinkState& modeWord, StationPresence& presence)
-    : modeWord(modeWord), presence(presence) {}
+    : modeWord(modeWord), presence(presence) {
+    inbox.WakeOnPut(WakeTarget());
+}
 
 NetLayerThread::~NetLayerThread() {
     NetLayerThread::Stop();
@@ -23,6 +25,7 @@ int NetLayerThread::OnMessage(uint32_t, ThreadMessage* message) {
         inbox.Put(*static_cast<const MessageRecord*>(message->record));
     } else if (message->type == ThreadMessage::kQuit) {
         quit = true;
+        Wake(WakeEvent::kQuit);
     }
     return 0;
 }
@@ -38,6 +41,6 @@ bool NetLayerThread::RunCycle() {
 void NetLayerThread::Run() {
     while (!quit) {
         RunCycle();
-        SleepCycle();
+        WaitCycle();
     }
 }

@@ -86,7 +86,9 @@ void ApplyReplyToRow(ui::PaintManager& manager, const MessageRecord& reply) {
 
 }  // namespace
 
-ParameterLayerThread::ParameterLayerThread(Collaborators collaborators) : parts(std::move(collaborators)) {}
+ParameterLayerThread::ParameterLayerThread(Collaborators collaborators) : parts(std::move(collaborators)) {
+    inbox.WakeOnPut(WakeTarget());
+}
 
 ParameterLayerThread::~ParameterLayerThread() {
     ParameterLayerThread::Stop();
@@ -107,9 +109,7 @@ int ParameterLayerThread::OnMessage(uint32_t, ThreadMessage* message) {
     if (message == nullptr) return 0;
     switch (message->type) {
         case ThreadMessage::kDeliver:
-            if (message->record != nullptr && message->length >= sizeof(MessageRecord)) {
-                inbox.Put(*static_cast<const MessageRecord*>(message->record));
-            }
+            if (const MessageRecord* record = message->DeliveredRecord()) inbox.Put(*record);
             return 1;
         case kReadRow:
         case kWriteRow: {
@@ -126,9 +126,11 @@ int ParameterLayerThread::OnMessage(uint32_t, ThreadMessage* message) {
             return 1;
         case ThreadMessage::kQuit:
             quit = 1;
+            Wake(WakeEvent::kQuit);
             return 1;
         case kPause:
             pauseRequest = 1;
+            Wake(WakeEvent::kMessage);  // the window waits for the acknowledgement
             return 1;
         case kResume:
             pauseRequest = 0;
@@ -220,7 +222,7 @@ bool ParameterLayerThread::QueueRowRequest(ListOption& row, uint32_t station, bo
 void ParameterLayerThread::Run() {
     while (quit.load() == 0) {
         RunCycle();
-        SleepCycle();
+        WaitCycle();
     }
 }
 

@@ -119,3 +119,9 @@ int QSX_Receive(int port, RxObj* buffer, int* frameLength) {
     *frameLength = static_cast<int>(frameSize);
     return 1;
 }
+
+int QSX_ReceiveDescriptor(int port) {
+    std::lock_guard guard(portsLock);
+    const OpenPort* p = PortLocked(port);
+    return p == nullptr ? -1 : p->fd;
+}

@@ -25,3 +25,7 @@ int QSX_Transmit(int port, TxObj* frame, int count);
 // 1 when the port is open; *frameLength becomes nonzero and buffer->length the frame's length when a
 // frame was complete.
 int QSX_Receive(int port, RxObj* buffer, int* frameLength);
+// The descriptor that becomes readable when bytes arrive on an open port, for a caller that waits for
+// the rest of an answer instead of sleeping; -1 when the port is not open. Only for waiting: reading
+// stays with QSX_Receive.
+int QSX_ReceiveDescriptor(int port);

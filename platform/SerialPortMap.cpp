@@ -26,16 +26,19 @@ SerialPortMap& SerialPortMap::Instance() {
     return map;
 }
 
-void SerialPortMap::RefreshLocked() {
-    if (!enumerated) {
-        enumerated = true;
-        for (int n = kFirstPort; n <= kLastPort; ++n) {
-            const std::string var = "DRIVEDESK_COM" + std::to_string(n);
-            if (const char* value = std::getenv(var.c_str()); value != nullptr && *value != '\0') {
-                paths[n] = value;
-            }
+void SerialPortMap::ReadEnvironmentLocked() {
+    if (environmentRead) return;
+    environmentRead = true;
+    for (int n = kFirstPort; n <= kLastPort; ++n) {
+        const std::string var = "DRIVEDESK_COM" + std::to_string(n);
+        if (const char* value = std::getenv(var.c_str()); value != nullptr && *value != '\0') {
+            paths[n] = value;
         }
     }
+}
+
+void SerialPortMap::RefreshLocked() {
+    ReadEnvironmentLocked();
     for (const std::string& device : EnumerateSerialDevices()) {
         if (std::find(paths.begin(), paths.end(), device) != paths.end()) continue;
         for (int n = kFirstPort; n <= kLastPort; ++n) {
@@ -50,14 +53,16 @@ void SerialPortMap::RefreshLocked() {
 std::string SerialPortMap::PortPath(int port) {
     if (port < kFirstPort || port > kLastPort) return {};
     std::lock_guard guard(mapLock);
-    if (!enumerated || paths[port].empty()) RefreshLocked();
+    ReadEnvironmentLocked();
+    // Looking for devices is slow; a number already mapped needs none.
+    if (paths[port].empty()) RefreshLocked();
     return paths[port];
 }
 
 void SerialPortMap::SetPortPath(int port, const std::string& path) {
     if (port < kFirstPort || port > kLastPort) return;
     std::lock_guard guard(mapLock);
-    if (!enumerated) RefreshLocked();
+    ReadEnvironmentLocked();
     for (std::string& p : paths) {
         if (p == path) p.clear();
     }
@@ -66,7 +71,9 @@ void SerialPortMap::SetPortPath(int port, const std::string& path) {
 
 int SerialPortMap::PortForPath(const std::string& path) {
     std::lock_guard guard(mapLock);
-    if (!enumerated) RefreshLocked();
+    ReadEnvironmentLocked();
+    // A port given by its path needs no look for devices: it takes a number of its own, and the devices
+    // found later take the numbers left free.
     for (int n = kFirstPort; n <= kLastPort; ++n) {
         if (paths[n] == path) return n;
     }

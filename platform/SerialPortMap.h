@@ -5,7 +5,8 @@
 
 // Serial ports are numbered 1 to 10 (COM1 to COM10). On this platform the devices found on the machine
 // are numbered in sorted order when first listed, and keep their number while the program runs; a new
-// device later takes the lowest free number. DRIVEDESK_COM<n>=<path> in the environment, or
+// device later takes the lowest free number. A port named by its path is numbered without looking for
+// devices. DRIVEDESK_COM<n>=<path> in the environment, or
 // SetPortPath, maps a number to any device, a pseudo-terminal included.
 class SerialPortMap {
 public:
@@ -27,10 +28,12 @@ public:
 
 private:
     SerialPortMap() = default;
+    void ReadEnvironmentLocked();
+    // Reads the environment and gives every newly found device the lowest free number.
     void RefreshLocked();
 
     std::vector<std::string> paths = std::vector<std::string>(kLastPort + 1);
-    bool enumerated = false;
+    bool environmentRead = false;
 };
 
 // Device names of the serial ports present on the machine, sorted.

@@ -41,15 +41,6 @@ MessageRecord MessageRecord::Refused(uint32_t station, uint32_t addressHigh, uin
     return r;
 }
 
-bool ReplyMatches(const MessageRecord& reply, const MessageRecord& request) {
-    if (reply.IsFailure()) return false;
-    if (reply.station != request.station || reply.function != request.function) return false;
-    if (reply.addressHigh != request.addressHigh || reply.addressLow != request.addressLow) return false;
-    if (request.function == FunctionCode::kReadRegisters && request.count > 1)
-        return reply.byteCount == 2 * request.count;
-    return true;
-}
-
 bool ReplyAnswers(const MessageRecord& reply, const MessageRecord& request) {
     if (reply.station != request.station || reply.Address() != request.Address()) return false;
     if (reply.IsFailure()) return reply.IsRefusal();

@@ -52,9 +52,6 @@ struct MessageRecord {
 
 static_assert(sizeof(MessageRecord) == 44, "record layout changed");
 
-// A reply answers a pending request when station, function and address agree; a failed exchange never does.
-bool ReplyMatches(const MessageRecord& reply, const MessageRecord& request);
-
 // A link's test of a received reply against the request it sent: the same station and register, and
 // either the drive's refusal or exception for that request, a read answer with exactly two bytes per
 // register asked, or a write echo carrying the value written. Anything else answers someone else.

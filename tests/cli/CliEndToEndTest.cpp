@@ -83,7 +83,7 @@ TEST(CliEndToEnd, WithADeviceDatabaseNamesFunctionCodesAndDumpsTheStation) {
     EXPECT_GE(std::count(r.out.begin(), r.out.end(), '\n'), 300);
     EXPECT_NE(r.out.find("F00.00  Motor control mode  2: Closed-loop vector control\n"), std::string::npos);
     EXPECT_EQ(r.out.find("ERROR"), std::string::npos);
-    EXPECT_NE(r.err.find("reading 1/"), std::string::npos);
+    EXPECT_NE(r.err.find("reading 362/362"), std::string::npos) << r.err;
 }
 
 // Queued reads are matched to their answers in order: a drive of another model refuses the registers it
@@ -122,4 +122,39 @@ TEST(CliEndToEnd, BadArgumentsExitWithUsage) {
         EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
         EXPECT_NE(r.err.find("usage:"), std::string::npos);
     }
+}
+
+// Reading consecutive registers together must show exactly what one request per code shows, even when a
+// block holds registers the drive does not have: those blocks are read again register by register.
+TEST(CliEndToEnd, BlockDumpShowsWhatSingleReadsShow) {
+    const std::string inverter = kBin + "/DataBase/DemoInverter.db";
+    Simulator sim({"--db", kBin + "/DataBase/DemoServo.db", "--baud", "115200"});
+    ASSERT_FALSE(sim.path.empty());
+    const CliRun single =
+        RunCli({"--db", inverter, "--port", sim.path, "--baud", "115200", "--single", "dump"});
+    const CliRun blocks = RunCli({"--db", inverter, "--port", sim.path, "--baud", "115200", "dump"});
+    EXPECT_EQ(blocks.exitCode, 3);
+    EXPECT_EQ(blocks.exitCode, single.exitCode);
+    EXPECT_EQ(blocks.out, single.out);
+    // The servo's F01 ends at F01.15: the block F01.10 to F01.19 is refused and read again one by one.
+    const size_t f0115 = blocks.out.find("\nF01.15  ");
+    ASSERT_NE(f0115, std::string::npos);
+    const std::string line = blocks.out.substr(f0115 + 1, blocks.out.find('\n', f0115 + 1) - f0115 - 1);
+    EXPECT_EQ(line.find("exception"), std::string::npos) << line;
+    EXPECT_NE(blocks.out.find("\nF01.16  "), std::string::npos);
+}
+
+TEST(CliEndToEnd, BlockDumpReadsEachRunOfConsecutiveCodesInOneRequest) {
+    const std::string inverter = kBin + "/DataBase/DemoInverter.db";
+    Simulator sim({"--db", inverter, "--baud", "115200"});
+    ASSERT_FALSE(sim.path.empty());
+    const CliRun r = RunCli({"--db", inverter, "--port", sim.path, "--baud", "115200", "dump"});
+    const std::string log = sim.Finish();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 362);
+    // Thirteen groups of 16 to 40 consecutive codes, ten registers per request at most.
+    size_t requests = 0;
+    for (size_t at = log.find("rx "); at != std::string::npos; at = log.find("rx ", at + 1)) ++requests;
+    EXPECT_EQ(requests, 42u) << log;
+    EXPECT_NE(log.find("rx 01 03 00 00 00 0A "), std::string::npos) << "F00.00 to F00.09 in one request";
 }

@@ -101,3 +101,75 @@ TEST(ExChangeThread, RunningThreadDeliversAndStopsOnQuit) {
     context.StopLinks();
     EXPECT_FALSE(context.exchangeThread->IsRunning());
 }
+
+namespace {
+// A started exchange thread whose wait could only end by being woken: nothing it does can be put down
+// to its cycle running out.
+struct WaitingExchange : ManualExchange {
+    static constexpr std::chrono::hours kEndlessWait{1};
+    RecordingObserver link{ThreadObserver::kLinkName};
+    RecordingObserver layer{ThreadObserver::kServiceName};
+    WaitingExchange() {
+        exchange->Attach(&link);
+        exchange->Attach(&layer);
+        exchange->SetLongestWait(kEndlessWait);
+        exchange->Start();
+    }
+    ~WaitingExchange() {
+        exchange->Quit();
+        exchange->Stop();
+    }
+    bool Waiting() const {
+        return WaitFor([&] { return exchange->IsWaiting(); });
+    }
+};
+
+enum class Queue { Reply, Command, Request };
+struct WakeCase {
+    const char* name;
+    Queue queue;
+};
+class ExChangeThreadWake : public ::testing::TestWithParam<WakeCase> {};
+}  // namespace
+
+TEST_P(ExChangeThreadWake, RecordPutWhileWaitingIsMovedAtOnce) {
+    WaitingExchange m;
+    ASSERT_TRUE(m.Waiting());
+    const Queue queue = GetParam().queue;
+    RecordQueue& target = queue == Queue::Reply     ? *m.context.replyQueue
+                          : queue == Queue::Command ? *m.context.commandQueue
+                                                    : *m.context.requestQueue;
+    target.Put(Tagged(7));
+    RecordingObserver& receiver = queue == Queue::Reply ? m.layer : m.link;
+    ASSERT_TRUE(WaitFor([&] { return receiver.Inbox().HasData(); }));
+    EXPECT_EQ(receiver.TakeTags(), std::vector<uint32_t>{7});
+    EXPECT_NE(m.exchange->LastWakeReasons() & WakeEvent::kRecord, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryQueue, ExChangeThreadWake,
+                         ::testing::Values(WakeCase{"Reply", Queue::Reply},
+                                           WakeCase{"Command", Queue::Command},
+                                           WakeCase{"Request", Queue::Request}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExChangeThread, QuitEndsTheThreadWhileItWaits) {
+    WaitingExchange m;
+    ASSERT_TRUE(m.Waiting());
+    m.exchange->Quit();
+    EXPECT_EQ(m.exchange->Stop(), 0);
+    EXPECT_FALSE(m.exchange->IsRunning());
+    EXPECT_EQ(m.exchange->LastWakeReasons(), WakeEvent::kQuit);
+}
+
+TEST(ExChangeThread, RecordsQueuedTogetherAllPassWithoutWaitingInBetween) {
+    WaitingExchange m;
+    ASSERT_TRUE(m.Waiting());
+    for (uint32_t i = 0; i < 20; ++i) m.context.requestQueue->Put(Tagged(i));
+    std::vector<uint32_t> got;
+    ASSERT_TRUE(WaitFor([&] {
+        for (uint32_t t : m.link.TakeTags()) got.push_back(t);
+        return got.size() == 20;
+    }));
+    EXPECT_EQ(got.front(), 0u);
+    EXPECT_EQ(got.back(), 19u);
+}

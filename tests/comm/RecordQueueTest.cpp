@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+
 #include "comm/LinkState.h"
 #include "comm/RecordQueue.h"
 #include "protocol/MessageRecord.h"
@@ -94,29 +97,20 @@ TEST(MessageRecord, WriteOfValueKeepsLowByteFirst) {
     EXPECT_EQ(r.byteCount, 2);
 }
 
-TEST(MessageRecord, FailedExchangeNeverMatches) {
-    const MessageRecord read = MessageRecord::ReadRequest(1, 0x0102, 1);
-    const MessageRecord write = MessageRecord::WriteRequest(1, 0x0102, 5);
-    for (const MessageRecord& request : {read, write}) {
-        MessageRecord reply = request;
-        EXPECT_TRUE(ReplyMatches(reply, request));
-        reply.function = MessageRecord::kFunctionFailed;
-        EXPECT_FALSE(ReplyMatches(reply, request));
-    }
-}
-
-TEST(MessageRecord, MultiRegisterReadMatchesOnlyWithTheFullByteCount) {
-    const MessageRecord request = MessageRecord::ReadRequest(1, 0x0180, 10);
-    MessageRecord reply = request;
-    reply.byteCount = 20;
-    EXPECT_TRUE(ReplyMatches(reply, request));
-    reply.byteCount = 10;
-    EXPECT_FALSE(ReplyMatches(reply, request));
-}
-
 TEST(LinkState, StartsAtOneAndStoresValues) {
     LinkState state;
     EXPECT_EQ(state.Get(), 1);
     state.Set(8);
     EXPECT_EQ(state.Get(), 8);
+}
+
+TEST(RecordQueue, PutSignalsTheConsumerUntilItIsForgotten) {
+    RecordQueue queue(4);
+    auto consumer = std::make_shared<WakeEvent>();
+    queue.WakeOnPut(consumer);
+    queue.Put(Numbered(1));
+    EXPECT_EQ(consumer->Wait(std::chrono::hours(1)), WakeEvent::kRecord);
+    queue.WakeOnPut(nullptr);
+    queue.Put(Numbered(2));
+    EXPECT_EQ(consumer->Wait(std::chrono::microseconds(0)), WakeEvent::kTimedOut);
 }

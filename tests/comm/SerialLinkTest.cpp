@@ -8,6 +8,7 @@
 #include "comm/LinkErrorHook.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/SerialPortThread.h"
+#include "platform/SerialDriver.h"
 #include "tests/support/SimulatedLine.h"
 #include "tests/support/TestObservers.h"
 
@@ -238,4 +239,58 @@ TEST(ListSerialPorts, ListingTwiceNamesEachPortOnce) {
     EXPECT_EQ(first, second);
     EXPECT_EQ(std::count(first.begin(), first.end(), "COM10 (/dev/drivedesk-test-port)"), 1);
     EXPECT_EQ(std::count(first.begin(), first.end(), "stale entry"), 0);
+}
+
+namespace {
+// A serial link thread on the simulated line whose wait could only end by being woken, so every step it
+// takes shows an event, never a cycle running out.
+struct WaitingSerialLink {
+    explicit WaitingSerialLink(SimulatedLine& line) : line(line) {
+        EXPECT_EQ(QSX_OpenDevice(kPort, 115200, 'N', 8, 1), 1);
+        link.SetPort(kPort);
+        link.SetLongestWait(std::chrono::hours(1));
+        link.Start();
+    }
+    ~WaitingSerialLink() {
+        link.Finish();
+        QSX_CloseDevice(kPort);
+    }
+    void Deliver(const MessageRecord& request) {
+        MessageRecord copy = request;
+        ThreadMessage message{&copy, sizeof copy, ThreadMessage::kDeliver};
+        link.OnMessage(0, &message);
+    }
+    SimulatedLine& line;
+    RecordQueue replies{10};
+    SerialPortThread link{replies, nullptr};
+};
+}  // namespace
+
+TEST(SerialPortThread, RequestWakesTheIdleLinkAndTheAnswerBytesWakeItAgain) {
+    SimulatedLine line(kPort);
+    WaitingSerialLink w(line);
+    ASSERT_TRUE(WaitFor([&] { return w.link.IsWaiting(); }));
+    w.Deliver(MessageRecord::ReadRequest(1, 0x0120, 1));
+    MessageRecord reply{};
+    ASSERT_TRUE(WaitFor([&] { return w.replies.Get(reply); }));
+    EXPECT_EQ(reply.function, 3u);
+    EXPECT_EQ(reply.Value(0), 0x0120);
+    // The request was sent on its record's arrival and the reply posted when its bytes arrived.
+    EXPECT_EQ(w.line.Requests().size(), 1u);
+    EXPECT_NE(w.link.LastWakeReasons() & WakeEvent::kDescriptor, 0u);
+}
+
+TEST(SerialPortThread, QuitEndsTheLinkWhileItWaitsForAnAnswer) {
+    SimFaults silent;
+    silent.silent = true;
+    SimulatedLine line(kPort, silent);
+    WaitingSerialLink w(line);
+    w.Deliver(MessageRecord::ReadRequest(1, 0x0120, 1));
+    ASSERT_TRUE(WaitFor([&] { return w.line.Requests().size() == 1 && w.link.IsWaiting(); }));
+    ThreadMessage quit{nullptr, 0, ThreadMessage::kQuit};
+    w.link.OnMessage(0, &quit);
+    ASSERT_TRUE(WaitFor([&] { return w.link.HasExited(); }));
+    EXPECT_EQ(w.link.LastWakeReasons(), WakeEvent::kQuit);
+    EXPECT_EQ(w.link.Stop(), 0);
+    EXPECT_FALSE(w.replies.HasData());
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -33,7 +34,7 @@ protected:
     void Run() override {
         while (!quit) {
             ++cycles;
-            SleepCycle();
+            WaitCycle();
         }
     }
 };
@@ -47,7 +48,7 @@ public:
 
 protected:
     void Run() override {
-        while (!release) SleepCycle();
+        while (!release) WaitCycle();
         left = true;
     }
 };
@@ -130,4 +131,49 @@ TEST(ThreadReporter, DeliverWithAnotherLengthIsIgnoredByReceivers) {
     ThreadMessage wrongLength{&record, 32, ThreadMessage::kDeliver};
     link.OnMessage(0, &wrongLength);
     EXPECT_TRUE(link.TakeTags().empty());
+}
+
+namespace {
+// Ends on its own flag only; its wait cannot run out by itself.
+class WaitingWorker : public Thread {
+public:
+    WaitingWorker() { SetLongestWait(std::chrono::hours(1)); }
+    ~WaitingWorker() override {
+        quit = true;
+        Stop();
+    }
+    std::atomic<bool> quit{false};
+
+protected:
+    void Run() override {
+        while (!quit) WaitCycle();
+    }
+};
+}  // namespace
+
+TEST(Thread, StopWakesAWorkerInTheMiddleOfItsWait) {
+    WaitingWorker worker;
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return worker.IsWaiting(); }));
+    worker.quit = true;
+    EXPECT_EQ(worker.Stop(), 0);
+    EXPECT_EQ(worker.LastWakeReasons(), WakeEvent::kQuit);
+}
+
+TEST(WakeEvent, ReasonSignalledBeforeTheWaitEndsItAtOnceAndIsThenCleared) {
+    WakeEvent event;
+    event.Signal(WakeEvent::kRecord);
+    event.Signal(WakeEvent::kQuit);
+    EXPECT_EQ(event.Wait(std::chrono::hours(1)), WakeEvent::kRecord | WakeEvent::kQuit);
+    EXPECT_EQ(event.Wait(std::chrono::microseconds(0)), WakeEvent::kTimedOut);
+}
+
+TEST(WakeEvent, ReadableDescriptorEndsTheWait) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    WakeEvent event;
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    EXPECT_EQ(event.Wait(std::chrono::hours(1), fds[0]), WakeEvent::kDescriptor);
+    close(fds[0]);
+    close(fds[1]);
 }

@@ -17,9 +17,7 @@ public:
         : name(std::move(name)), inbox(capacity) {}
     const char* GetName() const override { return name.c_str(); }
     int OnMessage(uint32_t, ThreadMessage* message) override {
-        if (message->type == ThreadMessage::kDeliver && message->length == sizeof(MessageRecord)) {
-            inbox.Put(*static_cast<MessageRecord*>(message->record));
-        }
+        if (const MessageRecord* record = message->DeliveredRecord()) inbox.Put(*record);
         return 0;
     }
     std::vector<uint32_t> TakeTags() {

@@ -5,11 +5,12 @@
 #include <functional>
 #include <vector>
 
-#include "cli/ReplyCollector.h"
-#include "comm/CommContext.h"
+#include "comm/RecordQueue.h"
+#include "comm/ThreadReporter.h"
+#include "layers/ReplyCollector.h"
 
 // Reads and writes drive registers through the application's own road: the RequestQueue, the exchange
-// thread and the open link, waiting for the matching reply.
+// thread and the open link, waiting for the matching reply. Used from one thread at a time.
 class RegisterClient {
 public:
     enum class Outcome {
@@ -25,7 +26,17 @@ public:
         std::vector<uint16_t> values;  // read values, or the echoed written value
     };
 
-    explicit RegisterClient(CommContext& context);
+    // What the client must know of the open link to wait the right time.
+    struct LinkBehaviour {
+        int timeoutMs = 100;
+        int resendCount = 1;
+        // The serial link posts exactly one record per request, in request order (a no-answer record when
+        // the drive stays silent); the others post nothing on silence.
+        bool answersEveryRequest = true;
+    };
+
+    // Attaches to exchange as a service observer until destroyed; requests go on requestQueue.
+    RegisterClient(ThreadReporter& exchange, RecordQueue& requestQueue, LinkBehaviour link);
     ~RegisterClient();
     RegisterClient(const RegisterClient&) = delete;
     RegisterClient& operator=(const RegisterClient&) = delete;
@@ -38,6 +49,21 @@ public:
     std::vector<Result> ReadEach(uint32_t station, const std::vector<uint32_t>& addresses,
                                  const std::function<void(size_t done)>& progress);
 
+    // Consecutive registers read together: first and count (1 to MessageRecord::kMaxRegisters).
+    struct Block {
+        uint32_t first = 0;
+        int count = 1;
+    };
+    // Splits addresses into blocks of consecutive registers, in the order given, none longer than the
+    // longest read a reply carries.
+    static std::vector<Block> ConsecutiveBlocks(const std::vector<uint32_t>& addresses);
+    // Reads every block in one request and returns one result per register, in block order. A block the
+    // drive refuses with an exception is read again register by register, so that one register the
+    // drive does not know never hides its neighbours. Only the serial link reads several registers in
+    // one request; the other links read each register alone.
+    std::vector<Result> ReadBlocks(uint32_t station, const std::vector<Block>& blocks,
+                                   const std::function<void(size_t done)>& progress);
+
 private:
     static constexpr size_t kBatch = 100;
 
@@ -49,6 +75,8 @@ private:
     static bool Classify(const MessageRecord& reply, const MessageRecord& request, Result& result);
     int WaitLimitMs() const;
 
-    CommContext& context;
+    ThreadReporter& exchange;
+    RecordQueue& requestQueue;
+    const LinkBehaviour link;
     ReplyCollector collector;
 };

@@ -1,0 +1,179 @@
+// Dumps every function code of the demo inverter over the serial link against the simulated drive
+// (8N1, 2 ms turnaround) at four baud rates, one request per code and in blocks of consecutive codes,
+// and reads the same registers in the same way with a libmodbus client in the same run. Prints each
+// time against the wire's floor and against libmodbus, and the CPU time per exchange of both (the
+// simulated drive's own thread is not counted).
+#include <modbus.h>
+#include <pthread.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "layers/RegisterClient.h"
+#include "cli/StationDatabase.h"
+#include "comm/CommContext.h"
+#include "comm/RZM_485NetCard.h"
+#include "platform/PseudoTerminal.h"
+#include "platform/SerialPortMap.h"
+#include "sim/RegisterMapFactory.h"
+#include "sim/SerialServer.h"
+#include "sim/SimulatedDrive.h"
+
+namespace {
+constexpr int kPort = 8;
+constexpr int kStation = 1;
+constexpr int kTurnaroundMs = 2;
+
+double CpuSeconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The simulated drive on a pseudo-terminal, served on its own thread whose CPU time is kept apart.
+class DriveOnLine {
+public:
+    DriveOnLine(const std::string& database, int baud) {
+        std::string error;
+        auto registers = MakeRegisterMap(database, error);
+        if (!registers) {
+            std::fprintf(stderr, "dump_bench: %s\n", error.c_str());
+            std::exit(1);
+        }
+        drive = std::make_unique<SimulatedDrive>(std::set<int>{kStation}, std::move(registers));
+        SerialServer::Options options;
+        options.line.baudRate = baud;
+        options.turnaroundMs = kTurnaroundMs;
+        server = std::make_unique<SerialServer>(pty.MasterFd(), *drive, options);
+        serving = std::thread([this] { server->Serve(); });
+        pthread_getcpuclockid(serving.native_handle(), &servingClock);
+    }
+    ~DriveOnLine() {
+        server->Stop();
+        serving.join();
+    }
+    const std::string& Path() const { return pty.SlavePath(); }
+    double ServingCpu() const { return CpuSeconds(servingClock); }
+
+private:
+    PseudoTerminal pty;
+    std::unique_ptr<SimulatedDrive> drive;
+    std::unique_ptr<SerialServer> server;
+    std::thread serving;
+    clockid_t servingClock{};
+};
+
+struct Run {
+    double seconds = 0;
+    double cpuSeconds = 0;  // this process less the simulated drive's thread
+    size_t failed = 0;
+};
+
+Run Measure(const DriveOnLine& line, const std::function<size_t()>& body) {
+    const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - line.ServingCpu();
+    const auto start = std::chrono::steady_clock::now();
+    Run run;
+    run.failed = body();
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpuSeconds = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - line.ServingCpu() - cpu0;
+    return run;
+}
+
+// Ours: the whole road the command-line tool takes, link opened and closed inside the measurement.
+Run MeasureOurs(const DriveOnLine& line, int baud, const StationDatabase& database, bool single) {
+    SerialPortMap::Instance().SetPortPath(kPort, line.Path());
+    return Measure(line, [&] {
+        CommContext context;
+        context.StartExchange();
+        context.serialCard->SetPort(kPort);
+        context.serialCard->SetBaudRate(baud);
+        if (!context.serialCard->Open()) return database.DumpAddresses().size();
+        RegisterClient client(*context.exchangeThread, *context.requestQueue,
+                              {context.communicationTimeout, context.resendCount, true});
+        const auto none = [](size_t) {};
+        const auto results = single ? client.ReadEach(kStation, database.DumpAddresses(), none)
+                                    : client.ReadBlocks(kStation, database.DumpBlocks(), none);
+        size_t failed = 0;
+        for (const auto& r : results) failed += r.outcome != RegisterClient::Outcome::Answered;
+        return failed;
+    });
+}
+
+Run MeasureLibmodbus(const DriveOnLine& line, int baud, const StationDatabase& database, bool single) {
+    return Measure(line, [&] {
+        modbus_t* ctx = modbus_new_rtu(line.Path().c_str(), baud, 'N', 8, 1);
+        modbus_set_slave(ctx, kStation);
+        size_t failed = 0;
+        if (modbus_connect(ctx) != 0) {
+            failed = database.DumpAddresses().size();
+        } else {
+            uint16_t values[MessageRecord::kMaxRegisters];
+            if (single) {
+                for (uint32_t address : database.DumpAddresses())
+                    failed += modbus_read_registers(ctx, static_cast<int>(address), 1, values) != 1;
+            } else {
+                for (const auto& block : database.DumpBlocks()) {
+                    if (modbus_read_registers(ctx, static_cast<int>(block.first), block.count, values) !=
+                        block.count)
+                        failed += static_cast<size_t>(block.count);
+                }
+            }
+            modbus_close(ctx);
+        }
+        modbus_free(ctx);
+        return failed;
+    });
+}
+
+// Request, answer and two 3.5-character silences on the wire, plus the drive's turnaround, per request.
+double FloorSeconds(int baud, const StationDatabase& database, bool single) {
+    const double characterMs = 1000.0 * 10 / baud;  // 8N1
+    double ms = 0;
+    const auto exchange = [&](int registers) {
+        ms += (8 + 5 + 2 * registers + 7) * characterMs + kTurnaroundMs;
+    };
+    if (single) {
+        for (size_t i = 0; i < database.DumpAddresses().size(); ++i) exchange(1);
+    } else {
+        for (const auto& block : database.DumpBlocks()) exchange(block.count);
+    }
+    return ms / 1000.0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string databasePath =
+        argc > 1 ? argv[1] : std::string(DRIVEDESK_BIN_DIR) + "/DataBase/DemoInverter.db";
+    StationDatabase database;
+    std::string error;
+    if (!database.Load(databasePath, error)) {
+        std::fprintf(stderr, "dump_bench: cannot use %s: %s\n", databasePath.c_str(), error.c_str());
+        return 1;
+    }
+    std::printf("%zu codes, %zu blocks\n", database.DumpAddresses().size(), database.DumpBlocks().size());
+    std::printf("%-7s %-6s %8s %8s %9s %8s %8s %11s %11s %7s\n", "baud", "mode", "ours s", "floor s",
+                "ours/floor", "libmb s", "ours/lmb", "cpu/xchg us", "lmb cpu us", "cpu x");
+    for (int baud : {9600, 19200, 38400, 115200}) {
+        DriveOnLine line(databasePath, baud);
+        for (bool single : {true, false}) {
+            const Run ours = MeasureOurs(line, baud, database, single);
+            const Run theirs = MeasureLibmodbus(line, baud, database, single);
+            const double exchanges =
+                static_cast<double>(single ? database.DumpAddresses().size() : database.DumpBlocks().size());
+            const double floor = FloorSeconds(baud, database, single);
+            std::printf("%-7d %-6s %8.3f %8.3f %9.3f %8.3f %8.3f %11.1f %11.1f %7.2f", baud,
+                        single ? "single" : "block", ours.seconds, floor, ours.seconds / floor,
+                        theirs.seconds, ours.seconds / theirs.seconds, 1e6 * ours.cpuSeconds / exchanges,
+                        1e6 * theirs.cpuSeconds / exchanges, ours.cpuSeconds / theirs.cpuSeconds);
+            if (ours.failed != 0 || theirs.failed != 0)
+                std::printf("  failed %zu / %zu", ours.failed, theirs.failed);
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}

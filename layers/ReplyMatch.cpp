@@ -1,0 +1,13 @@
+#include "layers/ReplyMatch.h"
+
+ReplyMatch MatchReply(const MessageRecord& reply, const MessageRecord& request) {
+    const bool sameRegister = reply.station == request.station && reply.addressHigh == request.addressHigh &&
+                              reply.addressLow == request.addressLow;
+    if (reply.IsFailure())
+        return sameRegister && reply.IsRefusal() ? ReplyMatch::Refusal : ReplyMatch::NoAnswer;
+    if (!sameRegister) return ReplyMatch::Unrelated;
+    if (reply.function == FunctionCode::ExceptionOf(request.function)) return ReplyMatch::Exception;
+    // Only the full answer is a value: a read of exactly the registers asked, a write echo of the value
+    // written.
+    return ReplyAnswers(reply, request) ? ReplyMatch::Answer : ReplyMatch::Unrelated;
+}
