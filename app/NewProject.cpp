@@ -1,5 +1,6 @@
 #include "app/NewProject.h"
 
+#include <QStringList>
 #include <algorithm>
 
 #include "devicedata/DeviceCatalogue.h"
@@ -77,36 +78,39 @@ void NewProject::OnCreate() {
 }
 
 void NewProject::FillDemonstrationTree() {
-    if (deviceTree == nullptr || deviceTree->Root()->children.size() > 0) return;
+    if (deviceTree == nullptr || !deviceTree->Root()->children.empty()) return;
     struct Leaf {
-        const char* folder;
+        int folder;
         const char* id;
         const char* logo;
         const char* name;
         const char* description;
     };
+    static constexpr const char* kFolderIds[] = {"Inverters", "Servos"};
     static constexpr Leaf kLeaves[] = {
-        {"Inverters", "DD300", "Inverter.png", "DD300 Inverter", "COM, CANBUS"},
-        {"Inverters", "DD300U", "Inverter.png", "DD300U Inverter", "USB"},
-        {"Servo drives", "DS200", "Servo.png", "DS200 Servo", "COM"},
-        {"Servo drives", "DS200C", "Servo.png", "DS200C Servo", "CANBUS"},
+        {0, "DD300", "Inverter.png", "DD300 Inverter", "COM, CANBUS"},
+        {0, "DD300U", "Inverter.png", "DD300U Inverter", "USB"},
+        {1, "DS200", "Servo.png", "DS200 Servo", "COM"},
+        {1, "DS200C", "Servo.png", "DS200C Servo", "CANBUS"},
     };
-    CDeviceTreeUI::Node* folder = nullptr;
+    // The skin names the folders in its language ("Inverters|Servo drives" as the tree's user data).
+    const QStringList captions = deviceTree->GetUserData().split(QLatin1Char('|'));
+    CDeviceTreeUI::Node* folders[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        CDeviceTreeUI::NodeInfo info;
+        info.folder = true;
+        info.id = QString::fromLatin1(kFolderIds[i]);
+        info.nickname = i < captions.size() && !captions[i].isEmpty() ? captions[i] : info.id;
+        folders[i] = deviceTree->AddNode(info);
+        if (folders[i] == nullptr) return;
+    }
     for (const Leaf& leaf : kLeaves) {
-        if (folder == nullptr || folder->text != QLatin1String(leaf.folder)) {
-            CDeviceTreeUI::NodeInfo info;
-            info.folder = true;
-            info.id = QString::fromLatin1(leaf.folder);
-            info.nickname = QString::fromLatin1(leaf.folder);
-            folder = deviceTree->AddNode(info);
-            if (folder == nullptr) return;
-        }
         CDeviceTreeUI::NodeInfo info;
         info.id = QString::fromLatin1(leaf.id);
         info.logo = QString::fromLatin1(leaf.logo);
         info.nickname = QString::fromLatin1(leaf.name);
         info.description = QString::fromLatin1(leaf.description);
-        deviceTree->AddNode(info, folder);
+        deviceTree->AddNode(info, folders[leaf.folder]);
     }
 }
 
