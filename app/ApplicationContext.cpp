@@ -20,6 +20,7 @@ ApplicationContext::~ApplicationContext() {
 
 void ApplicationContext::SelectStation(int32_t address) {
     selectedStation = address;
+    selectedStationForWorkers = address;
     if (StationEntry* entry = stationList.Find(address)) selectedStationEntry = entry;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,8 @@
 #include "devicedata/LanguageTable.h"
 #include "devicedata/StationList.h"
 #include "files/ParametersFile.h"
+#include "layers/MonitorGroups.h"
+#include "layers/SamplingContext.h"
 #include "layers/StationPresence.h"
 
 class MainFrameWnd;
@@ -43,6 +46,15 @@ public:
 
     // Which station icons heard from their drive; outlives the layers that mark it.
     StationPresence stationPresence;
+
+    // The monitor page as the monitor layer sees it: its groups (changed and walked under monitorLock),
+    // whether the page is shown, and the selected station as the workers read it (SelectStation keeps
+    // it equal to selectedStation).
+    MonitorGroups monitorGroups{monitorLock};
+    std::atomic<bool> monitorPageShown{false};
+    std::atomic<int32_t> selectedStationForWorkers{0};
+    // The settings, progress and samples of the sampling run.
+    SamplingContext samplingContext;
 
     // Service layers, created by the main window once they exist.
     std::unique_ptr<Thread> monitorLayer;

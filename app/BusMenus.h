@@ -7,10 +7,12 @@
 class MainFrameWnd;
 class StationIcon;
 
-// The menu of a station icon. Its fourth item asks the main window to remove the icon's station
-// (message 1027 with the icon); the parameter and monitor items belong to those areas.
+// The menu of a station icon. Its first item loads the selected station into the parameter area; its
+// fourth asks the main window to remove the icon's station (message 1027 with the icon); the monitor
+// items belong to that area.
 class DeviceMenu : public ui::MenuWnd {
 public:
+    static constexpr int kLoadStationParameters = 3;
     static constexpr int kRemoveDevice = 6;
 
     DeviceMenu(MainFrameWnd* mainWindow, StationIcon* icon) : mainWindow(mainWindow), icon(icon) {}

@@ -179,9 +179,7 @@ void ParameterCommands::RunGroupOperation(bool all, bool write) {
             if (all) row.SetTicked(true);
             if (!row.IsTicked()) return;
             ++taking;
-            for (int child : {ListOption::kCheckBox, ListOption::kReadButton, ListOption::kWriteButton}) {
-                if (ui::Control* control = row.Child(child)) control->SetEnabled(false);
-            }
+            row.SetRowControlsEnabled(false);
         });
         if (all) taking = list->GetCount();
     }
@@ -213,8 +211,7 @@ void ParameterCommands::OpenCopyDialog() {
         // The tree's nodes follow the rows' values, so a copy made later still sees them.
         parameter_area::ForEachRow(*list, [&](ListOption& row, int) {
             const std::string code = row.FunctionCode().toStdString();
-            auto* combo = dynamic_cast<ui::ComboBox*>(row.ValueCell());
-            const int32_t value = combo ? combo->GetCurSel() : row.GetRegister();
+            const int32_t value = row.CurrentValue();
             for (ui::TreeNode* group : tree->GetRootNodes()) {
                 if (code.rfind(group->GetText().toStdString(), 0) != 0) continue;
                 for (int i = 0; i < group->GetCountChild(); ++i) {

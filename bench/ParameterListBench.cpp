@@ -123,10 +123,16 @@ void Measure(int count) {
     const double paintedMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const double added = ResidentMiB() - before;
+    // Rows create their children when they come into view: the count shows the first paint had them.
+    int withChildren = 0;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        if (auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i)); row && row->HasChildren())
+            ++withChildren;
+    }
     std::printf(
         "%5d function codes: rows built %.0f ms, first paint %.0f ms (processor time %.0f ms), memory added "
-        "%.1f MiB\n",
-        count, builtMs, paintedMs, cpuMs, added);
+        "%.1f MiB, rows with their children at first paint %d\n",
+        count, builtMs, paintedMs, cpuMs, added, withChildren);
     list->RemoveAll();
 }
 

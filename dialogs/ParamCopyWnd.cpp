@@ -39,8 +39,7 @@ void ParamCopyWnd::OnSkinBuilt() {
     parameter_area::ForEachRow(*source, [&](ListOption& row, int) {
         if (!row.IsTicked()) return;
         auto* item = new ui::ListLabelElement;
-        item->SetText(row.Child(ListOption::kCodeLabel)->GetText() + QStringLiteral("  ") +
-                      row.Child(ListOption::kNameLabel)->GetText());
+        item->SetText(row.FunctionCode() + QStringLiteral("  ") + row.Name());
         item->SetRegisterAddr(row.GetRegisterAddr());
         item->SetRegister(row.GetRegister());
         item->SetFixedHeight(24);

@@ -36,9 +36,7 @@ void EndOperation(ui::PaintManager& manager) {
     if (ui::List* list = FindList(manager)) {
         ForEachRow(*list, [](ListOption& row, int) {
             row.SetTicked(false);
-            for (int child : {ListOption::kCheckBox, ListOption::kReadButton, ListOption::kWriteButton}) {
-                if (ui::Control* control = row.Child(child)) control->SetEnabled(true);
-            }
+            row.SetRowControlsEnabled(true);
         });
     }
     if (auto* selectAll = dynamic_cast<ui::CheckBox*>(manager.FindControl(QString::fromLatin1(kSelectAll)))) {

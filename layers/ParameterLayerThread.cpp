@@ -76,12 +76,7 @@ void ApplyReplyToRow(ui::PaintManager& manager, const MessageRecord& reply) {
         default:
             return;
     }
-    ui::Control* cell = row->ValueCell();
-    if (cell != nullptr && cell->GetClass() == QLatin1String("ComboBoxUI")) {
-        ShowRawValue(cell, *row, value);
-    } else {
-        FormatRawValue(cell, row);
-    }
+    row->ShowAnswer(value);
 }
 
 }  // namespace
@@ -201,7 +196,7 @@ bool ParameterLayerThread::QueueRowRequest(ListOption& row, uint32_t station, bo
     const uint32_t address = row.GetRegisterAddr();
     MessageRecord request;
     if (write) {
-        const WriteValue value = ValueOfCell(row.ValueCell(), row);
+        const WriteValue value = row.ValueToWrite();
         if (!value.ok) {
             // Sending such a text would write 0 to the drive: the row fails without a request.
             row.SetBkColor(ListOption::kRefusedColor);

@@ -1,5 +1,7 @@
 #include "views/ListOption.h"
 
+#include <vector>
+
 #include "devicedata/DeviceData.h"
 #include "devicedata/LanguageTable.h"
 #include "devicedata/TextConversion.h"
@@ -23,40 +25,40 @@ QString DisplayText(const std::string& databaseText) {
     return QString::fromStdString(Utf8ToAnsi(databaseText));
 }
 
-ui::Label* MakeLabel(const std::string& text, int height) {
+ui::Label* MakeLabel(const QString& text, int height) {
     auto* label = new ui::Label;
-    label->SetText(DisplayText(text));
+    label->SetText(text);
     label->SetFixedHeight(height);
     return label;
 }
 
-ui::Button* MakeRowButton(const LanguageTable& texts, int textId) {
+ui::Button* MakeRowButton(const QString& caption) {
     auto* button = new ui::Button;
     button->SetFixedHeight(kButtonHeight);
     button->SetFixedWidth(kButtonWidth);
-    button->SetText(QString::fromStdString(texts.Text(textId)));
+    button->SetText(caption);
     button->SetNormalImage(QStringLiteral("file='button_nor.bmp' fade='200'"));
     button->SetHotImage(QStringLiteral("file='button_over.bmp' fade='200'"));
     button->SetPushedImage(QStringLiteral("file='button_down.bmp' fade='200'"));
     return button;
 }
 
-}  // namespace
-
-QString ValueCellName(const QString& listName, int32_t station, const QString& functionCode) {
-    return QStringLiteral("%1/%2/%3").arg(listName).arg(station).arg(functionCode);
+std::vector<QString> EntryTexts(const DeviceData& device, uint32_t registerAddress) {
+    std::vector<QString> texts;
+    for (const SelectListRecord* entry : device.SelectTexts(static_cast<int32_t>(registerAddress))) {
+        texts.push_back(DisplayText(entry->text));
+    }
+    return texts;
 }
 
-ui::Control* CreateValueCell(const DeviceData& device, uint32_t registerAddress) {
-    const auto entries = device.SelectTexts(static_cast<int32_t>(registerAddress));
+ui::Control* CreateValueCellWith(const std::vector<QString>& entries) {
     ui::Control* cell = nullptr;
     if (entries.empty()) {
         cell = new ui::Edit;
     } else {
         auto* combo = new ui::ComboBox;
-        for (const SelectListRecord* entry : entries) {
+        for (const QString& text : entries) {
             auto* item = new ui::ListLabelElement;
-            const QString text = DisplayText(entry->text);
             item->SetText(text);
             item->SetToolTip(text);
             item->SetFixedHeight(kCellHeight);
@@ -72,48 +74,173 @@ ui::Control* CreateValueCell(const DeviceData& device, uint32_t registerAddress)
     return cell;
 }
 
+}  // namespace
+
+// What the children will show, and the state they take over when they are created.
+struct ListOption::PendingRow {
+    QString code;
+    QString name;
+    QString cellName;
+    std::vector<QString> entries;  // none: the value cell is an edit box
+    QString buttonCaptions[3];
+    QString limitTexts[4];  // minimum, maximum, default, note
+    bool ticked = false;
+    bool controlsEnabled = true;
+    QString editText;    // empty until the first answer
+    int comboEntry = 0;  // a combo box with entries starts on the first
+};
+
+QString ValueCellName(const QString& listName, int32_t station, const QString& functionCode) {
+    return QStringLiteral("%1/%2/%3").arg(listName).arg(station).arg(functionCode);
+}
+
+ui::Control* CreateValueCell(const DeviceData& device, uint32_t registerAddress) {
+    return CreateValueCellWith(EntryTexts(device, registerAddress));
+}
+
+ListOption::ListOption() = default;
+ListOption::~ListOption() = default;
+
 void ListOption::BuildRow(const DeviceData& device, const ParameterRecord& record,
                           const LanguageTable& texts) {
+    auto row = std::make_unique<PendingRow>();
+    row->code = DisplayText(record.functionCode);
+    row->name = DisplayText(record.name);
+    row->cellName = ValueCellName(QStringLiteral("ParameterList"), device.station, row->code);
+    row->entries = EntryTexts(device, GetRegisterAddr());
+    for (int i = 0; i < 3; ++i) row->buttonCaptions[i] = QString::fromStdString(texts.Text(i + 1));
+    const std::string* limits[] = {&record.minimumText, &record.maximumText, &record.defaultText,
+                                   &record.extraText};
+    for (int i = 0; i < 4; ++i) row->limitTexts[i] = DisplayText(*limits[i]);
+    pending = std::move(row);
+    SetFormatCode(record.formatCode);
+    SetMaximumRaw(record.maximum);
+    SetMinimumRaw(record.minimum);
+    // A row that is already placed in view gets its children with the next layout.
+    ScheduleLayout();
+}
+
+void ListOption::CreateChildren() {
+    // Taken first, so that the calls below see a row without pending children.
+    const std::unique_ptr<PendingRow> row = std::move(pending);
+    if (row == nullptr) return;
     auto* check = new ui::CheckBox;
     check->SetTag(1);
     check->SetFixedHeight(16);
     check->SetFixedWidth(16);
     check->SetSelectedImage(QStringLiteral("file='checked.png' dest='0,2,16,18'"));
     check->SetNormalImage(QStringLiteral("file='unchecked.png' dest='0,2,16,18'"));
+    check->SetCheck(row->ticked, false);
     Add(check);
-    Add(MakeLabel(record.functionCode, 30));
-    Add(MakeLabel(record.name, 24));
+    Add(MakeLabel(row->code, 30));
+    Add(MakeLabel(row->name, 24));
 
-    ui::Control* cell = CreateValueCell(device, GetRegisterAddr());
+    ui::Control* cell = CreateValueCellWith(row->entries);
     Add(cell);
-    const QString cellName =
-        ValueCellName(QStringLiteral("ParameterList"), device.station, DisplayText(record.functionCode));
-    NameValueCell(cell, cellName);
-
-    for (int textId = 1; textId <= 3; ++textId) Add(MakeRowButton(texts, textId));
-    for (const std::string* text :
-         {&record.minimumText, &record.maximumText, &record.defaultText, &record.extraText}) {
-        Add(MakeLabel(*text, 30));
+    NameValueCell(cell, row->cellName);
+    if (auto* combo = dynamic_cast<ui::ComboBox*>(cell)) {
+        combo->SelectItem(row->comboEntry, false);
+    } else if (!row->editText.isEmpty()) {
+        cell->SetText(row->editText);
     }
-    SetFormatCode(record.formatCode);
-    SetMaximumRaw(record.maximum);
-    SetMinimumRaw(record.minimum);
+
+    for (const QString& caption : row->buttonCaptions) Add(MakeRowButton(caption));
+    for (const QString& text : row->limitTexts) Add(MakeLabel(text, 30));
+    if (!row->controlsEnabled) SetRowControlsEnabled(false);
+}
+
+int ListOption::GetCount() const {
+    // The children are created on first use; to the caller they have always been there.
+    if (pending) const_cast<ListOption*>(this)->CreateChildren();
+    return ui::ListContainerElement::GetCount();
+}
+
+ui::Control* ListOption::GetItemAt(int index) const {
+    if (pending) const_cast<ListOption*>(this)->CreateChildren();
+    return ui::ListContainerElement::GetItemAt(index);
+}
+
+ui::Control* ListOption::FindControl(const QString& controlName) {
+    if (pending && controlName == pending->cellName) CreateChildren();
+    return ui::ListContainerElement::FindControl(controlName);
 }
 
 bool ListOption::IsTicked() const {
+    if (pending) return pending->ticked;
     auto* check = dynamic_cast<ui::CheckBox*>(GetItemAt(kCheckBox));
     return check != nullptr && check->GetCheck();
 }
 
 void ListOption::SetTicked(bool value) {
+    if (pending) {
+        pending->ticked = value;
+        return;
+    }
     if (auto* check = dynamic_cast<ui::CheckBox*>(GetItemAt(kCheckBox))) check->SetCheck(value, false);
 }
 
 QString ListOption::FunctionCode() const {
+    if (pending) return pending->code;
     ui::Control* label = GetItemAt(kCodeLabel);
     return label ? label->GetText() : QString();
 }
 
+QString ListOption::Name() const {
+    if (pending) return pending->name;
+    ui::Control* label = GetItemAt(kNameLabel);
+    return label ? label->GetText() : QString();
+}
+
+void ListOption::SetRowControlsEnabled(bool enabled) {
+    if (pending) {
+        pending->controlsEnabled = enabled;
+        return;
+    }
+    for (int child : {kCheckBox, kReadButton, kWriteButton}) {
+        if (ui::Control* control = GetItemAt(child)) control->SetEnabled(enabled);
+    }
+}
+
+void ListOption::ShowAnswer(int32_t raw) {
+    if (pending == nullptr) {
+        ui::Control* cell = ValueCell();
+        if (cell != nullptr && cell->GetClass() == QLatin1String("ComboBoxUI")) {
+            ShowRawValue(cell, *this, raw);
+        } else {
+            FormatRawValue(cell, this);
+        }
+        return;
+    }
+    if (!pending->entries.empty()) {
+        if (raw >= 0 && raw < static_cast<int32_t>(pending->entries.size())) pending->comboEntry = raw;
+        return;
+    }
+    if (GetFormatCode().empty()) return;
+    const auto shown = ::FormatRawValue(GetFormatCode(), GetRegister(), GetMinimumRaw(), GetMaximumRaw());
+    if (shown) pending->editText = QString::fromStdString(*shown);
+}
+
+WriteValue ListOption::ValueToWrite() const {
+    if (pending == nullptr) return ValueOfCell(ValueCell(), *this);
+    if (!pending->entries.empty()) return {true, pending->comboEntry, {}};
+    return ValueForWrite(GetFormatCode(), pending->editText.toStdString());
+}
+
+int32_t ListOption::CurrentValue() const {
+    if (pending) return pending->entries.empty() ? GetRegister() : pending->comboEntry;
+    auto* combo = dynamic_cast<ui::ComboBox*>(ValueCell());
+    return combo ? combo->GetCurSel() : GetRegister();
+}
+
+bool ListOption::IsInVisibleArea() const {
+    const QWidget* holder = parentWidget();
+    return holder != nullptr && geometry().intersects(holder->rect());
+}
+
 void ListOption::LayoutChildren() {
+    if (pending) {
+        if (!IsInVisibleArea()) return;
+        CreateChildren();
+    }
     if (!LayoutParameterRowCells(*this)) ui::ListContainerElement::LayoutChildren();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "ui/ListContainerElement.h"
 #include "views/ValueCell.h"
 
@@ -10,6 +12,13 @@ struct ParameterRecord;
 // One function code in the parameter list: eleven children addressed by index (check box, code, name,
 // value cell, read, write and detail buttons, minimum, maximum, default, note). RegisterAddr holds the
 // register address, Register the last raw value the view knows.
+//
+// A station has thousands of function codes, and eleven widgets per row make loading slow. So BuildRow
+// only records what the children will show; the children are created the first time the row is laid
+// out inside its list's visible area or anyone asks for them (GetCount, GetItemAt, Child, ValueCell,
+// FindControl by the value cell's name). To callers the children have always been there. The row
+// operations below (tick, enable, show an answer, value to write) work on the recorded state while the
+// children do not exist yet, so walking every row never creates them.
 class ListOption : public ui::ListContainerElement, public ValueRowFields {
 public:
     enum Child {
@@ -31,21 +40,50 @@ public:
     // Rows whose request went unanswered when the operation ended.
     static constexpr quint32 kUnansweredColor = 0xFFFFB000;
 
+    ListOption();
+    ~ListOption() override;
+
     QString GetClass() const override { return QStringLiteral("ListOptionUI"); }
 
-    // Creates the eleven children from the station's device data and the function code. RegisterAddr
+    // Prepares the eleven children from the station's device data and the function code. RegisterAddr
     // must already hold the register address (a combo box is chosen when the device has select-list
     // entries for it). The value cell's accessible description is "ParameterList/<station>/<code>".
+    // Keeps copies of what it needs: device and record may go away before the children are created.
     void BuildRow(const DeviceData& device, const ParameterRecord& record, const LanguageTable& texts);
+
+    int GetCount() const override;
+    ui::Control* GetItemAt(int index) const override;
+    ui::Control* FindControl(const QString& controlName) override;
+    // Whether the children exist yet.
+    bool HasChildren() const { return pending == nullptr; }
 
     ui::Control* Child(int index) const { return GetItemAt(index); }
     ui::Control* ValueCell() const { return GetItemAt(kValueCell); }
     bool IsTicked() const;
     void SetTicked(bool value);
     QString FunctionCode() const;
+    QString Name() const;
+    // Enables or disables the check box and the read and write buttons, as an operation does.
+    void SetRowControlsEnabled(bool enabled);
+    // Shows a drive's answer: a combo box selects entry raw when raw is below its entry count (else the
+    // selection stays); an edit box shows the row's Register in the row's format.
+    void ShowAnswer(int32_t raw);
+    // What a write of this row would carry (see ValueOfCell).
+    WriteValue ValueToWrite() const;
+    // The value the row stands for: the selected entry of a combo box, else Register.
+    int32_t CurrentValue() const;
 
 protected:
     void LayoutChildren() override;
+
+private:
+    struct PendingRow;
+
+    bool IsInVisibleArea() const;
+    // Creates the recorded children and hands them the state recorded meanwhile.
+    void CreateChildren();
+
+    std::unique_ptr<PendingRow> pending;
 };
 
 // The name that makes a value cell findable: "<list>/<station>/<function code>".

@@ -100,7 +100,7 @@ void NetBus::SetManager(ui::PaintManager* paintManager, ui::Control* parent) {
     if (cardNode != nullptr || paintManager == nullptr) return;
     // The card node comes from its own skin once the view belongs to a window.
     ui::DialogBuilder builder;
-    ui::Control* card = builder.Create(QStringLiteral("485NetCard.xml"), {}, this, paintManager);
+    ui::Control* card = builder.Create(CardSkin(), {}, this, paintManager);
     if (card == nullptr) card = new NetCardNode;
     card->SetFixedHeight(95);
     card->SetFixedWidth(130);
@@ -254,6 +254,18 @@ void NetBus::ShowPhase() {
     }
 }
 
+bool NetBus::TakesRowWidth(const ui::Control* child) const {
+    return IsStationIcon(child);
+}
+
+void NetBus::HighlightStation(int32_t stationAddress) {
+    for (int i = kFirstStation; i < GetCount(); ++i) {
+        auto* icon = dynamic_cast<StationIcon*>(GetItemAt(i));
+        if (icon != nullptr)
+            icon->SetBkColor(icon->GetStationAddress() == stationAddress ? kFocusedColor : kUnfocusedColor);
+    }
+}
+
 void NetBus::OnIconFocus(StationIcon* focused) {
     if (!IsInverter(focused)) return;
     for (int i = kFirstStation; i < GetCount(); ++i) {
@@ -321,7 +333,7 @@ int NetBus::LayOut(int scrollOffset) {
         bool hasIcon = false;
         for (; end < GetCount(); ++end) {
             ui::Control* child = GetItemAt(end);
-            if (!IsStationIcon(child)) continue;
+            if (!TakesRowWidth(child)) continue;
             const int width = OuterWidth(child);
             // A row always takes at least one icon, even one wider than the row.
             if (hasIcon && remaining - width < 0) break;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "protocol/MessageRecord.h"
 #include "comm/RecordQueue.h"
+#include "protocol/MessageRecord.h"
 #include "ui/Container.h"
 #include "ui/DialogBuilder.h"
 #include "views/NetWire.h"
@@ -81,6 +81,9 @@ public:
     ui::Control* PcIcon() const { return pcIcon; }
     ui::Control* CardNode() const { return cardNode; }
 
+    // Gives every station icon of the address the focused colour and the others the unfocused one.
+    void HighlightStation(int32_t stationAddress);
+
     void LineUp() { ScrollBy(-LineStep()); }
     void LineDown() { ScrollBy(LineStep()); }
     void PageUp() { ScrollBy(-PageStep()); }
@@ -89,6 +92,10 @@ public:
     void EndDown() { SetScrollPos(QSize(0, GetScrollRange().height())); }
 
 protected:
+    // The children laid out in the rows under the bus wires (station icons here).
+    virtual bool TakesRowWidth(const ui::Control* child) const;
+    // The skin of the communication card drawn beside the PC.
+    virtual QString CardSkin() const { return QStringLiteral("485NetCard.xml"); }
     void LayoutChildren() override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "AppTestSupport.h"
+#include "app/BusMenus.h"
 #include "app/ParameterCommands.h"
 #include "comm/ExChangeThread.h"
 #include "devicedata/DataBaseFolder.h"
@@ -19,6 +20,7 @@
 #include "ui/TreeNode.h"
 #include "ui/TreeView.h"
 #include "views/ListOption.h"
+#include "views/StationIcon.h"
 
 namespace {
 
@@ -89,6 +91,25 @@ TEST_F(ParameterArea, LoadingAStationListsEveryFunctionCodeAndItsGroups) {
     auto* tree = dynamic_cast<ui::TreeView*>(Find("ParamsettingTree"));
     EXPECT_EQ(tree->GetRootNodes().size(), device.groups.Count());
     EXPECT_EQ(Row(0)->ValueCell()->GetName(), "ParameterList/1/F00.00");
+}
+
+TEST_F(ParameterArea, DeviceMenuLoadsTheSelectedStationAndClearsSelectAll) {
+    dynamic_cast<ui::CheckBox*>(Find("SelectAllParameter"))->SetCheck(true, false);
+    context.SelectStation(2);
+    DeviceMenu menu(window, nullptr);
+    menu.Receive(DeviceMenu::kLoadStationParameters);
+
+    EXPECT_EQ(list->GetRegisterAddr(), 2u);
+    EXPECT_EQ(Find("paramterArea")->GetText(), "text 132");
+    EXPECT_EQ(list->GetCount(),
+              static_cast<int>(context.stationList.Find(2)->Data().GroupedParameterCount()));
+    EXPECT_EQ(Row(0)->FunctionCode(), "F00.00");
+    EXPECT_FALSE(dynamic_cast<ui::CheckBox*>(Find("SelectAllParameter"))->GetCheck());
+
+    // A station removed after the menu opened loads nothing.
+    context.SelectStation(9);
+    menu.Receive(DeviceMenu::kLoadStationParameters);
+    EXPECT_EQ(list->GetRegisterAddr(), 2u);
 }
 
 TEST_F(ParameterArea, ReadAllThroughTheLayerFillsEveryRowAndEndsTheOperation) {

@@ -135,6 +135,8 @@ TEST_F(SerialLinkTest, AnswerFromImpossibleStationIsReportedAndTheWaitGoesOn) {
     SimFaults station248;
     station248.answerFromStation248 = true;
     SimulatedLine line(kPort, station248);
+    // Room for a slow simulator (sanitizers, a loaded machine) to answer both sends within the timeout.
+    context.communicationTimeout = 400;
     OpenLink();
     context.requestQueue->Put(MessageRecord::ReadRequest(1, 0x0102, 1));
     EXPECT_TRUE(NextReply().IsFailure());

@@ -10,6 +10,7 @@
 #include "ui/DialogBuilder.h"
 #include "ui/Edit.h"
 #include "ui/List.h"
+#include "ui/ListBody.h"
 #include "ui/PaintManager.h"
 #include "ui/TreeNode.h"
 #include "ui/TreeView.h"
@@ -131,6 +132,81 @@ TEST_F(ParameterRows, CellsAreCentredAndLabelsInsetInTheirColumns) {
     EXPECT_EQ(cell, QRect(spans[3].left() - 10, 18, 180, 24));
     const QRect read = row->GetItemAt(ListOption::kReadButton)->GetPos();
     EXPECT_EQ(read, QRect(spans[4].left() + 12, 18, 75, 24));
+}
+
+// Rows outside the list's visible area get their children only when they come into view.
+TEST_F(ParameterRows, RowsGetTheirChildrenWhenTheyComeIntoView) {
+    auto root = MakeList();
+    auto* list = dynamic_cast<ui::List*>(root.get());
+    root->SetPos(QRect(0, 0, 1300, 400));
+    std::vector<ListOption*> rows;
+    for (int i = 0; i < 40; ++i) rows.push_back(AddRow(*list, "F01.02"));
+    list->LayoutNow();
+
+    EXPECT_TRUE(rows.front()->HasChildren());
+    EXPECT_FALSE(rows.back()->HasChildren());
+    EXPECT_FALSE(rows[20]->HasChildren());
+    EXPECT_EQ(rows.front()->ValueCell()->accessibleDescription(), "ParameterList/7/F01.02");
+
+    list->SetScrollPos(QSize(0, list->GetBody()->GetScrollRange().height()));
+    EXPECT_TRUE(rows.back()->HasChildren());
+    EXPECT_FALSE(rows[20]->HasChildren());
+    // Asking for a child by index or the value cell by name creates them too.
+    EXPECT_EQ(rows[20]->GetItemAt(ListOption::kCodeLabel)->GetText(), "F01.02");
+    EXPECT_FALSE(rows[21]->HasChildren());
+    EXPECT_EQ(rows[21]->FindControl("ParameterList/7/F01.02"), rows[21]->ValueCell());
+}
+
+// What happens to a row before its children exist is what they show once they do, and a write
+// carries the same value either way.
+TEST_F(ParameterRows, StateSetBeforeTheChildrenExistReachesThem) {
+    struct Case {
+        const char* name;
+        const char* functionCode;
+        int32_t answer;
+        QString shown;    // text of the value cell afterwards
+        bool writable;    // whether a write would be sent
+        int32_t written;  // the raw value it would carry
+    };
+    const Case cases[] = {
+        {"EditNeverAnswered", "F01.02", -1, "", false, 0},
+        {"EditAnswered", "F01.02", 321, "321", true, 321},
+        {"ScaledEditAnswered", "F00.01", 125, "12.5", true, 125},
+        {"ComboAnswered", "F00.00", 2, "2: Closed loop", true, 2},
+        {"ComboAnswerBeyondItsEntries", "F00.00", 3, "0: Vector", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = MakeList();
+        auto* list = dynamic_cast<ui::List*>(root.get());
+        ListOption* row = AddRow(*list, c.functionCode);  // never laid out: no children yet
+        ASSERT_FALSE(row->HasChildren());
+        row->SetTicked(true);
+        row->SetRowControlsEnabled(false);
+        if (c.answer >= 0) {
+            row->SetRegister(c.answer);
+            row->ShowAnswer(c.answer);
+        }
+        EXPECT_TRUE(row->IsTicked());
+        EXPECT_EQ(row->FunctionCode(), c.functionCode);
+        const WriteValue before = row->ValueToWrite();
+        ASSERT_FALSE(row->HasChildren());
+
+        EXPECT_EQ(row->ValueCell()->GetText(), c.shown);
+        EXPECT_TRUE(row->HasChildren());
+        EXPECT_TRUE(row->IsTicked());
+        for (int child : {ListOption::kCheckBox, ListOption::kReadButton, ListOption::kWriteButton}) {
+            EXPECT_FALSE(row->Child(child)->IsEnabled()) << "child " << child;
+        }
+        EXPECT_TRUE(row->Child(ListOption::kDetailButton)->IsEnabled());
+        const WriteValue after = row->ValueToWrite();
+        EXPECT_EQ(before.ok, c.writable);
+        EXPECT_EQ(after.ok, c.writable);
+        if (c.writable) {
+            EXPECT_EQ(before.raw, c.written);
+            EXPECT_EQ(after.raw, c.written);
+        }
+    }
 }
 
 TEST_F(ParameterRows, ImportRowSelectsTheImportedEntryOrTheFirst) {

@@ -1,0 +1,51 @@
+#include "layers/MonitorCommands.h"
+
+#include <chrono>
+
+#include "comm/CommContext.h"
+#include "comm/LinkDevice.h"
+#include "comm/LinkThread.h"
+#include "devicedata/DeviceData.h"
+#include "layers/SamplingContext.h"
+
+namespace {
+// Extra time a sampling step waits beyond the link's own resends before it asks again.
+constexpr int kAckMarginMs = 100;
+}  // namespace
+
+MessageRecord MonitorCommands::BuildCommandWrite(uint32_t station, uint32_t registerAddress, int32_t value) {
+    return MessageRecord::WriteRequest(station, registerAddress, static_cast<uint16_t>(value & 0xFFFF));
+}
+
+bool MonitorCommands::SendCommandWrite(const MessageRecord& write) {
+    if (LinkThread* link = comm.ActiveDevice().GetLink()) link->Inbox().Reset();
+    return comm.commandQueue && comm.commandQueue->Put(write);
+}
+
+bool MonitorCommands::SendRunCommand(const DeviceData& device, uint32_t station, int buttonIndex) {
+    if (buttonIndex < 0) return false;
+    const OperateWordRecord* command = device.operateWords.At(static_cast<std::size_t>(buttonIndex));
+    if (command == nullptr) return false;
+    return SendCommandWrite(
+        BuildCommandWrite(station, static_cast<uint32_t>(command->registerAddress), command->value));
+}
+
+bool MonitorCommands::SendSettingWrite(uint32_t station, uint32_t registerAddress, int32_t value) {
+    return SendCommandWrite(BuildCommandWrite(station, registerAddress, value));
+}
+
+void MonitorCommands::StartSample(const SamplingSettings& settings, int32_t selectedStation) {
+    if (settings.rate) sampling.SetRate(*settings.rate);
+    if (settings.sampleCount) sampling.SetSampleCount(*settings.sampleCount);
+    if (settings.channels12) sampling.SetChannels(1, settings.channels12->first, settings.channels12->second);
+    if (settings.channels34) sampling.SetChannels(2, settings.channels34->first, settings.channels34->second);
+    sampling.SetStation(selectedStation > 0 ? selectedStation : 1);
+    const int resends = comm.resendCount < 1 ? 1 : comm.resendCount;
+    sampling.SetAckWait(std::chrono::milliseconds(comm.communicationTimeout * (resends + 1) + kAckMarginMs));
+    sampling.SetStep(1);
+    comm.modeWord.Set(CommContext::kModeSampling);
+}
+
+void MonitorCommands::CancelSample() {
+    comm.modeWord.Set(CommContext::kModeAfterSampling);
+}

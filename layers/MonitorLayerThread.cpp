@@ -1,0 +1,268 @@
+#include "layers/MonitorLayerThread.h"
+
+#include <array>
+#include <mutex>
+
+#include "comm/CommContext.h"
+#include "comm/LinkDevice.h"
+#include "layers/MonitorGroups.h"
+#include "layers/MonitorViewSink.h"
+#include "layers/SamplingContext.h"
+#include "protocol/DriveCodes.h"
+
+namespace {
+
+// The drive's sampling registers (address high byte 1).
+constexpr uint32_t kRateRegister = 0x0180;
+constexpr uint32_t kCountRegister = 0x0181;
+constexpr uint32_t kChannels12Register = 0x0182;
+constexpr uint32_t kChannels34Register = 0x0183;
+constexpr uint32_t kBlockRequestRegister = 0x0184;
+constexpr uint32_t kBlockReadyRegister = 0x0185;
+constexpr uint32_t kControlRegister = 0x0186;
+constexpr std::array<uint32_t, 4> kWindowRegisters{0x0187, 0x0191, 0x019B, 0x01A5};
+constexpr uint8_t kControlStart = 0x37;
+constexpr uint8_t kControlFinish = 0x38;
+constexpr int32_t kFirstWindowStep = 10;  // steps 10 to 13 read channels 1 to 4
+
+// The sampling writes carry the high byte first (data[0]) and the low byte second, the reverse of
+// the parameter writes; the drive expects them in exactly this arrangement.
+MessageRecord SamplingWrite(uint32_t station, uint32_t address, uint8_t first, uint8_t second) {
+    MessageRecord r;
+    r.station = station;
+    r.function = FunctionCode::kWriteRegister;
+    r.SetAddress(address);
+    r.count = 1;
+    r.byteCount = 2;
+    r.data[0] = first;
+    r.data[1] = second;
+    return r;
+}
+
+MessageRecord SettingWrite(uint32_t station, uint32_t address, int32_t setting) {
+    return SamplingWrite(station, address, static_cast<uint8_t>((setting >> 8) & 0xFF),
+                         static_cast<uint8_t>(setting & 0xFF));
+}
+
+}  // namespace
+
+MonitorLayerThread::MonitorLayerThread(Collaborators collaborators) : parts(collaborators) {
+    inbox.WakeOnPut(WakeTarget());
+}
+
+MonitorLayerThread::~MonitorLayerThread() {
+    MonitorLayerThread::Stop();
+}
+
+int MonitorLayerThread::Stop() {
+    quit = true;
+    Wake(WakeEvent::kQuit);
+    return Thread::Stop();
+}
+
+int MonitorLayerThread::OnMessage(uint32_t, ThreadMessage* message) {
+    if (message == nullptr) return 0;
+    if (message->type == ThreadMessage::kDeliver && message->length == sizeof(MessageRecord) &&
+        message->record != nullptr) {
+        inbox.Put(*static_cast<const MessageRecord*>(message->record));
+    } else if (message->type == ThreadMessage::kQuit) {
+        quit = true;
+        Wake(WakeEvent::kQuit);
+    }
+    return 0;
+}
+
+void MonitorLayerThread::Run() {
+    while (!quit) {
+        RunCycle();
+        WaitCycle();
+    }
+}
+
+void MonitorLayerThread::RunCycle(Clock::time_point now) {
+    const int32_t mode = parts.comm.modeWord.Get();
+    if (mode == CommContext::kModeSampling) {
+        RunSampling(now);
+    } else if (mode == CommContext::kModeNormal) {
+        RunPolling();
+    }
+}
+
+// ---- Polling ----
+
+void MonitorLayerThread::RunPolling() {
+    if (!parts.monitorPageShown.load()) return;
+    {
+        // The monitor lock keeps the link thread alive while IsBusy asks it, and the groups still.
+        std::lock_guard guard(parts.comm.monitorLock);
+        const bool requestsWaiting = parts.comm.requestQueue && parts.comm.requestQueue->HasData();
+        if (!requestsWaiting && !parts.comm.ActiveDevice().IsBusy()) QueuePolls();
+    }
+    MessageRecord reply;
+    if (inbox.Get(reply)) ApplyReply(reply);
+}
+
+int MonitorLayerThread::QueuePolls() {
+    if (!parts.comm.requestQueue) return 0;
+    RecordQueue& requests = *parts.comm.requestQueue;
+    const int32_t selected = parts.selectedStation.load();
+    int put = 0;
+    parts.groups.ForEach([&](const MonitorGroup& group) {
+        // Every group asks the selected station; with none selected, its own.
+        const uint32_t station = static_cast<uint32_t>(selected > 0 ? selected : group.station);
+        auto poll = [&](uint32_t address) {
+            if (requests.Put(MessageRecord::ReadRequest(station, address, 1))) ++put;
+        };
+        if (!group.stateRows.empty()) poll(group.stateRows.front().registerAddress);
+        for (const MonitorValueRow& row : group.valueRows) {
+            if (row.polled) poll(row.registerAddress);
+        }
+    });
+    return put;
+}
+
+void MonitorLayerThread::ApplyReply(const MessageRecord& reply) {
+    // A failed exchange or a refusal carries no register value.
+    if (reply.IsFailure() || reply.IsException()) return;
+    const uint16_t value = reply.Value(0);
+    const uint32_t address = reply.Address();
+    parts.groups.ForEach([&](const MonitorGroup& group) {
+        if (static_cast<uint32_t>(group.station) != reply.station) return;
+        for (std::size_t i = 0; i < group.stateRows.size(); ++i) {
+            const MonitorStateRow& row = group.stateRows[i];
+            if (row.registerAddress != address) continue;
+            if (row.testKind == 1) {
+                parts.sink.ShowStateBit(group.id, static_cast<int>(i), (value & row.bitMask) != 0);
+            } else if (row.testKind == 0) {
+                parts.sink.ShowStateBit(group.id, static_cast<int>(i), value == row.bitMask);
+            }
+        }
+        for (std::size_t i = 0; i < group.valueRows.size(); ++i) {
+            const MonitorValueRow& row = group.valueRows[i];
+            if (row.polled && row.registerAddress == address) {
+                parts.sink.ShowValue(group.id, static_cast<int>(i), value);
+            }
+        }
+    });
+}
+
+// ---- Sampling ----
+
+MessageRecord MonitorLayerThread::SamplingRequest(int32_t sendStep, int32_t block) const {
+    const SamplingContext& sampling = parts.sampling;
+    const uint32_t station = static_cast<uint32_t>(sampling.Station());
+    switch (sendStep) {
+        case 2:
+            return SettingWrite(station, kRateRegister, sampling.Rate());
+        case 3:
+            return SettingWrite(station, kCountRegister, sampling.SampleCount());
+        case 4:
+            return SamplingWrite(station, kChannels12Register, sampling.Channel(1) & 0xFF,
+                                 sampling.Channel(2) & 0xFF);
+        case 5:
+            return SamplingWrite(station, kChannels34Register, sampling.Channel(3) & 0xFF,
+                                 sampling.Channel(4) & 0xFF);
+        case 6:
+            return SamplingWrite(station, kControlRegister, 0, 0);
+        case 7:
+            return SamplingWrite(station, kControlRegister, 0, kControlStart);
+        case kStepSendBlock:
+            return SamplingWrite(station, kBlockRequestRegister, 0, static_cast<uint8_t>(block & 0xFF));
+        case kStepSendReadyPoll:
+            return MessageRecord::ReadRequest(station, kBlockReadyRegister, 1);
+        case kStepSendFinish:
+            return SamplingWrite(station, kControlRegister, 0, kControlFinish);
+        default:
+            return MessageRecord::ReadRequest(station, kWindowRegisters[sendStep - kFirstWindowStep],
+                                              SamplingContext::kBlockSamples);
+    }
+}
+
+void MonitorLayerThread::SendStep(int32_t step, Clock::time_point now) {
+    int32_t block = parts.sampling.GetBlock();
+    if (step == kStepSendBlock) {
+        ++block;
+        parts.sampling.SetBlock(block);
+    }
+    pending = SamplingRequest(step, block);
+    hasPending = true;
+    pendingSince = now;
+    // A full command queue drops the request; the ack wait then asks again.
+    if (parts.comm.commandQueue) parts.comm.commandQueue->Put(pending);
+}
+
+bool MonitorLayerThread::IsAcknowledgement(const MessageRecord& reply) const {
+    if (!hasPending || reply.IsFailure()) return false;
+    if (reply.station != pending.station || reply.function != pending.function ||
+        reply.Address() != pending.Address()) {
+        return false;
+    }
+    if (pending.function == FunctionCode::kWriteRegister) {
+        return reply.data[0] == pending.data[0] && reply.data[1] == pending.data[1];
+    }
+    return reply.byteCount == pending.count * 2;
+}
+
+int32_t MonitorLayerThread::TakeReply(int32_t step, const MessageRecord& reply) {
+    if (!IsAcknowledgement(reply)) return 0;  // someone else's answer, or a late duplicate
+    const int32_t block = parts.sampling.GetBlock();
+    if (step == kStepWaitReady) {
+        // The drive answers the ready register in the same byte arrangement as the sampling writes.
+        const int32_t ready = reply.data[0] * 256 + reply.data[1];
+        return ready == block ? kStepWaitReady - kStepWaitOffset + 1 : kStepSendReadyPoll;
+    }
+    const int32_t sendStep = step - kStepWaitOffset;
+    if (sendStep >= kFirstWindowStep && sendStep < kFirstWindowStep + kSamplingChannels) {
+        std::array<uint16_t, SamplingContext::kBlockSamples> values{};
+        for (int i = 0; i < SamplingContext::kBlockSamples; ++i) values[i] = reply.Value(i);
+        const int channel = sendStep - kFirstWindowStep + 1;
+        parts.sampling.StoreBlock(channel, block, values);
+        if (channel < kSamplingChannels) return sendStep + 1;
+        parts.sink.SamplingBlockDone(block);
+        return block < SamplingContext::kBlocks ? kStepSendBlock : kStepSendFinish;
+    }
+    return sendStep + 1;
+}
+
+void MonitorLayerThread::RunSampling(Clock::time_point now) {
+    SamplingContext& sampling = parts.sampling;
+    // Runs steps until one has to wait: a sent request, or a waiting step without its acknowledgement.
+    for (;;) {
+        const int32_t step = sampling.GetStep();
+        int32_t next = 0;
+        if (step == kStepBegin) {
+            sampling.SetBlock(0);
+            hasPending = false;
+            inbox.Reset();  // answers of an earlier run answer nothing in this one
+            next = kStepSendRate;
+        } else if (step >= kStepSendRate && step <= kStepSendFinish) {
+            SendStep(step, now);
+            next = step + kStepWaitOffset;
+        } else if (step == kStepWaitFinish) {
+            // The acknowledgement of the final write is not awaited.
+            if (!sampling.CompareAndSetStep(step, 0)) continue;
+            FinishRun();
+            return;
+        } else if (step >= kStepWaitRate && step < kStepWaitFinish) {
+            MessageRecord reply;
+            while (next == 0 && inbox.Get(reply)) next = TakeReply(step, reply);
+            if (next == 0) {
+                if (now - pendingSince < sampling.AckWait()) return;
+                // No acknowledgement in time: ask again (a block request asks for the same block).
+                next = step - kStepWaitOffset;
+                if (next == kStepSendBlock) sampling.SetBlock(sampling.GetBlock() - 1);
+            }
+        } else {
+            return;  // no run in progress
+        }
+        // The window may have restarted the run meanwhile; then its step wins.
+        if (!sampling.CompareAndSetStep(step, next)) continue;
+        if (step >= kStepSendRate && step <= kStepSendFinish && next != kStepWaitFinish) return;
+    }
+}
+
+void MonitorLayerThread::FinishRun() {
+    hasPending = false;
+    parts.comm.modeWord.Set(CommContext::kModeAfterSampling);
+    parts.sink.SamplingFinished(parts.sampling.Samples());
+}

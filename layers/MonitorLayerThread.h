@@ -1,0 +1,97 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+#include "comm/RecordQueue.h"
+#include "comm/Thread.h"
+#include "comm/ThreadObserver.h"
+#include "protocol/MessageRecord.h"
+
+struct CommContext;
+class MonitorGroups;
+class MonitorViewSink;
+class SamplingContext;
+
+// Keeps the monitor page alive and carries out sampling runs.
+//
+// Polling (mode word 5, monitor page shown): whenever the active link has nothing left to send, one
+// pass asks the selected station for the state word and every ticked value of every monitor group;
+// each reply is handed to the groups of the answering station as state bits and values.
+//
+// Sampling (mode word 8): the fixed sequence of register writes and reads on the sampled drive
+// (settings, start, 25 blocks of ten samples on four channels, finish), one request at a time on the
+// command queue. A waiting step stays while its request is outstanding, discards every reply that is
+// not its acknowledgement, and asks again only when none came within the context's ack wait, so a
+// complete run is exactly 157 exchanges. Leaving mode 8 freezes the sequence; StartSample restarts it.
+//
+// The layer never touches a widget: everything the user sees goes to the view sink.
+class MonitorLayerThread : public ThreadObserver, public Thread {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int kInboxCapacity = 32;
+
+    // Steps of the sampling sequence: 1 resets the block; 2 to 14 send; 15 to 27 wait for the
+    // acknowledgement of the request sent by the step 13 below them (27 ends the run).
+    enum Step : int32_t {
+        kStepBegin = 1,
+        kStepSendRate = 2,
+        kStepSendBlock = 8,
+        kStepSendReadyPoll = 9,
+        kStepSendFinish = 14,
+        kStepWaitOffset = 13,
+        kStepWaitRate = 15,
+        kStepWaitReady = 22,
+        kStepWaitFinish = 27,
+    };
+
+    struct Collaborators {
+        CommContext& comm;  // queues, mode word, monitor lock, link devices
+        MonitorGroups& groups;
+        SamplingContext& sampling;
+        MonitorViewSink& sink;
+        const std::atomic<bool>& monitorPageShown;
+        // The station last selected on the monitor or bus page; 0 when none is.
+        const std::atomic<int32_t>& selectedStation;
+    };
+
+    explicit MonitorLayerThread(Collaborators collaborators);
+    ~MonitorLayerThread() override;
+
+    const char* GetName() const override { return kServiceName; }
+    int OnMessage(uint32_t senderThreadId, ThreadMessage* message) override;
+    int Stop() override;
+
+    RecordQueue& Inbox() { return inbox; }
+
+    // One cycle of the worker loop without the wait; the loop calls it, tests may too with their own clock.
+    void RunCycle(Clock::time_point now = Clock::now());
+
+    // Puts one poll pass on the request queue (holds the monitor lock); returns the number of requests put.
+    int QueuePolls();
+    // Hands a poll reply to the groups of its station (holds the monitor lock).
+    void ApplyReply(const MessageRecord& reply);
+
+protected:
+    void Run() override;
+
+private:
+    void RunPolling();
+    void RunSampling(Clock::time_point now);
+    // Performs a sending step (2 to 14): puts its request on the command queue, moves to its waiting step.
+    void SendStep(int32_t step, Clock::time_point now);
+    // A waiting step (15 to 26) given one reply: the step it moves to, or 0 when it stays.
+    int32_t TakeReply(int32_t step, const MessageRecord& reply);
+    bool IsAcknowledgement(const MessageRecord& reply) const;
+    void FinishRun();
+    MessageRecord SamplingRequest(int32_t sendStep, int32_t block) const;
+
+    Collaborators parts;
+    RecordQueue inbox{kInboxCapacity};
+    std::atomic<bool> quit{false};
+    // Worker-thread state of the sampling sequence.
+    MessageRecord pending{};
+    bool hasPending = false;
+    Clock::time_point pendingSince{};
+};

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comm/CommContext.h"
+#include "comm/RZM_485NetCard.h"
+#include "devicedata/DeviceRegisterTable.h"
+#include "layers/MonitorCommands.h"
+#include "layers/MonitorGroups.h"
+#include "layers/MonitorLayerThread.h"
+#include "layers/SamplingContext.h"
+#include "platform/PseudoTerminal.h"
+#include "platform/SerialPortMap.h"
+#include "protocol/DriveCodes.h"
+#include "sim/RegisterMapFactory.h"
+#include "sim/SamplingRecorder.h"
+#include "sim/SerialServer.h"
+#include "sim/SimulatedDrive.h"
+#include "tests/support/RecordingMonitorSink.h"
+#include "tests/support/TestObservers.h"
+
+namespace {
+
+constexpr int kPort = 5;
+const std::string kInverter = std::string(DRIVEDESK_DATABASE_DIR) + "/DemoInverter.db";
+
+// The monitor layer on the application's whole road: exchange thread, serial link, a simulated demo
+// inverter (station 1) on a pseudo-terminal at 115200 baud.
+class MonitorLayerOnSimulator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        auto loaded = DeviceRegisterTable::Load(kInverter, &error);
+        ASSERT_TRUE(loaded) << error;
+        table = std::move(*loaded);
+        drive = std::make_unique<SimulatedDrive>(std::set<int>{1}, [] {
+            std::string ignored;
+            return MakeRegisterMap(kInverter, ignored);
+        });
+        SerialServer::Options options;
+        options.line.baudRate = 115200;
+        server = std::make_unique<SerialServer>(pty.MasterFd(), *drive, options);
+        server->SetFrameObserver([this](const std::vector<uint8_t>& request, const std::vector<uint8_t>&) {
+            std::lock_guard guard(lock);
+            frames.push_back(request);
+        });
+        serving = std::thread([this] { server->Serve(); });
+        SerialPortMap::Instance().SetPortPath(kPort, pty.SlavePath());
+
+        comm.StartExchange();
+        comm.exchangeThread->Attach(&layer);
+        comm.serialCard->SetPort(kPort);
+        comm.serialCard->SetBaudRate(115200);
+        ASSERT_TRUE(comm.serialCard->Open());
+        layer.Start();
+    }
+    void TearDown() override {
+        layer.Stop();
+        comm.exchangeThread->Detach(&layer);
+        comm.StopLinks();
+        server->Stop();
+        serving.join();
+    }
+    std::vector<std::vector<uint8_t>> Frames() {
+        std::lock_guard guard(lock);
+        return frames;
+    }
+    const DeviceRegisterTable::Command& CommandNamed(const std::string& name) {
+        for (const auto& command : table.Commands()) {
+            if (command.name == name) return command;
+        }
+        ADD_FAILURE() << "no command " << name;
+        return table.Commands().front();
+    }
+
+    DeviceRegisterTable table;
+    std::unique_ptr<SimulatedDrive> drive;
+    PseudoTerminal pty;
+    std::unique_ptr<SerialServer> server;
+    std::thread serving;
+    std::mutex lock;
+    std::vector<std::vector<uint8_t>> frames;
+
+    CommContext comm;
+    MonitorGroups groups{comm.monitorLock};
+    SamplingContext sampling;
+    RecordingMonitorSink sink;
+    std::atomic<bool> pageShown{false};
+    std::atomic<int32_t> selected{0};
+    MonitorLayerThread layer{{comm, groups, sampling, sink, pageShown, selected}};
+    MonitorCommands commands{comm, sampling};
+};
+
+TEST_F(MonitorLayerOnSimulator, ASamplingRunReadsTheDrivesWaveformsIn157Exchanges) {
+    MonitorCommands::SamplingSettings settings;
+    settings.rate = 100;
+    settings.sampleCount = 250;
+    settings.channels12 = {{1, 2}};
+    settings.channels34 = {{3, 4}};
+    commands.StartSample(settings, 0);
+    ASSERT_TRUE(WaitFor([&] { return comm.modeWord.Get() == CommContext::kModeAfterSampling; }, 60000));
+    const auto finished = sink.Finished();
+    ASSERT_EQ(finished.size(), 1u);
+    for (int c = 0; c < 4; ++c) {
+        for (int i = 0; i < 250; ++i)
+            ASSERT_EQ(finished[0][c][i], SamplingRecorder::Sample(c, i)) << c << " " << i;
+    }
+    // The final write is not awaited; its frame follows shortly.
+    EXPECT_TRUE(WaitFor([&] { return Frames().size() >= 157; }));
+    EXPECT_EQ(Frames().size(), 157u);
+}
+
+TEST_F(MonitorLayerOnSimulator, PolledStateWordFollowsRunAndStop) {
+    const auto& stateWord = table.StateWords().front();
+    std::vector<MonitorStateRow> rows;
+    int runningRow = -1;
+    for (const auto& bit : stateWord.bits) {
+        if (bit.text == "Running" && bit.testKind == 1) runningRow = static_cast<int>(rows.size());
+        rows.push_back({stateWord.address, bit.mask, bit.testKind});
+    }
+    ASSERT_GE(runningRow, 0);
+    const int group = groups.Add(1, rows, {});
+    auto runningShown = [&](bool ticked) {
+        return WaitFor([&] {
+            const auto bits = sink.StateBits();
+            for (auto it = bits.rbegin(); it != bits.rend(); ++it) {
+                if (it->groupId == group && it->row == runningRow) return it->ticked == ticked;
+            }
+            return false;
+        });
+    };
+    pageShown = true;
+    ASSERT_TRUE(runningShown(false));
+    const auto& run = CommandNamed("Forward run");
+    ASSERT_TRUE(commands.SendCommandWrite(MonitorCommands::BuildCommandWrite(1, run.address, run.value)));
+    EXPECT_TRUE(runningShown(true));
+    const auto& stop = CommandNamed("Stop");
+    ASSERT_TRUE(commands.SendCommandWrite(MonitorCommands::BuildCommandWrite(1, stop.address, stop.value)));
+    EXPECT_TRUE(runningShown(false));
+}
+
+TEST_F(MonitorLayerOnSimulator, ACommandReachesTheDriveWhileAParameterOperationRuns) {
+    constexpr int kReads = 300;
+    const uint16_t readAddress = table.FunctionCodes().front().address;
+    for (int i = 0; i < kReads; ++i) comm.requestQueue->Put(MessageRecord::ReadRequest(1, readAddress, 1));
+    ASSERT_TRUE(WaitFor([&] { return Frames().size() >= 3; }));
+    const auto& run = CommandNamed("Forward run");
+    ASSERT_TRUE(commands.SendCommandWrite(MonitorCommands::BuildCommandWrite(1, run.address, run.value)));
+    int readsBefore = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        const auto seen = Frames();
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            if (seen[i].size() > 1 && seen[i][1] == FunctionCode::kWriteRegister) {
+                readsBefore = static_cast<int>(i);
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_LT(readsBefore, kReads / 2) << "the command waited behind the parameter reads";
+}
+
+}  // namespace

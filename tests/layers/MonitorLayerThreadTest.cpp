@@ -1,0 +1,436 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "comm/CommContext.h"
+#include "comm/RZM_485NetCard.h"
+#include "layers/MonitorCommands.h"
+#include "layers/MonitorGroups.h"
+#include "layers/MonitorLayerThread.h"
+#include "layers/SamplingContext.h"
+#include "protocol/DriveCodes.h"
+#include "tests/support/RecordingMonitorSink.h"
+#include "tests/support/SimulatedLine.h"
+
+namespace {
+
+using Clock = MonitorLayerThread::Clock;
+using std::chrono::milliseconds;
+
+constexpr int kPort = 6;
+
+std::vector<MessageRecord> Drain(RecordQueue& queue) {
+    std::vector<MessageRecord> records;
+    MessageRecord r;
+    while (queue.Get(r)) records.push_back(r);
+    return records;
+}
+
+MessageRecord ReadReply(uint32_t station, uint32_t address, uint16_t value) {
+    MessageRecord reply = MessageRecord::ReadRequest(station, address, 1);
+    reply.byteCount = 2;
+    reply.SetValue(0, value);
+    return reply;
+}
+
+// The layer with its collaborators, driven cycle by cycle on the test's thread. No exchange thread runs:
+// the test reads what the layer queues and delivers the replies itself.
+class MonitorLayerTest : public ::testing::Test {
+protected:
+    MonitorLayerTest() {
+        comm.replyQueue = std::make_unique<RecordQueue>(CommContext::kReplyQueueCapacity);
+        comm.requestQueue = std::make_unique<RecordQueue>(CommContext::kRequestQueueCapacity);
+        comm.commandQueue = std::make_unique<RecordQueue>(CommContext::kCommandQueueCapacity);
+    }
+    ~MonitorLayerTest() override { comm.StopLinks(); }
+
+    void Deliver(MessageRecord reply) {
+        ThreadMessage message{&reply, sizeof reply, ThreadMessage::kDeliver};
+        layer.OnMessage(0, &message);
+    }
+    // An open link whose inbox nothing fills, so the layer sees it idle.
+    void OpenIdleLink() {
+        comm.serialCard->SetPort(kPort);
+        ASSERT_TRUE(comm.serialCard->Open());
+    }
+
+    CommContext comm;
+    MonitorGroups groups{comm.monitorLock};
+    SamplingContext sampling;
+    RecordingMonitorSink sink;
+    std::atomic<bool> pageShown{true};
+    std::atomic<int32_t> selected{0};
+    MonitorLayerThread layer{{comm, groups, sampling, sink, pageShown, selected}};
+};
+
+// ---- Polling ----
+
+class MonitorPolling : public MonitorLayerTest {
+protected:
+    void SetUp() override {
+        OpenIdleLink();
+        groupId = groups.Add(1, {{0x3000, 0x0001, 1}, {0x3000, 0x0004, 1}},
+                             {{0x3001, true}, {0x3002, false}, {0x3003, true}});
+    }
+    SimulatedLine line{kPort};
+    int groupId = 0;
+};
+
+TEST_F(MonitorPolling, APassAsksForTheStateWordAndEveryTickedValueOnce) {
+    layer.RunCycle();
+    // No new pass while the previous one still waits in the request queue.
+    layer.RunCycle();
+    const auto polls = Drain(*comm.requestQueue);
+    ASSERT_EQ(polls.size(), 3u);
+    const uint32_t expected[] = {0x3000, 0x3001, 0x3003};
+    for (std::size_t i = 0; i < polls.size(); ++i) {
+        EXPECT_EQ(polls[i].Address(), expected[i]);
+        EXPECT_EQ(polls[i].station, 1u);
+        EXPECT_EQ(polls[i].function, FunctionCode::kReadRegisters);
+        EXPECT_EQ(polls[i].count, 1);
+    }
+    layer.RunCycle();
+    EXPECT_EQ(Drain(*comm.requestQueue).size(), 3u);
+}
+
+struct QuietCase {
+    const char* name;
+    bool pageShown;
+    int32_t mode;
+};
+
+class MonitorPollingQuiet : public MonitorPolling, public ::testing::WithParamInterface<QuietCase> {};
+
+TEST_P(MonitorPollingQuiet, NothingIsPolledAndRepliesStayInTheInbox) {
+    pageShown = GetParam().pageShown;
+    comm.modeWord.Set(GetParam().mode);
+    Deliver(ReadReply(1, 0x3001, 42));
+    for (int i = 0; i < 3; ++i) layer.RunCycle();
+    EXPECT_FALSE(comm.requestQueue->HasData());
+    EXPECT_TRUE(layer.Inbox().HasData());
+    EXPECT_TRUE(sink.Values().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(OffPageOrOtherMode, MonitorPollingQuiet,
+                         ::testing::Values(QuietCase{"PageHidden", false, CommContext::kModeNormal},
+                                           QuietCase{"AfterSampling", true, CommContext::kModeAfterSampling},
+                                           QuietCase{"Copy", true, CommContext::kModeCopy}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MonitorLayerTest, NothingIsPolledWithoutAnOpenLink) {
+    groups.Add(1, {{0x3000, 1, 1}}, {{0x3001, true}});
+    layer.RunCycle();
+    EXPECT_FALSE(comm.requestQueue->HasData());
+}
+
+TEST_F(MonitorPolling, AnUntickedValueIsNoLongerPolledAndALateReplyLeavesIt) {
+    layer.RunCycle();
+    Drain(*comm.requestQueue);
+    ASSERT_TRUE(groups.SetPolled(groupId, 2, false));
+    layer.RunCycle();
+    const auto polls = Drain(*comm.requestQueue);
+    ASSERT_EQ(polls.size(), 2u);
+    EXPECT_EQ(polls[1].Address(), 0x3001u);
+    layer.ApplyReply(ReadReply(1, 0x3003, 7));
+    layer.ApplyReply(ReadReply(1, 0x3001, 8));
+    const auto values = sink.Values();
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].row, 0);
+    EXPECT_EQ(values[0].value, 8);
+}
+
+TEST_F(MonitorPolling, AReplyIsAppliedOnePerCycle) {
+    Deliver(ReadReply(1, 0x3001, 0xFFFF));
+    Deliver(ReadReply(1, 0x3003, 5));
+    layer.RunCycle();
+    ASSERT_EQ(sink.Values().size(), 1u);
+    EXPECT_EQ(sink.Values()[0].value, 0xFFFF);
+    layer.RunCycle();
+    EXPECT_EQ(sink.Values().size(), 2u);
+}
+
+TEST_F(MonitorPolling, WithStationTwoSelectedEveryGroupAsksItAndOnlyItsGroupChanges) {
+    const int second = groups.Add(2, {{0x3000, 0x0004, 1}}, {{0x3001, true}});
+    selected = 2;
+    EXPECT_EQ(layer.QueuePolls(), 5);
+    for (const auto& poll : Drain(*comm.requestQueue)) EXPECT_EQ(poll.station, 2u);
+    layer.ApplyReply(ReadReply(2, 0x3000, 0x0004));
+    layer.ApplyReply(ReadReply(2, 0x3001, 77));
+    for (const auto& bit : sink.StateBits()) EXPECT_EQ(bit.groupId, second);
+    ASSERT_EQ(sink.Values().size(), 1u);
+    EXPECT_EQ(sink.Values()[0].groupId, second);
+    EXPECT_EQ(sink.Values()[0].value, 77);
+}
+
+TEST_F(MonitorPolling, FailuresAndRefusalsChangeNothing) {
+    MessageRecord refusal = ReadReply(1, 0x3001, 2);
+    refusal.function = FunctionCode::kReadException;
+    layer.ApplyReply(refusal);
+    layer.ApplyReply(MessageRecord::NoAnswer());
+    EXPECT_TRUE(sink.Values().empty());
+    EXPECT_TRUE(sink.StateBits().empty());
+}
+
+struct StateBitCase {
+    const char* name;
+    int32_t testKind;
+    int32_t bitMask;
+    uint16_t value;
+    int expectedTicked;  // -1: the row is left unchanged
+};
+
+class StateWordRows : public MonitorLayerTest, public ::testing::WithParamInterface<StateBitCase> {};
+
+TEST_P(StateWordRows, TickFollowsTheRowsTest) {
+    const auto& c = GetParam();
+    groups.Add(1, {{0x3000, c.bitMask, c.testKind}}, {});
+    layer.ApplyReply(ReadReply(1, 0x3000, c.value));
+    const auto bits = sink.StateBits();
+    if (c.expectedTicked < 0) {
+        EXPECT_TRUE(bits.empty());
+    } else {
+        ASSERT_EQ(bits.size(), 1u);
+        EXPECT_EQ(bits[0].ticked, c.expectedTicked == 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StateWordRows,
+                         ::testing::Values(StateBitCase{"BitSetIn0x0006", 1, 0x0004, 0x0006, 1},
+                                           StateBitCase{"BitClearIn0x0003", 1, 0x0004, 0x0003, 0},
+                                           StateBitCase{"EqualThree", 0, 3, 3, 1},
+                                           StateBitCase{"EqualSeven", 0, 3, 7, 0},
+                                           StateBitCase{"EqualOne", 0, 3, 1, 0},
+                                           StateBitCase{"UnknownKind", 2, 3, 3, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Sampling ----
+
+// A drive that answers the sampling registers as the real one does: writes are echoed, the ready register
+// repeats the block asked for, and the windows hold channel * 1000 + sample number (channel 4 ends in
+// 0xFFFF so that the top of the range travels too).
+class ScriptedSamplingDrive {
+public:
+    static uint16_t Sample(int channel, int index) {
+        if (channel == 3 && index == 249) return 0xFFFF;
+        return static_cast<uint16_t>(channel * 1000 + index);
+    }
+
+    MessageRecord Answer(const MessageRecord& request) {
+        MessageRecord reply = request;
+        if (request.function == FunctionCode::kWriteRegister) {
+            if (request.Address() == 0x0184) block = request.data[1];
+            return reply;
+        }
+        reply.byteCount = static_cast<uint8_t>(request.count * 2);
+        if (request.Address() == 0x0185) {
+            reply.data[0] = 0;
+            reply.data[1] = static_cast<uint8_t>(block);
+            return reply;
+        }
+        const int channel = (static_cast<int>(request.Address()) - 0x0187) / 10;
+        for (int i = 0; i < request.count; ++i) reply.SetValue(i, Sample(channel, (block - 1) * 10 + i));
+        return reply;
+    }
+
+private:
+    int block = 0;
+};
+
+class MonitorSampling : public MonitorLayerTest {
+protected:
+    void Start() {
+        MonitorCommands commands(comm, sampling);
+        MonitorCommands::SamplingSettings settings;
+        settings.rate = 100;
+        settings.sampleCount = 250;
+        settings.channels12 = {{1, 2}};
+        settings.channels34 = {{3, 4}};
+        commands.StartSample(settings, 0);
+    }
+    // Runs cycles, answering every request the layer sends, until the run ends or maxCycles have passed.
+    // answer may withhold or change a reply (return false to withhold it). Every cycle advances the
+    // clock by 10 ms.
+    void RunExchanges(
+        int maxCycles,
+        const std::function<bool(const MessageRecord& request, MessageRecord& reply)>& answer = {}) {
+        for (int i = 0; i < maxCycles && comm.modeWord.Get() == CommContext::kModeSampling; ++i) {
+            layer.RunCycle(now);
+            now += milliseconds(10);
+            for (const MessageRecord& request : Drain(*comm.commandQueue)) {
+                sent.push_back(request);
+                MessageRecord reply = drive.Answer(request);
+                if (!answer || answer(request, reply)) Deliver(reply);
+            }
+        }
+    }
+
+    ScriptedSamplingDrive drive;
+    Clock::time_point now = Clock::now();
+    std::vector<MessageRecord> sent;
+};
+
+void ExpectWrite(const MessageRecord& r, uint32_t address, uint8_t first, uint8_t second) {
+    EXPECT_EQ(r.function, FunctionCode::kWriteRegister);
+    EXPECT_EQ(r.Address(), address);
+    EXPECT_EQ(r.count, 1);
+    EXPECT_EQ(r.byteCount, 2);
+    EXPECT_EQ(r.data[0], first) << std::hex << address;
+    EXPECT_EQ(r.data[1], second) << std::hex << address;
+}
+
+void ExpectRead(const MessageRecord& r, uint32_t address, int count) {
+    EXPECT_EQ(r.function, FunctionCode::kReadRegisters);
+    EXPECT_EQ(r.Address(), address);
+    EXPECT_EQ(r.count, count);
+}
+
+void ExpectBlocks(const std::vector<MessageRecord>& sent, std::size_t first, int firstBlock) {
+    for (int b = 0; b < 25 - firstBlock + 1; ++b) {
+        const std::size_t at = first + b * 6;
+        ASSERT_LT(at + 5, sent.size());
+        ExpectWrite(sent[at], 0x0184, 0, static_cast<uint8_t>(firstBlock + b));
+        ExpectRead(sent[at + 1], 0x0185, 1);
+        ExpectRead(sent[at + 2], 0x0187, 10);
+        ExpectRead(sent[at + 3], 0x0191, 10);
+        ExpectRead(sent[at + 4], 0x019B, 10);
+        ExpectRead(sent[at + 5], 0x01A5, 10);
+    }
+}
+
+TEST_F(MonitorSampling, ACompleteRunIsSettingsOnceThen25BlocksThenTheFinalWrite) {
+    Start();
+    RunExchanges(1000);
+    ASSERT_EQ(comm.modeWord.Get(), CommContext::kModeAfterSampling);
+    ASSERT_EQ(sent.size(), 157u);
+    for (const auto& r : sent) EXPECT_EQ(r.station, 1u);
+    ExpectWrite(sent[0], 0x0180, 0x00, 100);
+    ExpectWrite(sent[1], 0x0181, 0x00, 250);
+    ExpectWrite(sent[2], 0x0182, 1, 2);
+    ExpectWrite(sent[3], 0x0183, 3, 4);
+    ExpectWrite(sent[4], 0x0186, 0, 0);
+    ExpectWrite(sent[5], 0x0186, 0, 0x37);
+    ExpectBlocks(sent, 6, 1);
+    ExpectWrite(sent[156], 0x0186, 0, 0x38);
+
+    const auto finished = sink.Finished();
+    ASSERT_EQ(finished.size(), 1u);
+    for (int c = 0; c < 4; ++c) {
+        for (int i = 0; i < 250; ++i)
+            ASSERT_EQ(finished[0][c][i], ScriptedSamplingDrive::Sample(c, i)) << c << i;
+    }
+    EXPECT_EQ(sink.Blocks().size(), 25u);
+    EXPECT_EQ(sink.Blocks().back(), 25);
+}
+
+TEST_F(MonitorSampling, ASecondRunStartsAgainAtBlockOne) {
+    Start();
+    RunExchanges(1000);
+    sent.clear();
+    Start();
+    RunExchanges(1000);
+    ASSERT_EQ(sent.size(), 157u);
+    ExpectWrite(sent[0], 0x0180, 0x00, 100);
+    ExpectBlocks(sent, 6, 1);
+    EXPECT_EQ(sink.Finished().size(), 2u);
+}
+
+TEST_F(MonitorSampling, CancelWhileWaitingForReadyThenStartSendsTheSettingsAgain) {
+    Start();
+    // The drive keeps the first ready poll unanswered, so the run stands in the ready wait.
+    RunExchanges(20,
+                 [](const MessageRecord& request, MessageRecord&) { return request.Address() != 0x0185; });
+    ASSERT_EQ(sampling.GetStep(), MonitorLayerThread::kStepWaitReady);
+    MonitorCommands(comm, sampling).CancelSample();
+    layer.RunCycle(now += milliseconds(1000));
+    EXPECT_FALSE(comm.commandQueue->HasData());
+    sent.clear();
+    Start();
+    RunExchanges(1000);
+    ASSERT_EQ(sent.size(), 157u);
+    ExpectWrite(sent[0], 0x0180, 0x00, 100);
+    ExpectBlocks(sent, 6, 1);
+}
+
+struct ForeignCase {
+    const char* name;
+    std::function<MessageRecord(const MessageRecord& ack)> make;
+};
+
+class SamplingForeignReply : public MonitorSampling, public ::testing::WithParamInterface<ForeignCase> {};
+
+// Each foreign reply arrives just before the acknowledgement of the rate write; it is discarded, the
+// rate write is not sent again, and the run still completes in 157 exchanges.
+TEST_P(SamplingForeignReply, IsDiscardedAndTheStepCompletesOnItsOwnAcknowledgement) {
+    Start();
+    bool injected = false;
+    RunExchanges(1000, [&](const MessageRecord& request, MessageRecord& reply) {
+        if (!injected && request.Address() == 0x0180) {
+            injected = true;
+            Deliver(GetParam().make(reply));
+        }
+        return true;
+    });
+    ASSERT_TRUE(injected);
+    ASSERT_EQ(sent.size(), 157u);
+    EXPECT_EQ(sent[1].Address(), 0x0181u);
+    EXPECT_EQ(sink.Finished().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, SamplingForeignReply,
+    ::testing::Values(
+        ForeignCase{"OtherStation", [](MessageRecord ack) { return ack.station = 9, ack; }},
+        ForeignCase{"StationIconCheck", [](const MessageRecord&) { return ReadReply(1, 0x0000, 3); }},
+        ForeignCase{"Refusal",
+                    [](MessageRecord ack) { return ack.function = FunctionCode::kWriteException, ack; }},
+        ForeignCase{"NoAnswer", [](const MessageRecord&) { return MessageRecord::NoAnswer(); }},
+        ForeignCase{"OtherValue", [](MessageRecord ack) { return ack.data[1] = 99, ack; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MonitorSampling, ALostAcknowledgementIsAskedForAgainAfterTheAckWait) {
+    comm.communicationTimeout = 100;
+    comm.resendCount = 2;
+    Start();
+    const milliseconds wait = sampling.AckWait();
+    EXPECT_EQ(wait, milliseconds(100 * 3 + 100));
+
+    int blockRequests = 0;
+    // The first acknowledgements of the rate write and of the block-3 request are lost.
+    auto loseFirst = [&](const MessageRecord& request, MessageRecord&) {
+        if (request.Address() == 0x0184 && request.data[1] == 3) return ++blockRequests > 1;
+        return true;
+    };
+    layer.RunCycle(now);
+    auto first = Drain(*comm.commandQueue);
+    ASSERT_EQ(first.size(), 1u);
+    ExpectWrite(first[0], 0x0180, 0, 100);
+    layer.RunCycle(now + wait - milliseconds(1));
+    EXPECT_FALSE(comm.commandQueue->HasData()) << "asked again before the ack wait";
+    now += wait;
+    layer.RunCycle(now);
+    auto again = Drain(*comm.commandQueue);
+    ASSERT_EQ(again.size(), 1u);
+    ExpectWrite(again[0], 0x0180, 0, 100);
+    Deliver(drive.Answer(again[0]));
+
+    // The block request: its lost acknowledgement makes the layer ask for the same block again.
+    for (int i = 0; i < 200 && blockRequests == 0; ++i) RunExchanges(1, loseFirst);
+    ASSERT_EQ(blockRequests, 1);
+    RunExchanges(1, loseFirst);
+    EXPECT_EQ(blockRequests, 1) << "asked again before the ack wait";
+    now += wait;
+    RunExchanges(1000, loseFirst);
+    EXPECT_EQ(blockRequests, 2);
+    EXPECT_EQ(comm.modeWord.Get(), CommContext::kModeAfterSampling);
+    int block3Writes = 0;
+    for (const auto& r : sent) block3Writes += r.Address() == 0x0184 && r.data[1] == 3;
+    EXPECT_EQ(block3Writes, 2);
+    // The run took the 157 exchanges plus the two repeats; the first two rate writes were taken above.
+    EXPECT_EQ(sent.size() + 2, 157u + 2u);
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <memory>
+
+#include "TestApplication.h"
+#include "devicedata/LanguageTable.h"
+#include "devicedata/StationEntry.h"
+#include "devicedata/StationList.h"
+#include "layers/StationPresence.h"
+#include "ui/CheckBox.h"
+#include "views/MonitorList.h"
+#include "views/MonitorNet.h"
+#include "views/StationIcon.h"
+
+namespace {
+
+constexpr uint32_t kStateRegister = 0x2100;
+constexpr uint32_t kFrequencyRegister = 0x1001;
+constexpr uint32_t kAlarmRegister = 0x2200;
+
+struct DeviceShape {
+    bool alarm = true;
+    bool settings = true;
+    bool stateWords = true;
+    bool secondStateRegister = false;
+};
+
+std::unique_ptr<StationEntry> Inverter(int32_t address, DeviceShape shape = {}) {
+    DeviceDescription description;
+    description.kind = "Inventer";
+    auto entry = std::make_unique<StationEntry>(description);
+    DeviceData& data = entry->Data();
+    if (shape.stateWords) {
+        data.stateWords.Append(
+            std::make_unique<StateWordRecord>(StateWordRecord{kStateRegister, 0x0004, "Ready", 1}));
+        data.stateWords.Append(std::make_unique<StateWordRecord>(StateWordRecord{
+            shape.secondStateRegister ? kStateRegister + 1 : kStateRegister, 3, "Stopped", 0}));
+    }
+    data.monitorParams.Append(
+        std::make_unique<MonitorParamRecord>(MonitorParamRecord{kFrequencyRegister, "Output frequency"}));
+    if (shape.alarm)
+        data.alarmWords.Append(
+            std::make_unique<AlarmWordRecord>(AlarmWordRecord{kAlarmRegister, "Fault code", 0xFFFF}));
+    data.operateWords.Append(
+        std::make_unique<OperateWordRecord>(OperateWordRecord{0x2000, 1, "Forward run"}));
+    data.operateWords.Append(std::make_unique<OperateWordRecord>(OperateWordRecord{0x2000, 6, "Stop"}));
+    if (shape.settings) {
+        auto setting = std::make_unique<SelfDefRecord>();
+        setting->name = "Frequency setpoint";
+        setting->formatCode = "0.01";
+        setting->registerAddress = 0x2001;
+        setting->maximum = 50000;
+        data.selfDefs.Append(std::move(setting));
+    }
+    entry->SetStation(address);
+    return entry;
+}
+
+class MonitorNetView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApplication();
+        ui::PaintManager::SetResourcePath(QStringLiteral(DRIVEDESK_BIN_SKIN_DIR "/EN"));
+        for (int id = 1; id <= 20; ++id) texts.Append(id == 20 ? "Alarm code" : "Write");
+        manager.Init(&host);
+        view = new MonitorNet(presence, stations, texts);
+        view->SetManager(&manager, nullptr);
+        view->setParent(&host);
+    }
+    void TearDown() override { delete view; }
+
+    InventerMonitorGroup* Build(int32_t address, DeviceShape shape = {}, int* result = nullptr) {
+        stations.Append(Inverter(address, shape));
+        const int built = view->BuildMonitorGroup(1, address);
+        if (result != nullptr) *result = built;
+        return view->FindGroup(address);
+    }
+    MonitorListElement* Row(InventerMonitorGroup* group, MonitorList* list, int index) {
+        return group->Rows(list).at(static_cast<size_t>(index));
+    }
+    void Poll(MonitorListElement* row, bool on) {
+        dynamic_cast<ui::CheckBox*>(row->GetItemAt(MonitorListElement::kPollChild))->SetCheck(on);
+    }
+
+    QApplication& app = TestApplication();
+    QWidget host;
+    ui::PaintManager manager;
+    StationPresence presence;
+    StationList stations;
+    LanguageTable texts;
+    MonitorNet* view = nullptr;
+};
+
+struct StateCase {
+    const char* name;
+    int row;  // 0: kind 1 with mask 0x0004; 1: kind 0 with mask 3
+    uint16_t word;
+    bool ticked;
+};
+
+class StateWordRows : public MonitorNetView, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(StateWordRows, FollowTheirTestKind) {
+    const StateCase& c = GetParam();
+    InventerMonitorGroup* group = Build(1);
+    view->ApplyRegister(1, kStateRegister, c.word);
+    EXPECT_EQ(Row(group, group->StateWordList(), c.row)->IsIndicatorOn(), c.ticked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, StateWordRows,
+                         ::testing::Values(StateCase{"BitSetIn0006", 0, 0x0006, true},
+                                           StateCase{"BitClearIn0003", 0, 0x0003, false},
+                                           StateCase{"EqualTo3", 1, 0x0003, true},
+                                           StateCase{"SupersetOf3", 1, 0x0007, false},
+                                           StateCase{"PartOf3", 1, 0x0001, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MonitorNetView, ACompleteDeviceBuildsEveryPart) {
+    int result = 0;
+    InventerMonitorGroup* group = Build(7, {}, &result);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(group->GetClass(), "InventerMonitorGroupUI");
+    EXPECT_EQ(group->GetFixedWidth(), 1200);
+    EXPECT_EQ(group->GetFixedHeight(), 500);
+    EXPECT_EQ(group->Rows(group->StateWordList()).size(), 2u);
+    ASSERT_EQ(group->Rows(group->ValueList()).size(), 2u);
+    EXPECT_EQ(group->Rows(group->SettingList()).size(), 1u);
+    ASSERT_EQ(group->RunControl()->GetCount(), 2);
+    EXPECT_EQ(group->RunControl()->GetItemAt(1)->GetText(), "Stop");
+    EXPECT_EQ(group->RunControl()->GetItemAt(1)->accessibleDescription(), "MonitorNet/7/run/Stop");
+    MonitorListElement* frequency = Row(group, group->ValueList(), 0);
+    EXPECT_EQ(frequency->accessibleDescription(), "MonitorNet/7/1001/Output frequency");
+    EXPECT_EQ(Row(group, group->StateWordList(), 0)->accessibleDescription(), "MonitorNet/7/2100/Ready");
+    EXPECT_EQ(frequency->ValueText(), " ");
+}
+
+TEST_F(MonitorNetView, StateWordsOnTwoRegistersGiveResult3AndEmptyLists) {
+    int result = 0;
+    InventerMonitorGroup* group = Build(1, {.secondStateRegister = true}, &result);
+    EXPECT_EQ(result, 3);
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->Rows(group->StateWordList()).empty());
+    EXPECT_TRUE(group->Rows(group->ValueList()).empty());
+}
+
+TEST_F(MonitorNetView, ADeviceWithoutSettingsGivesResult2) {
+    int result = 0;
+    InventerMonitorGroup* group = Build(1, {.settings = false}, &result);
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(group->Rows(group->StateWordList()).size(), 2u);
+    EXPECT_EQ(group->RunControl()->GetCount(), 0);
+    EXPECT_EQ(view->Groups().size(), 1u);
+}
+
+TEST_F(MonitorNetView, TheAlarmRowComesOnlyWithAlarmWords) {
+    InventerMonitorGroup* withAlarm = Build(1);
+    InventerMonitorGroup* without = Build(2, {.alarm = false});
+    ASSERT_EQ(withAlarm->Rows(withAlarm->ValueList()).size(), 2u);
+    EXPECT_EQ(Row(withAlarm, withAlarm->ValueList(), 1)->GetRegisterAddress(), kAlarmRegister);
+    EXPECT_EQ(Row(withAlarm, withAlarm->ValueList(), 1)->accessibleDescription(),
+              "MonitorNet/1/2200/Alarm code");
+    EXPECT_EQ(without->Rows(without->ValueList()).size(), 1u);
+}
+
+TEST_F(MonitorNetView, StationAddress125ShowsTheDigits125) {
+    InventerMonitorGroup* group = Build(125);
+    auto* digits = dynamic_cast<ui::Container*>(group->GetItemAt(InventerMonitorGroup::kAddressChild));
+    ASSERT_NE(digits, nullptr);
+    EXPECT_EQ(digits->GetItemAt(0)->GetBkImage(), StationIcon::DigitImage(1));
+    EXPECT_EQ(digits->GetItemAt(1)->GetBkImage(), StationIcon::DigitImage(2));
+    EXPECT_EQ(digits->GetItemAt(2)->GetBkImage(), StationIcon::DigitImage(5));
+}
+
+TEST_F(MonitorNetView, OnlyTickedValueRowsOfTheRepliedStationChange) {
+    InventerMonitorGroup* first = Build(1);
+    InventerMonitorGroup* second = Build(2);
+    MonitorListElement* firstFrequency = Row(first, first->ValueList(), 0);
+    MonitorListElement* secondFrequency = Row(second, second->ValueList(), 0);
+    Poll(firstFrequency, true);
+    Poll(secondFrequency, true);
+    view->ApplyRegister(2, kFrequencyRegister, 5000);
+    EXPECT_EQ(secondFrequency->ValueText(), "5000");
+    EXPECT_EQ(firstFrequency->ValueText(), " ");
+    // An unticked row keeps its last text when a late reply comes.
+    Poll(secondFrequency, false);
+    view->ApplyRegister(2, kFrequencyRegister, 0xFFFF);
+    EXPECT_EQ(secondFrequency->ValueText(), "5000");
+    Poll(secondFrequency, true);
+    view->ApplyRegister(2, kFrequencyRegister, 0xFFFF);
+    EXPECT_EQ(secondFrequency->ValueText(), "65535");
+}
+
+TEST_F(MonitorNetView, TickBoxesAndRemovalsReachTheHooks) {
+    std::vector<std::pair<int, bool>> pollChanges;
+    std::vector<int32_t> removed;
+    view->SetGroupHooks({{},
+                         [&](InventerMonitorGroup* group) { removed.push_back(group->GetStationAddress()); },
+                         [&](InventerMonitorGroup*, int valueRow, bool polled) {
+                             pollChanges.emplace_back(valueRow, polled);
+                         },
+                         {}});
+    InventerMonitorGroup* group = Build(3);
+    Build(4);
+    Poll(Row(group, group->ValueList(), 1), true);
+    Poll(Row(group, group->ValueList(), 1), false);
+    ASSERT_EQ(pollChanges.size(), 2u);
+    EXPECT_EQ(pollChanges[0], std::make_pair(1, true));
+    EXPECT_EQ(pollChanges[1], std::make_pair(1, false));
+    EXPECT_TRUE(view->RemoveGroupOf(3));
+    EXPECT_FALSE(view->RemoveGroupOf(3));
+    view->RemoveAllGroups();
+    EXPECT_EQ(removed, (std::vector<int32_t>{3, 4}));
+    EXPECT_TRUE(view->Groups().empty());
+}
+
+TEST_F(MonitorNetView, GroupsGoSideBySideOnlyWhenTheViewIsWideEnough) {
+    InventerMonitorGroup* first = Build(1);
+    InventerMonitorGroup* second = Build(2);
+    view->SetPos(QRect(0, 0, 2600, 900));
+    EXPECT_EQ(first->GetPos().top(), second->GetPos().top());
+    EXPECT_EQ(second->GetPos().left(), first->GetPos().right() + 1);
+    view->SetPos(QRect(0, 0, 1300, 900));
+    EXPECT_EQ(second->GetPos().left(), first->GetPos().left());
+    EXPECT_GE(second->GetPos().top(), first->GetPos().bottom());
+}
+
+TEST_F(MonitorNetView, ASelectedGroupAndItsStationAreHighlighted) {
+    int32_t selected = 0;
+    view->SetGroupHooks({{}, {}, {}, [&](int32_t station) { selected = station; }});
+    InventerMonitorGroup* first = Build(1);
+    InventerMonitorGroup* second = Build(2);
+    view->SetPos(QRect(0, 0, 2600, 900));
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(1100, 480));
+    EXPECT_EQ(selected, 2);
+    EXPECT_EQ(second->GetBkColor(), QColor::fromRgba(InventerMonitorGroup::kFocusedColor));
+    EXPECT_EQ(first->GetBkColor(), QColor::fromRgba(InventerMonitorGroup::kUnfocusedColor));
+}
+
+}  // namespace
