@@ -7,12 +7,14 @@
 class MainFrameWnd;
 class StationIcon;
 
-// The menu of a station icon. Its first item loads the selected station into the parameter area; its
-// fourth asks the main window to remove the icon's station (message 1027 with the icon); the monitor
-// items belong to that area.
+// The menu of a station icon: load the selected station into the parameter area, add it to or remove
+// it from the monitor page (the selected station, which an inverter icon makes its own when it opens
+// the menu), and remove the icon's station (message 1027 with the icon).
 class DeviceMenu : public ui::MenuWnd {
 public:
     static constexpr int kLoadStationParameters = 3;
+    static constexpr int kAddToMonitor = 4;
+    static constexpr int kRemoveFromMonitor = 5;
     static constexpr int kRemoveDevice = 6;
 
     DeviceMenu(MainFrameWnd* mainWindow, StationIcon* icon) : mainWindow(mainWindow), icon(icon) {}
@@ -23,13 +25,27 @@ private:
     QPointer<StationIcon> icon;
 };
 
-// The menu of the bus view's free area. Its third item asks the main window to remove every
+// The menu of the bus view's free area: monitor every station, clear the monitor page, remove every
 // station (message 1026).
 class NetBusAreaMenu : public ui::MenuWnd {
 public:
+    static constexpr int kMonitorAll = 3;
+    static constexpr int kRemoveAllMonitor = 4;
     static constexpr int kRemoveAllDevices = 5;
 
     explicit NetBusAreaMenu(MainFrameWnd* mainWindow) : mainWindow(mainWindow) {}
+    void Receive(int value) override;
+
+private:
+    MainFrameWnd* mainWindow;
+};
+
+// The menu of the monitor page's free area: clear the monitor page.
+class MonitorAreaMenu : public ui::MenuWnd {
+public:
+    static constexpr int kRemoveAllMonitor = 3;
+
+    explicit MonitorAreaMenu(MainFrameWnd* mainWindow) : mainWindow(mainWindow) {}
     void Receive(int value) override;
 
 private:

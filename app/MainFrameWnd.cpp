@@ -8,8 +8,10 @@
 #include "app/ApplicationContext.h"
 #include "app/BusMenus.h"
 #include "app/MessageBoxes.h"
+#include "app/MonitorPageCommands.h"
 #include "app/ParameterCommands.h"
 #include "app/SysMenu.h"
+#include "app/WindowMonitorSink.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
 #include "comm/UsbLink.h"
@@ -17,14 +19,18 @@
 #include "dialogs/DeviceManagerWnd.h"
 #include "dialogs/NetSettingWnd.h"
 #include "dialogs/ParamCopyWnd.h"
+#include "layers/MonitorLayerThread.h"
 #include "layers/NetLayerThread.h"
 #include "layers/ParameterLayerThread.h"
 #include "ui/Button.h"
 #include "ui/Container.h"
 #include "ui/Control.h"
+#include "ui/Option.h"
 #include "ui/TabLayout.h"
 #include "ui/WindowMessages.h"
+#include "views/MonitorNet.h"
 #include "views/NetBus.h"
+#include "views/SampleSetting.h"
 #include "views/StationIcon.h"
 
 namespace {
@@ -42,6 +48,7 @@ constexpr PageOption kPages[] = {
     {"ShowWaveArea", 3, false},
 };
 
+constexpr int kMonitorPage = 2;
 constexpr int kFontSwitchThreshold = 18;
 constexpr int kNoAnswerText = 27;
 
@@ -61,6 +68,7 @@ MainFrameWnd::MainFrameWnd(ApplicationContext& context)
     : context(context),
       guards(context, GetPaintManager()),
       parameterCommands(std::make_unique<ParameterCommands>(context, *this)),
+      monitorCommands(std::make_unique<MonitorPageCommands>(context, *this)),
       connection(context, *this),
       projects(context, *this),
       busPollLink(context, *this) {
@@ -72,6 +80,51 @@ MainFrameWnd::MainFrameWnd(ApplicationContext& context)
 
 MainFrameWnd::~MainFrameWnd() {
     StopParameterLayer();
+    StopMonitorLayer();
+}
+
+void MainFrameWnd::StartMonitorLayer() {
+    if (context.monitorLayer || !context.exchangeThread) return;
+    monitorSink =
+        std::make_unique<WindowMonitorSink>(GetPaintManager(), context.language, [this] { ShowWavePage(); });
+    auto layer = std::make_unique<MonitorLayerThread>(MonitorLayerThread::Collaborators{
+        context, context.monitorGroups, context.samplingContext, *monitorSink, context.monitorPageShown,
+        context.selectedStationForWorkers});
+    context.exchangeThread->Attach(layer.get());
+    layer->Start();
+    context.monitorLayer = std::move(layer);
+}
+
+void MainFrameWnd::StopMonitorLayer() {
+    // The layer reports through the sink, which posts to this window: both go before the window does.
+    if (!context.monitorLayer) return;
+    if (auto* layer = dynamic_cast<MonitorLayerThread*>(context.monitorLayer.get())) {
+        if (context.exchangeThread) context.exchangeThread->Detach(layer);
+    }
+    context.monitorLayer->Stop();
+    context.monitorLayer.reset();
+}
+
+void MainFrameWnd::ConnectMonitorNet() {
+    if (monitorNet == nullptr) return;
+    monitorCommands->ConnectView(monitorNet);
+    NetBus::Hooks hooks;
+    hooks.onAreaMenu = [this](const QPoint& at) {
+        (new MonitorAreaMenu(this))->Init(this, QStringLiteral("MonitorAreaMenu.xml"), at);
+    };
+    monitorNet->SetHooks(std::move(hooks));
+}
+
+MonitorViewSink* MainFrameWnd::MonitorSink() const {
+    return monitorSink.get();
+}
+
+void MainFrameWnd::ShowWavePage() {
+    if (auto* option =
+            dynamic_cast<ui::Option*>(GetPaintManager().FindControl(QStringLiteral("ShowWaveArea")))) {
+        option->Selected(true);
+    }
+    SwitchPage(QStringLiteral("ShowWaveArea"));
 }
 
 void MainFrameWnd::StartParameterLayer() {
@@ -108,10 +161,10 @@ ui::Control* MainFrameWnd::CreateControl(const QString& className) {
         return netBus;
     }
     if (className == QLatin1String("MonitorNet")) {
-        monitorNet = new ui::Container;
+        monitorNet = new MonitorNet(context.stationPresence, context.stationList, context.languageTexts);
         return monitorNet;
     }
-    if (className == QLatin1String("SampleSetting")) return new ui::Container;
+    if (className == QLatin1String("SampleSetting")) return new SampleSetting;
     return nullptr;
 }
 
@@ -170,6 +223,8 @@ void MainFrameWnd::OnCreate() {
     // Queues (request 1000, reply 100, command 100) and the running exchange thread; the service
     // layers attach to it once they exist.
     context.StartExchange();
+    ConnectMonitorNet();
+    StartMonitorLayer();
     StartNetLayer();
     ConnectNetBus();
     StartParameterLayer();
@@ -189,6 +244,7 @@ void MainFrameWnd::ConnectNetBus() {
     NetBus::Hooks hooks;
     hooks.onStationFocus = [this](StationIcon* icon) {
         this->context.SelectStation(icon->GetStationAddress());
+        if (monitorNet != nullptr) monitorNet->HighlightGroups(icon->GetStationAddress());
     };
     hooks.onDeviceMenu = [this](StationIcon* icon, const QPoint& at) {
         // An inverter's menu works on its station; a servo's on whichever is selected.
@@ -210,6 +266,7 @@ void MainFrameWnd::OnRemoveAllDevices() {
     }
     context.selectedStationEntry = nullptr;
     context.stationList.Clear();
+    monitorCommands->RemoveAllGroups();
 }
 
 void MainFrameWnd::OnRemoveDevice(qintptr iconPointer) {
@@ -228,6 +285,8 @@ void MainFrameWnd::OnRemoveDevice(qintptr iconPointer) {
         context.selectedStationEntry = nullptr;
     }
     context.stationList.RemoveFirst(address);
+    // The station's monitor group goes with it.
+    monitorCommands->RemoveStation(address);
     netBus->RenumberIcons();
 }
 
@@ -270,6 +329,7 @@ void MainFrameWnd::OnClick(ui::Control* sender) {
         return;
     }
     if (parameterCommands->OnClick(sender)) return;
+    if (monitorCommands->OnClick(sender)) return;
     // A control inside a station icon opens the device manager for that icon.
     if (ui::Control* parent = sender->GetParent()) {
         if (ui::Control* grandparent = parent->GetParent()) {
@@ -348,6 +408,7 @@ bool MainFrameWnd::SwitchPage(const QString& optionName) {
         auto* tabs = dynamic_cast<ui::TabLayout*>(GetPaintManager().FindControl(QStringLiteral("switch")));
         if (tabs == nullptr || tabs->GetCurSel() == page.page) return true;
         tabs->SelectItem(page.page);
+        context.monitorPageShown = page.page == kMonitorPage;
         SetEnabledOf(QStringLiteral("OpenDataBase"), page.fileButtonsEnabled);
         SetEnabledOf(QStringLiteral("SaveParameters"), page.fileButtonsEnabled);
         return true;

@@ -14,7 +14,11 @@
 #include "ui/WindowBase.h"
 
 class ApplicationContext;
+class MonitorNet;
+class MonitorPageCommands;
 class NetBus;
+class MonitorViewSink;
+class WindowMonitorSink;
 class StationIcon;
 class ParameterCommands;
 
@@ -41,12 +45,17 @@ public:
     void SetQuitHandler(std::function<void(int)> handler) { quitHandler = std::move(handler); }
 
     NetBus* GetNetBus() const { return netBus; }
-    ui::Control* GetMonitorNet() const { return monitorNet; }
+    MonitorNet* GetMonitorNet() const { return monitorNet; }
     ApplicationContext& Context() const { return context; }
     CommandGuards& Guards() { return guards; }
     ProjectCommands& Projects() { return projects; }
     void SetEnabledOf(const QString& name, bool enabled);
     ParameterCommands& ParameterArea() { return *parameterCommands; }
+    MonitorPageCommands& MonitorPage() { return *monitorCommands; }
+    // Where the monitor layer reports (posting to this window); none before the window is created.
+    MonitorViewSink* MonitorSink() const;
+    // Brings the waveform page to the front, as its tab does.
+    void ShowWavePage();
 
     // Rows finished by the running parameter operation; the parameter layer counts it up.
     std::atomic<int32_t> progressCount{0};
@@ -59,6 +68,10 @@ private:
     // The parameter layer: created, attached to the exchange thread and started with the window.
     void StartParameterLayer();
     void StopParameterLayer();
+    // The monitor layer: reports through the window's sink, which posts to this window's thread.
+    void StartMonitorLayer();
+    void StopMonitorLayer();
+    void ConnectMonitorNet();
     void OnWindowInit();
     void OnClick(ui::Control* sender);
     void OnSelectChanged(ui::Control* sender);
@@ -84,11 +97,13 @@ private:
     ApplicationContext& context;
     CommandGuards guards;
     std::unique_ptr<ParameterCommands> parameterCommands;
+    std::unique_ptr<MonitorPageCommands> monitorCommands;
+    std::unique_ptr<WindowMonitorSink> monitorSink;
     ConnectionCommands connection;
     ProjectCommands projects;
     BusPollLink busPollLink;
     NetBus* netBus = nullptr;
-    ui::Control* monitorNet = nullptr;
+    MonitorNet* monitorNet = nullptr;
     ui::Control* closeButton = nullptr;
     ui::Control* maxButton = nullptr;
     ui::Control* restoreButton = nullptr;

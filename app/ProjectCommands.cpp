@@ -8,6 +8,7 @@
 #include "app/ApplicationContext.h"
 #include "app/MainFrameWnd.h"
 #include "app/MessageBoxes.h"
+#include "app/MonitorPageCommands.h"
 #include "app/NewProject.h"
 #include "app/ParameterCommands.h"
 #include "app/ProjectLoader.h"
@@ -75,7 +76,9 @@ void ProjectCommands::Save() {
     if (!window.Guards().RequireNoLink()) return;
     const std::optional<std::filesystem::path> chosen = choosePath(true);
     if (!chosen) return;
-    ProjectLoader loader(context, window.GetNetBus(), window.GetPaintManager(), {});
+    ProjectLoader::Hooks hooks;
+    hooks.monitorStations = [this] { return window.MonitorPage().GroupStations(); };
+    ProjectLoader loader(context, window.GetNetBus(), window.GetPaintManager(), std::move(hooks));
     ProjectFile::Write(ProjectFile::WithExtension(*chosen), loader.Capture());
 }
 
@@ -93,7 +96,10 @@ bool ProjectCommands::Open(const std::filesystem::path& path) {
         context, window.GetNetBus(), window.GetPaintManager(),
         {[this](int code) { return ShowMessageBox(context, code); },
          [this](const QString& text) { ShowMessageText(context, 0, text); },
-         [this](StationEntry& station) { window.ParameterArea().LoadStationParameters(station); }});
+         [this](StationEntry& station) { window.ParameterArea().LoadStationParameters(station); },
+         [this](int32_t station) { window.MonitorPage().AddGroup(station); },
+         [this] { window.MonitorPage().RemoveAllGroups(); },
+         {}});
     const bool loaded = loader.Load(path);
     Refresh();
     return loaded;

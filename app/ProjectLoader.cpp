@@ -66,7 +66,8 @@ bool ProjectLoader::Apply(const ProjectFile::Document& document) {
                 ShowParameterArea(step.address);
                 break;
             case Type::kMonitorGroup:
-                // The monitor view takes its groups once it exists; until then there is nothing to show.
+                if (hooks.addMonitorGroup && context.stationList.Find(step.address) != nullptr)
+                    hooks.addMonitorGroup(step.address);
                 break;
         }
     }
@@ -80,6 +81,7 @@ void ProjectLoader::ClearProject() {
     }
     context.selectedStationEntry = nullptr;
     context.stationList.Clear();
+    if (hooks.clearMonitor) hooks.clearMonitor();
 }
 
 void ProjectLoader::ApplySerial(const ProjectFile::Step& step) {
@@ -195,5 +197,6 @@ ProjectSnapshot ProjectLoader::Capture() const {
     if (ui::Control* list = manager.FindControl(QStringLiteral("ParameterList"))) {
         project.parameterArea = static_cast<int32_t>(list->GetRegisterAddr());
     }
+    if (hooks.monitorStations) project.monitorGroups = hooks.monitorStations();
     return project;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "files/ProjectFile.h"
 
@@ -26,6 +27,11 @@ public:
         std::function<int(int)> showBox;                    // message box N
         std::function<void(const QString&)> showError;      // a message of its own (a refused station)
         std::function<void(StationEntry&)> showParameters;  // the station of the parameter area
+        // The monitor page: add a group for a station of the project, remove every group, and the
+        // stations of the groups in view order.
+        std::function<void(int32_t)> addMonitorGroup;
+        std::function<void()> clearMonitor;
+        std::function<std::vector<int32_t>()> monitorStations;
     };
 
     ProjectLoader(ApplicationContext& context, NetBus* netBus, ui::PaintManager& manager, Hooks hooks);

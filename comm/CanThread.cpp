@@ -3,9 +3,9 @@
 #include "comm/LinkErrorHook.h"
 #include "platform/CanDriver.h"
 
-CanThread::CanThread(RecordQueue& replyQueue, ThreadReporter* reporter, const std::atomic<bool>& cardOpen,
+CanThread::CanThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter, OpenFlag cardOpen,
                      uint32_t deviceType)
-    : LinkThread(replyQueue, reporter), cardOpen(cardOpen), deviceType(deviceType) {}
+    : LinkThread(std::move(replyQueue), reporter), cardOpen(std::move(cardOpen)), deviceType(deviceType) {}
 
 CanThread::~CanThread() {
     Finish();

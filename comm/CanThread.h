@@ -27,8 +27,8 @@ public:
         kCardNotOpen = 10,
     };
 
-    // cardOpen is the card's own open flag; the card outlives the thread.
-    CanThread(RecordQueue& replyQueue, ThreadReporter* reporter, const std::atomic<bool>& cardOpen,
+    // cardOpen is the card's own open flag.
+    CanThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter, OpenFlag cardOpen,
               uint32_t deviceType);
     ~CanThread() override;
 
@@ -42,10 +42,10 @@ protected:
 private:
     static constexpr int kMaxDiscardBatches = 100;
 
-    bool CardOpen() const { return cardOpen.load(); }
+    bool CardOpen() const { return cardOpen->load(); }
     void DiscardWaitingFrames();
 
-    const std::atomic<bool>& cardOpen;
+    const OpenFlag cardOpen;
     const uint32_t deviceType;
     MessageRecord lastRequest{};
     uint32_t lastAddressHigh = 0;

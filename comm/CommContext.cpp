@@ -10,28 +10,28 @@ CommContext::CommContext()
       usbLink(std::make_unique<UsbLink>(*this)) {}
 
 CommContext::~CommContext() {
-    StopLinks();
+    // An exchange thread still running after its stop ran out of time keeps its object and its queues.
+    if (!StopLinks()) static_cast<void>(exchangeThread.release());
     exchangeThread.reset();
 }
 
 void CommContext::StartExchange() {
-    if (!replyQueue) replyQueue = std::make_unique<RecordQueue>(kReplyQueueCapacity);
-    if (!requestQueue) requestQueue = std::make_unique<RecordQueue>(kRequestQueueCapacity);
-    if (!commandQueue) commandQueue = std::make_unique<RecordQueue>(kCommandQueueCapacity);
+    if (!replyQueue) replyQueue = std::make_shared<RecordQueue>(kReplyQueueCapacity);
+    if (!requestQueue) requestQueue = std::make_shared<RecordQueue>(kRequestQueueCapacity);
+    if (!commandQueue) commandQueue = std::make_shared<RecordQueue>(kCommandQueueCapacity);
     if (!exchangeThread) {
         exchangeThread = std::make_unique<ExChangeThread>(*this);
         exchangeThread->Start();
     }
 }
 
-void CommContext::StopLinks() {
+bool CommContext::StopLinks() {
     if (serialCard) serialCard->Close();
     if (canCard) canCard->Close();
     if (usbLink) usbLink->Close();
-    if (exchangeThread) {
-        exchangeThread->Quit();
-        exchangeThread->Stop();
-    }
+    if (!exchangeThread) return true;
+    exchangeThread->Quit();
+    return exchangeThread->Stop() == 0;
 }
 
 LinkDevice& CommContext::ActiveDevice() {

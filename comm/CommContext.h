@@ -32,14 +32,17 @@ struct CommContext {
     // Creates the three queues, then the exchange thread, and starts it.
     void StartExchange();
     // Closes every link device and stops the exchange thread; the queues stay until destruction.
-    void StopLinks();
+    // False when the exchange thread did not end in time (it is then kept, never freed under itself).
+    bool StopLinks();
 
     // The device of the current link type.
     LinkDevice& ActiveDevice();
 
-    std::unique_ptr<RecordQueue> replyQueue;
-    std::unique_ptr<RecordQueue> requestQueue;
-    std::unique_ptr<RecordQueue> commandQueue;
+    // Shared with the threads that use them, so that a thread left running after a timed-out stop never
+    // touches a freed queue.
+    std::shared_ptr<RecordQueue> replyQueue;
+    std::shared_ptr<RecordQueue> requestQueue;
+    std::shared_ptr<RecordQueue> commandQueue;
     std::unique_ptr<ExChangeThread> exchangeThread;
 
     // Held around changes of the monitored groups and around link-thread destruction; the monitor layer

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "comm/RecordQueue.h"
 #include "comm/Thread.h"
@@ -31,8 +32,9 @@ protected:
     void Run() override;
 
 private:
-    CommContext& context;
-    RecordQueue& replyQueue;
-    RecordQueue& requestQueue;
+    // Shared with the context, so that a thread left running after a timed-out stop keeps them.
+    const std::shared_ptr<RecordQueue> replyQueue;
+    const std::shared_ptr<RecordQueue> requestQueue;
+    const std::shared_ptr<RecordQueue> commandQueue;  // may be absent
     std::atomic<bool> quit{false};
 };

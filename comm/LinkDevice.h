@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "comm/LinkThreadOwner.h"
 
@@ -18,16 +19,16 @@ public:
 
     virtual bool Open() = 0;
     virtual bool Close() = 0;
-    bool IsOpen() const { return isOpen.load(); }
+    bool IsOpen() const { return isOpen->load(); }
     // Stores the value in the context and, while open, in the link thread.
     void SetTimeout(int ms) { owner.SetTimeout(ms); }
     void SetResendCount(int n) { owner.SetResendCount(n); }
-    // True when there is no link thread or its inbox still holds requests. Callers on a worker thread
-    // hold the context's monitor lock, which Close also holds while it destroys the link thread.
+    // True when there is no link thread or its inbox still holds requests.
     bool IsBusy() const { return owner.IsBusy(); }
     LinkThread* GetLink() const { return owner.Get(); }
 
 protected:
     LinkThreadOwner owner;
-    std::atomic<bool> isOpen{false};
+    // Shared with the link thread, which may outlive the device after a timed-out stop.
+    const std::shared_ptr<std::atomic<bool>> isOpen = std::make_shared<std::atomic<bool>>(false);
 };

@@ -1,7 +1,7 @@
 #include "comm/LinkThread.h"
 
-LinkThread::LinkThread(RecordQueue& replyQueue, ThreadReporter* reporter)
-    : replyQueue(replyQueue), reporter(reporter) {
+LinkThread::LinkThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter)
+    : replyQueue(std::move(replyQueue)), reporter(reporter) {
     inbox.WakeOnPut(WakeTarget());
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 #include "comm/RecordQueue.h"
 #include "comm/Thread.h"
@@ -21,7 +22,12 @@ public:
     static constexpr int kInboxCapacity = 1000;
     static constexpr int kMinTimeoutMs = 50;
 
-    LinkThread(RecordQueue& replyQueue, ThreadReporter* reporter);
+    // The flag a link device raises while open; shared so that a thread left running after a timed-out
+    // stop never reads a freed flag.
+    using OpenFlag = std::shared_ptr<const std::atomic<bool>>;
+
+    // The reply queue is shared for the same reason: the thread may outlive its owner's teardown.
+    LinkThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter);
     ~LinkThread() override;
 
     const char* GetName() const override { return kLinkName; }
@@ -63,7 +69,7 @@ protected:
 
     bool QuitRequested() const { return quit.load(); }
     void MarkExited() { exited = true; }
-    void PostReply(const MessageRecord& reply) { replyQueue.Put(reply); }
+    void PostReply(const MessageRecord& reply) { replyQueue->Put(reply); }
 
     TransferState transferState = TransferState::Idle;
 
@@ -75,7 +81,7 @@ private:
     MessageRecord currentRequest{};
     Clock::time_point sentAt{};
     int resendsDone = 0;
-    RecordQueue& replyQueue;
+    const std::shared_ptr<RecordQueue> replyQueue;
     ThreadReporter* reporter;
     RecordQueue inbox{kInboxCapacity};
     std::atomic<bool> quit{false};

@@ -44,7 +44,9 @@ public:
     LinkThread* Get() const { return link.load(); }
     CommContext& Context() const { return context; }
 
+    // Under the monitor lock, which End holds while it destroys the thread.
     bool IsBusy() const {
+        std::lock_guard guard(context.monitorLock);
         LinkThread* thread = link.load();
         return thread == nullptr || thread->Inbox().HasData();
     }

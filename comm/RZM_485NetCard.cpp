@@ -11,22 +11,22 @@ RZM_485NetCard::~RZM_485NetCard() {
 }
 
 bool RZM_485NetCard::Open() {
-    if (isOpen || !owner.Context().replyQueue) return false;
+    if (*isOpen || !owner.Context().replyQueue) return false;
     if (QSX_OpenDevice(port, baudRate, parity, dataBits, stopBits) != 1) return false;
     openedPort = port;
     CommContext& context = owner.Context();
-    auto thread = std::make_unique<SerialPortThread>(*context.replyQueue, context.exchangeThread.get());
+    auto thread = std::make_unique<SerialPortThread>(context.replyQueue, context.exchangeThread.get());
     thread->SetPort(port);
     owner.Begin(std::move(thread));
-    isOpen = true;
+    *isOpen = true;
     return true;
 }
 
 bool RZM_485NetCard::Close() {
-    if (!isOpen) return false;
+    if (!*isOpen) return false;
     if (QSX_CloseDevice(openedPort) != 1) return false;
     owner.End();
-    isOpen = false;
+    *isOpen = false;
     return true;
 }
 

@@ -27,7 +27,7 @@ bool RZM_CanlinkCard::StartAdapter() {
 }
 
 bool RZM_CanlinkCard::Open() {
-    if (isOpen || !owner.Context().replyQueue) return false;
+    if (*isOpen || !owner.Context().replyQueue) return false;
     const int type = CanBitTiming::DeviceTypeFor(adapter);
     if (type == 0) return false;
     deviceType = type;
@@ -39,16 +39,16 @@ bool RZM_CanlinkCard::Open() {
     CommContext& context = owner.Context();
     // The flag goes up before the thread starts, so the thread never drops its first request for a card
     // that looks closed.
-    isOpen = true;
-    owner.Begin(std::make_unique<CanThread>(*context.replyQueue, context.exchangeThread.get(), isOpen,
+    *isOpen = true;
+    owner.Begin(std::make_unique<CanThread>(context.replyQueue, context.exchangeThread.get(), isOpen,
                                             static_cast<uint32_t>(deviceType)));
     return true;
 }
 
 bool RZM_CanlinkCard::Close() {
-    if (!isOpen) return false;
+    if (!*isOpen) return false;
     if (VCI_CloseDevice(deviceType, 0) != 1) return false;
     owner.End();
-    isOpen = false;
+    *isOpen = false;
     return true;
 }

@@ -47,7 +47,7 @@ int Thread::Stop() {
     bool ended;
     {
         std::unique_lock guard(control->finishedLock);
-        ended = control->finishedChanged.wait_for(guard, std::chrono::milliseconds(kStopWaitMs),
+        ended = control->finishedChanged.wait_for(guard, control->stopWait.load(),
                                                   [&] { return control->finished; });
     }
     if (ended) {
@@ -55,8 +55,8 @@ int Thread::Stop() {
         return 0;
     }
     // POSIX offers no forced termination; leave the thread to end on its own.
-    std::fprintf(stderr, "drivedesk: worker thread %u did not end within %d ms; left running\n",
-                 control->threadId.load(), kStopWaitMs);
+    std::fprintf(stderr, "drivedesk: worker thread %u did not end within %lld ms; left running\n",
+                 control->threadId.load(), static_cast<long long>(control->stopWait.load().count()));
     control->handle.detach();
     return -1;
 }

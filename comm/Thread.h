@@ -44,6 +44,8 @@ public:
     bool IsWaiting() const { return control->waiting.load(); }
     // The longest a cycle's wait lasts; kCycle unless a test needs a wait that cannot end by itself.
     void SetLongestWait(std::chrono::microseconds longest) { control->longestWait = longest; }
+    // How long Stop waits for the body to end; kStopWaitMs unless a test needs a stop that runs out.
+    void SetStopWait(std::chrono::milliseconds longest) { control->stopWait = longest; }
 
 protected:
     virtual void Run() = 0;
@@ -70,6 +72,7 @@ private:
         std::atomic<unsigned> lastWake{WakeEvent::kTimedOut};
         std::atomic<bool> waiting{false};
         std::atomic<std::chrono::microseconds> longestWait{kCycle};
+        std::atomic<std::chrono::milliseconds> stopWait{std::chrono::milliseconds(kStopWaitMs)};
     };
 
     static void ThreadProcedure(Thread* self, std::shared_ptr<ThreadControl> control);

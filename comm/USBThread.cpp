@@ -2,9 +2,9 @@
 
 #include "platform/UsbDeviceHandle.h"
 
-USBThread::USBThread(RecordQueue& replyQueue, ThreadReporter* reporter, const std::atomic<bool>& linkOpen,
-                     UsbDeviceHandle* handle)
-    : LinkThread(replyQueue, reporter), linkOpen(linkOpen), handle(handle) {}
+USBThread::USBThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter, OpenFlag linkOpen,
+                     std::shared_ptr<UsbDeviceHandle> handle)
+    : LinkThread(std::move(replyQueue), reporter), linkOpen(std::move(linkOpen)), handle(std::move(handle)) {}
 
 USBThread::~USBThread() {
     Finish();
@@ -24,7 +24,7 @@ int USBThread::TransmitRequest(const MessageRecord& request) {
     lastAddressLow = request.addressLow & 0xFF;
     UsbFrame::Frame frame = UsbFrame::RequestFrame(request);
     transferState = TransferState::Sending;
-    BulkTransfer(handle, kEndpointOut, frame.data(), kFrameSize, kWriteTimeoutMs);  // the read decides
+    BulkTransfer(handle.get(), kEndpointOut, frame.data(), kFrameSize, kWriteTimeoutMs);  // the read decides
     transferState = TransferState::AwaitingReply;
     return kOk;
 }
@@ -34,7 +34,7 @@ int USBThread::ReceiveReplies(MessageRecord* records, int maxFrames, int& count)
     if (maxFrames > kMaxFrames) return kTooManyFrames;
     count = 0;
     UsbFrame::Frame frame{};
-    const int received = BulkTransfer(handle, kEndpointIn, frame.data(), kFrameSize, kReadTimeoutMs);
+    const int received = BulkTransfer(handle.get(), kEndpointIn, frame.data(), kFrameSize, kReadTimeoutMs);
     if (received < 0) return kOk;
     bool oddByteCount = false;
     MessageRecord reply{};

@@ -29,9 +29,9 @@ public:
         kLinkNotOpen = 10,
     };
 
-    // linkOpen is the UsbLink's open flag and handle its device; both outlive the thread.
-    USBThread(RecordQueue& replyQueue, ThreadReporter* reporter, const std::atomic<bool>& linkOpen,
-              UsbDeviceHandle* handle);
+    // linkOpen is the UsbLink's open flag and handle its device, both shared with the link.
+    USBThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter, OpenFlag linkOpen,
+              std::shared_ptr<UsbDeviceHandle> handle);
     ~USBThread() override;
 
     int TransmitRequest(const MessageRecord& request);
@@ -45,10 +45,10 @@ protected:
     Receipt CollectReplies(ReplyBatch& replies, int& count) override;
 
 private:
-    bool LinkOpen() const { return linkOpen.load(); }
+    bool LinkOpen() const { return linkOpen->load(); }
 
-    const std::atomic<bool>& linkOpen;
-    UsbDeviceHandle* const handle;
+    const OpenFlag linkOpen;
+    const std::shared_ptr<UsbDeviceHandle> handle;
     MessageRecord lastRequest{};  // as the drive sees it: a read asks for one register
     uint32_t lastAddressHigh = 0;
     uint32_t lastAddressLow = 0;

@@ -11,7 +11,7 @@ UsbLink::~UsbLink() {
 }
 
 bool UsbLink::Open() {
-    if (isOpen || !owner.Context().replyQueue) return false;
+    if (*isOpen || !owner.Context().replyQueue) return false;
     std::shared_ptr<UsbBus> bus = CurrentUsbBus();
     for (const UsbDeviceInfo& device : bus->Devices()) {
         if (device.vendorId != kVendorId || device.productId != kProductId) continue;
@@ -25,17 +25,17 @@ bool UsbLink::Open() {
         return false;
     }
     CommContext& context = owner.Context();
-    isOpen = true;
+    *isOpen = true;
     owner.Begin(
-        std::make_unique<USBThread>(*context.replyQueue, context.exchangeThread.get(), isOpen, handle.get()));
+        std::make_unique<USBThread>(context.replyQueue, context.exchangeThread.get(), isOpen, handle));
     return true;
 }
 
 bool UsbLink::Close() {
-    if (!isOpen || !handle) return false;
+    if (!*isOpen || !handle) return false;
     handle->Close();  // a transfer under way ends now; the thread then sees its quit flag
     owner.End();
     handle.reset();
-    isOpen = false;
+    *isOpen = false;
     return true;
 }

@@ -26,5 +26,5 @@ public:
     bool Close() override;
 
 private:
-    std::unique_ptr<UsbDeviceHandle> handle;
+    std::shared_ptr<UsbDeviceHandle> handle;  // shared with the link thread
 };

@@ -23,6 +23,7 @@ done
 tree_seeds() {
   case "$1" in
     catalogue_fuzzer) ls data/*.xml 2>/dev/null || true ;;
+    project_file_fuzzer) ls data/*.RZMProj 2>/dev/null || true ;;
   esac
 }
 

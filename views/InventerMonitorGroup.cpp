@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "devicedata/DeviceData.h"
 #include "devicedata/LanguageTable.h"
@@ -148,6 +149,8 @@ InventerMonitorGroup::Result InventerMonitorGroup::BuildRows(const DeviceData& d
             button->ApplyAttributeList(QString::fromLatin1(kRunButtonAttributes));
             const QString name = DisplayText(record->name);
             button->SetText(name);
+            // Wider than 75 pixels when the command's name needs it, so it is never cut.
+            button->SetFixedWidth(std::max(button->GetFixedWidth(), button->CaptionWidth()));
             button->SetName(RunButtonName(stationAddress, name));
             run->Add(button);
         }
@@ -223,15 +226,6 @@ void InventerMonitorGroup::AddSettingRow(MonitorList& list, const SelfDefRecord&
     write->SetPushedImage(QStringLiteral("file='button_down.bmp' fade='200'"));
     write->SetName(row->GetName() + QStringLiteral("/write"));
     row->Add(write);
-}
-
-void InventerMonitorGroup::ApplyRegister(uint32_t registerAddress, uint16_t value) {
-    for (MonitorListElement* row : Rows(StateWordList())) {
-        if (row->GetRegisterAddress() == registerAddress) row->ShowStateWord(value);
-    }
-    for (MonitorListElement* row : Rows(ValueList())) {
-        if (row->GetRegisterAddress() == registerAddress) row->ShowValue(value);
-    }
 }
 
 void InventerMonitorGroup::mousePressEvent(QMouseEvent* event) {

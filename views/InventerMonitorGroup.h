@@ -53,10 +53,6 @@ public:
     ui::Container* RunControl() const;
     std::vector<MonitorListElement*> Rows(const MonitorList* list) const;
 
-    // Applies a reply of this group's station: state-word rows of the register set their
-    // indicator, polled value rows of the register show the value.
-    void ApplyRegister(uint32_t registerAddress, uint16_t value);
-
     // What a press on the group does: select (left or right button), open the menu (right).
     struct Hooks {
         std::function<void(InventerMonitorGroup*)> onSelect;

@@ -3,23 +3,6 @@
 #include "ui/CheckBox.h"
 #include "views/RowLayout.h"
 
-namespace {
-
-constexpr int32_t kBitTest = 1;
-constexpr int32_t kEqualityTest = 0;
-
-}  // namespace
-
-void MonitorListElement::ShowStateWord(uint16_t word) {
-    auto* indicator = dynamic_cast<ui::CheckBox*>(GetItemAt(kIndicatorChild));
-    if (kind != Kind::kStateWord || indicator == nullptr) return;
-    if (testKind == kBitTest) {
-        indicator->SetCheck((word & static_cast<uint32_t>(bitMask)) != 0, false);
-    } else if (testKind == kEqualityTest) {
-        indicator->SetCheck(word == static_cast<uint32_t>(bitMask), false);
-    }
-}
-
 void MonitorListElement::SetIndicator(bool ticked) {
     auto* indicator = dynamic_cast<ui::CheckBox*>(GetItemAt(kIndicatorChild));
     if (kind == Kind::kStateWord && indicator != nullptr) indicator->SetCheck(ticked, false);

@@ -43,10 +43,7 @@ public:
     int32_t GetLowerLimit() const { return lowerLimit; }
     void SetLowerLimit(int32_t value) { lowerLimit = value; }
 
-    // A state-word row's indicator for a state word: kind 1 ticks it when (word AND mask) is not 0,
-    // kind 0 when the word equals the mask; any other kind leaves it as it is.
-    void ShowStateWord(uint16_t word);
-    // A state-word row's indicator as the monitor layer decided it.
+    // A state-word row's indicator as the monitor layer decided it from the row's test kind and mask.
     void SetIndicator(bool ticked);
     // A value row shows the value in decimal while its polling box is ticked; otherwise it keeps its
     // last text.

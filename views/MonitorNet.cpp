@@ -83,7 +83,8 @@ void MonitorNet::ShowStateBit(int groupId, int stateRow, bool ticked) {
     InventerMonitorGroup* group = FindGroupById(groupId);
     if (group == nullptr || stateRow < 0) return;
     const auto rows = group->Rows(group->StateWordList());
-    if (static_cast<size_t>(stateRow) < rows.size()) rows[static_cast<size_t>(stateRow)]->SetIndicator(ticked);
+    if (static_cast<size_t>(stateRow) < rows.size())
+        rows[static_cast<size_t>(stateRow)]->SetIndicator(ticked);
 }
 
 void MonitorNet::ShowValue(int groupId, int valueRow, uint16_t value) {
@@ -110,12 +111,6 @@ void MonitorNet::RemoveAllGroups() {
         auto* group = dynamic_cast<InventerMonitorGroup*>(GetItemAt(kFirstStation));
         if (group != nullptr && groupHooks.onRemoved) groupHooks.onRemoved(group);
         RemoveAt(kFirstStation);
-    }
-}
-
-void MonitorNet::ApplyRegister(int32_t station, uint32_t registerAddress, uint16_t value) {
-    for (InventerMonitorGroup* group : Groups()) {
-        if (group->GetStationAddress() == station) group->ApplyRegister(registerAddress, value);
     }
 }
 

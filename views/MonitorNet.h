@@ -44,8 +44,6 @@ public:
     bool RemoveGroupOf(int32_t stationAddress);
     void RemoveAllGroups();
 
-    // A reply of the station: every group of that station applies it.
-    void ApplyRegister(int32_t station, uint32_t registerAddress, uint16_t value);
     // What the monitor layer decided for one row of a registered group; a group or row that has gone
     // meanwhile is skipped.
     void ShowStateBit(int groupId, int stateRow, bool ticked);

@@ -81,9 +81,10 @@ WaveformChart::WaveformChart(const WaveformChannels& channels, const WaveformTex
     setAccessibleDescription(QStringLiteral("Waveform"));
     view->setAccessibleDescription(QStringLiteral("Waveform"));
     const QString summary = QStringLiteral("%1 series, %2 points").arg(SeriesCount()).arg(PointCount(0));
-    setAccessibleName(summary);
     view->setAccessibleName(summary);
     SetName(QStringLiteral("Waveform"));
+    // Screen readers read a control's caption as its name.
+    SetText(summary);
 }
 
 void WaveformChart::SetPos(const QRect& rect) {

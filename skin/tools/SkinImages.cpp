@@ -283,6 +283,13 @@ int main(int argc, char** argv) {
                    dir, "button_over.bmp");
         ok &= Save(ButtonFace(QColor(0xBF, 0xD8, 0xF3), QColor(0xDD, 0xEA, 0xF8), QColor(0x2F, 0x6D, 0xB5)),
                    dir, "button_down.bmp");
+        // The monitor groups' run buttons: plain, hot and pushed faces.
+        ok &= Save(ButtonFace(QColor(0xF4, 0xF8, 0xFC), QColor(0xDC, 0xE6, 0xF0), QColor(0x8A, 0x97, 0xA6)),
+                   dir, "unsel.bmp");
+        ok &= Save(ButtonFace(QColor(0xEE, 0xF6, 0xFF), QColor(0xC9, 0xE1, 0xFA), QColor(0x4A, 0x8B, 0xD6)),
+                   dir, "btn_hot.png");
+        ok &= Save(ButtonFace(QColor(0xBF, 0xD8, 0xF3), QColor(0xDD, 0xEA, 0xF8), QColor(0x2F, 0x6D, 0xB5)),
+                   dir, "btn_push.png");
         ok &= Save(ListIcon(false), dir, "list_icon_a.png");
         ok &= Save(ListIcon(true), dir, "list_icon_b.png");
         ok &= Save(Inverter(), dir, "Inverter.png");

@@ -6,6 +6,7 @@
 
 #include "AppTestSupport.h"
 #include "app/MessageBoxes.h"
+#include "app/MonitorPageCommands.h"
 #include "app/ProjectLoader.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
@@ -206,6 +207,37 @@ TEST_F(ProjectCommandsFixture, SaveThenLoadRestoresStationsLinkAndIcons) {
     EXPECT_EQ(IconAddresses(), (std::vector<int32_t>{4, 6}));
     EXPECT_EQ(window->GetNetBus()->IconAt(3)->GetClass(), "RZM_SERVO");
     EXPECT_EQ(window->GetNetBus()->IconAt(2)->GetDataBase(), "DemoInverter.db");
+}
+
+TEST_F(ProjectCommandsFixture, MonitorGroupsAreLoadedSavedAndGoWithTheirStation) {
+    LoadText(Project(
+        "<Project LanguageType=\"English\">",
+        kTwoInverters +
+            "<MonitorArea><InventerMonitorGroup Address=\"5\" /><InventerMonitorGroup Address=\"8\" />"
+            "<InventerMonitorGroup Address=\"3\" /></MonitorArea>"));
+    // Station 8 is not in the project: it gets no group.
+    EXPECT_EQ(window->MonitorPage().GroupStations(), (std::vector<int32_t>{5, 3}));
+    EXPECT_EQ(context.monitorGroups.Count(), 2u);
+
+    chosenPath = folder / "plant";
+    EXPECT_TRUE(WithBoxesAnswered([&] { Click("SaveProject"); }).empty());
+    std::ifstream saved(folder / "plant.RZMProj", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<MonitorArea>\r\n<InventerMonitorGroup Address=\"5\" />\r\n"
+                        "<InventerMonitorGroup Address=\"3\" />\r\n</MonitorArea>"),
+              std::string::npos);
+
+    window->MonitorPage().RemoveAllGroups();
+    chosenPath = folder / "plant.RZMProj";
+    EXPECT_TRUE(WithBoxesAnswered([&] { Click("LoadProject"); }).empty());
+    EXPECT_EQ(window->MonitorPage().GroupStations(), (std::vector<int32_t>{5, 3}));
+    EXPECT_EQ(context.monitorGroups.Count(), 2u);
+
+    // Removing station 3 takes its group along.
+    NetBus* bus = window->GetNetBus();
+    window->SendMessage(MainFrameWnd::kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(bus->IconAt(2)));
+    EXPECT_EQ(window->MonitorPage().GroupStations(), (std::vector<int32_t>{5}));
+    EXPECT_EQ(context.monitorGroups.Count(), 1u);
 }
 
 struct GuardCase {

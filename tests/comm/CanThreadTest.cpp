@@ -32,7 +32,7 @@ protected:
         SetLinkErrorHandler(nullptr);
     }
     CanThread& Link() {
-        if (!link) link = std::make_unique<CanThread>(replies, nullptr, cardOpen, kCanDeviceUsbCan2);
+        if (!link) link = std::make_unique<CanThread>(replyQueue, nullptr, cardOpenFlag, kCanDeviceUsbCan2);
         return *link;
     }
     CanFrame NextSent() {
@@ -46,8 +46,10 @@ protected:
         return reply;
     }
 
-    std::atomic<bool> cardOpen{false};
-    RecordQueue replies{100};
+    std::shared_ptr<std::atomic<bool>> cardOpenFlag = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool>& cardOpen = *cardOpenFlag;
+    std::shared_ptr<RecordQueue> replyQueue = std::make_shared<RecordQueue>(100);
+    RecordQueue& replies = *replyQueue;
     CanBusProbe probe;
     std::unique_ptr<CanThread> link;
 };

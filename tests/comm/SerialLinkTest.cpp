@@ -197,8 +197,7 @@ struct ClampCase {
 class LinkThreadClamping : public ::testing::TestWithParam<ClampCase> {};
 
 TEST_P(LinkThreadClamping, StoresClampedValues) {
-    RecordQueue replies(10);
-    SerialPortThread link(replies, nullptr);
+    SerialPortThread link(std::make_shared<RecordQueue>(10), nullptr);
     link.SetTimeout(GetParam().timeoutIn);
     link.SetResendCount(GetParam().resendIn);
     EXPECT_EQ(link.GetTimeout(), GetParam().timeoutStored);
@@ -216,8 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Values, LinkThreadClamping,
                          });
 
 TEST(SerialPortThread, PortOutsideOneToTenIsIgnored) {
-    RecordQueue replies(10);
-    SerialPortThread link(replies, nullptr);
+    SerialPortThread link(std::make_shared<RecordQueue>(10), nullptr);
     link.SetPort(4);
     link.SetPort(11);
     link.SetPort(0);
@@ -225,8 +223,7 @@ TEST(SerialPortThread, PortOutsideOneToTenIsIgnored) {
 }
 
 TEST(SerialPortThread, WriteWithThreeValueBytesSendsNothing) {
-    RecordQueue replies(10);
-    SerialPortThread link(replies, nullptr);
+    SerialPortThread link(std::make_shared<RecordQueue>(10), nullptr);
     MessageRecord request = MessageRecord::WriteRequest(1, 0x0102, 7);
     request.byteCount = 3;
     EXPECT_EQ(link.TransmitRequest(request), 7);
@@ -263,8 +260,9 @@ struct WaitingSerialLink {
         link.OnMessage(0, &message);
     }
     SimulatedLine& line;
-    RecordQueue replies{10};
-    SerialPortThread link{replies, nullptr};
+    std::shared_ptr<RecordQueue> replyQueue = std::make_shared<RecordQueue>(10);
+    RecordQueue& replies = *replyQueue;
+    SerialPortThread link{replyQueue, nullptr};
 };
 }  // namespace
 

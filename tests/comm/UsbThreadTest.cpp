@@ -57,14 +57,19 @@ std::vector<uint8_t> Framed(std::vector<uint8_t> body, uint16_t crcFlip = 0) {
 class UsbThreadTest : public ::testing::Test {
 protected:
     USBThread& Link() {
-        if (!link) link = std::make_unique<USBThread>(replies, nullptr, linkOpen, &device);
+        if (!link)
+            link = std::make_unique<USBThread>(
+                replyQueue, nullptr, linkOpenFlag,
+                std::shared_ptr<UsbDeviceHandle>(std::shared_ptr<void>(), &device));
         return *link;
     }
     void TearDown() override { link.reset(); }
 
-    std::atomic<bool> linkOpen{true};
-    ScriptedDevice device;
-    RecordQueue replies{100};
+    std::shared_ptr<std::atomic<bool>> linkOpenFlag = std::make_shared<std::atomic<bool>>(true);
+    std::atomic<bool>& linkOpen = *linkOpenFlag;
+    ScriptedDevice device;  // the test's own; the thread does not own it
+    std::shared_ptr<RecordQueue> replyQueue = std::make_shared<RecordQueue>(100);
+    RecordQueue& replies = *replyQueue;
     std::unique_ptr<USBThread> link;
 };
 }  // namespace

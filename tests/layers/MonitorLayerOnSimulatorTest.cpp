@@ -52,6 +52,8 @@ protected:
         serving = std::thread([this] { server->Serve(); });
         SerialPortMap::Instance().SetPortPath(kPort, pty.SlavePath());
 
+        // A generous timeout: on a loaded machine a resend would add frames to the exact count below.
+        comm.communicationTimeout = 1000;
         comm.StartExchange();
         comm.exchangeThread->Attach(&layer);
         comm.serialCard->SetPort(kPort);
@@ -142,6 +144,28 @@ TEST_F(MonitorLayerOnSimulator, PolledStateWordFollowsRunAndStop) {
     const auto& stop = CommandNamed("Stop");
     ASSERT_TRUE(commands.SendCommandWrite(MonitorCommands::BuildCommandWrite(1, stop.address, stop.value)));
     EXPECT_TRUE(runningShown(false));
+}
+
+TEST_F(MonitorLayerOnSimulator, ASettingWriteReachesTheDriveAndItsLiveValueFollows) {
+    const auto* setpoint = [&]() -> const DeviceRegisterTable::Setting* {
+        for (const auto& setting : table.Settings()) {
+            if (setting.name == "Frequency setpoint") return &setting;
+        }
+        return nullptr;
+    }();
+    ASSERT_NE(setpoint, nullptr);
+    uint16_t setFrequency = 0;
+    for (const auto& monitor : table.MonitorValues()) {
+        if (monitor.name == "Set frequency") setFrequency = monitor.address;
+    }
+    ASSERT_NE(setFrequency, 0);
+    const int group = groups.Add(1, {}, {{setFrequency, true}});
+    pageShown = true;
+    ASSERT_TRUE(commands.SendSettingWrite(1, setpoint->address, 1234));
+    EXPECT_TRUE(WaitFor([&] {
+        const auto values = sink.Values();
+        return !values.empty() && values.back().groupId == group && values.back().value == 1234;
+    }));
 }
 
 TEST_F(MonitorLayerOnSimulator, ACommandReachesTheDriveWhileAParameterOperationRuns) {

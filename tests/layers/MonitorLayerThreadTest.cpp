@@ -355,6 +355,21 @@ TEST_F(MonitorSampling, CancelWhileWaitingForReadyThenStartSendsTheSettingsAgain
     ExpectBlocks(sent, 6, 1);
 }
 
+TEST_F(MonitorSampling, ABlockNotYetReadyIsPolledAgainAtOnce) {
+    Start();
+    int readyPolls = 0;
+    // The first answer of the ready register still names the previous block.
+    RunExchanges(1000, [&](const MessageRecord& request, MessageRecord& reply) {
+        if (request.Address() == 0x0185 && ++readyPolls == 1) reply.data[1] = 0;
+        return true;
+    });
+    ASSERT_EQ(comm.modeWord.Get(), CommContext::kModeAfterSampling);
+    ASSERT_EQ(sent.size(), 158u);
+    ExpectRead(sent[7], 0x0185, 1);
+    ExpectRead(sent[8], 0x0185, 1);
+    ExpectRead(sent[9], 0x0187, 10);
+}
+
 struct ForeignCase {
     const char* name;
     std::function<MessageRecord(const MessageRecord& ack)> make;

@@ -92,30 +92,6 @@ protected:
     MonitorNet* view = nullptr;
 };
 
-struct StateCase {
-    const char* name;
-    int row;  // 0: kind 1 with mask 0x0004; 1: kind 0 with mask 3
-    uint16_t word;
-    bool ticked;
-};
-
-class StateWordRows : public MonitorNetView, public ::testing::WithParamInterface<StateCase> {};
-
-TEST_P(StateWordRows, FollowTheirTestKind) {
-    const StateCase& c = GetParam();
-    InventerMonitorGroup* group = Build(1);
-    view->ApplyRegister(1, kStateRegister, c.word);
-    EXPECT_EQ(Row(group, group->StateWordList(), c.row)->IsIndicatorOn(), c.ticked);
-}
-
-INSTANTIATE_TEST_SUITE_P(Words, StateWordRows,
-                         ::testing::Values(StateCase{"BitSetIn0006", 0, 0x0006, true},
-                                           StateCase{"BitClearIn0003", 0, 0x0003, false},
-                                           StateCase{"EqualTo3", 1, 0x0003, true},
-                                           StateCase{"SupersetOf3", 1, 0x0007, false},
-                                           StateCase{"PartOf3", 1, 0x0001, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 TEST_F(MonitorNetView, ACompleteDeviceBuildsEveryPart) {
     int result = 0;
     InventerMonitorGroup* group = Build(7, {}, &result);
@@ -173,23 +149,36 @@ TEST_F(MonitorNetView, StationAddress125ShowsTheDigits125) {
     EXPECT_EQ(digits->GetItemAt(2)->GetBkImage(), StationIcon::DigitImage(5));
 }
 
-TEST_F(MonitorNetView, OnlyTickedValueRowsOfTheRepliedStationChange) {
+TEST_F(MonitorNetView, RowsShowWhatTheLayerDecidedForTheirGroupOnly) {
     InventerMonitorGroup* first = Build(1);
     InventerMonitorGroup* second = Build(2);
+    first->SetGroupId(11);
+    second->SetGroupId(12);
     MonitorListElement* firstFrequency = Row(first, first->ValueList(), 0);
     MonitorListElement* secondFrequency = Row(second, second->ValueList(), 0);
     Poll(firstFrequency, true);
     Poll(secondFrequency, true);
-    view->ApplyRegister(2, kFrequencyRegister, 5000);
+    view->ShowValue(12, 0, 5000);
+    view->ShowStateBit(12, 1, true);
     EXPECT_EQ(secondFrequency->ValueText(), "5000");
+    EXPECT_TRUE(Row(second, second->StateWordList(), 1)->IsIndicatorOn());
     EXPECT_EQ(firstFrequency->ValueText(), " ");
-    // An unticked row keeps its last text when a late reply comes.
+    EXPECT_FALSE(Row(first, first->StateWordList(), 1)->IsIndicatorOn());
+    view->ShowStateBit(12, 1, false);
+    EXPECT_FALSE(Row(second, second->StateWordList(), 1)->IsIndicatorOn());
+    // An unticked row keeps its last text when a late value comes; ticked again it shows it unsigned.
     Poll(secondFrequency, false);
-    view->ApplyRegister(2, kFrequencyRegister, 0xFFFF);
+    view->ShowValue(12, 0, 0xFFFF);
     EXPECT_EQ(secondFrequency->ValueText(), "5000");
     Poll(secondFrequency, true);
-    view->ApplyRegister(2, kFrequencyRegister, 0xFFFF);
+    view->ShowValue(12, 0, 0xFFFF);
     EXPECT_EQ(secondFrequency->ValueText(), "65535");
+    // A group or row that has gone meanwhile is skipped.
+    view->RemoveGroup(second);
+    view->ShowValue(12, 0, 1);
+    view->ShowStateBit(11, 9, true);
+    view->ShowValue(11, -1, 1);
+    EXPECT_EQ(firstFrequency->ValueText(), " ");
 }
 
 TEST_F(MonitorNetView, TickBoxesAndRemovalsReachTheHooks) {

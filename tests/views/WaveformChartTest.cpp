@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtCharts/QChart>
+#include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
@@ -55,7 +56,8 @@ TEST_F(WaveformArea, EveryChannelIsOneSeriesOf250PointsNumberedFrom0) {
         EXPECT_EQ(Series(chart, s)->pen().color(), WaveformChart::ChannelColor(s));
     }
     EXPECT_EQ(chart->accessibleDescription(), "Waveform");
-    EXPECT_EQ(chart->accessibleName(), "4 series, 250 points");
+    EXPECT_EQ(chart->GetText(), "4 series, 250 points");
+    EXPECT_EQ(chart->View()->accessibleName(), "4 series, 250 points");
 }
 
 TEST_F(WaveformArea, RawValuesAreDrawnUnsigned) {

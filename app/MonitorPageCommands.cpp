@@ -1,0 +1,237 @@
+#include "app/MonitorPageCommands.h"
+
+#include <QFileDialog>
+#include <mutex>
+
+#include "app/ApplicationContext.h"
+#include "app/MainFrameWnd.h"
+#include "app/MessageBoxes.h"
+#include "devicedata/ValueFormat.h"
+#include "ui/Container.h"
+#include "ui/Edit.h"
+#include "ui/PaintManager.h"
+#include "ui/Progress.h"
+#include "views/InventerMonitorGroup.h"
+#include "views/MonitorList.h"
+#include "views/MonitorNet.h"
+#include "views/WaveformChart.h"
+
+namespace {
+
+constexpr int kInverterGroup = 1;
+
+template <typename T>
+T* Ancestor(ui::Control* control) {
+    for (ui::Control* up = control; up != nullptr; up = up->GetParent()) {
+        if (auto* found = dynamic_cast<T*>(up)) return found;
+    }
+    return nullptr;
+}
+
+// The decimal integer an edit of the sampling panel holds, when the edit exists.
+std::optional<int32_t> EditNumber(ui::PaintManager& manager, const char* name) {
+    ui::Control* edit = manager.FindControl(QString::fromLatin1(name));
+    if (edit == nullptr) return std::nullopt;
+    return edit->GetText().trimmed().toInt();
+}
+
+}  // namespace
+
+MonitorPageCommands::MonitorPageCommands(ApplicationContext& context, MainFrameWnd& window)
+    : context(context), window(window), commands(context, context.samplingContext) {
+    chooseFile = [this](const QString& filter) {
+        // Qt's own dialog, so screen readers (and the window tests) can fill in the name.
+        QFileDialog dialog(&this->window, QString(), QString(), filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAccessibleDescription(QStringLiteral("ExportFileDialog"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+        return dialog.selectedFiles().constFirst();
+    };
+}
+
+MonitorNet* MonitorPageCommands::View() const {
+    return dynamic_cast<MonitorNet*>(window.GetMonitorNet());
+}
+
+void MonitorPageCommands::ConnectView(MonitorNet* view) {
+    if (view == nullptr) return;
+    MonitorNet::GroupHooks hooks;
+    hooks.onAdded = [this](InventerMonitorGroup* group) {
+        std::vector<MonitorStateRow> stateRows;
+        for (MonitorListElement* row : group->Rows(group->StateWordList())) {
+            stateRows.push_back({row->GetRegisterAddress(), row->GetBitMask(), row->GetTestKind()});
+        }
+        std::vector<MonitorValueRow> valueRows;
+        for (MonitorListElement* row : group->Rows(group->ValueList())) {
+            valueRows.push_back({row->GetRegisterAddress(), row->IsPolled()});
+        }
+        group->SetGroupId(context.monitorGroups.Add(group->GetStationAddress(), std::move(stateRows),
+                                                    std::move(valueRows)));
+    };
+    hooks.onRemoved = [this](InventerMonitorGroup* group) {
+        context.monitorGroups.Remove(group->GetGroupId());
+    };
+    hooks.onPollChanged = [this](InventerMonitorGroup* group, int valueRow, bool polled) {
+        context.monitorGroups.SetPolled(group->GetGroupId(), valueRow, polled);
+    };
+    hooks.onSelect = [this](int32_t station) {
+        context.SelectStation(station);
+        if (NetBus* bus = window.GetNetBus()) bus->HighlightStation(station);
+    };
+    view->SetGroupHooks(std::move(hooks));
+}
+
+bool MonitorPageCommands::OnClick(ui::Control* sender) {
+    if (sender == nullptr) return false;
+    const QString name = sender->GetName();
+    if (name == QLatin1String("StartSample")) {
+        StartSample();
+        return true;
+    }
+    if (name == QLatin1String("CancelSample")) {
+        CancelSample();
+        return true;
+    }
+    if (name == QLatin1String("ResetWaveZoom")) {
+        if (WaveformChart* chart = Chart()) chart->ResetZoom();
+        return true;
+    }
+    if (name == QLatin1String("ExportWavePng") || name == QLatin1String("ExportWaveCsv")) {
+        Export(name == QLatin1String("ExportWavePng"));
+        return true;
+    }
+    return RunControl(sender) || SettingWrite(sender);
+}
+
+bool MonitorPageCommands::RunControl(ui::Control* sender) {
+    ui::Control* parent = sender->GetParent();
+    if (parent == nullptr || parent->GetUserData() != QLatin1String("RunControlGroup")) return false;
+    auto* group = dynamic_cast<InventerMonitorGroup*>(parent->GetParent());
+    auto* buttons = dynamic_cast<ui::Container*>(parent);
+    if (!window.Guards().RequireOpenLink()) return true;
+    if (group == nullptr || buttons == nullptr) return true;
+    const int position = buttons->GetItemIndex(sender);
+    const StationEntry* station = context.stationList.Find(group->GetStationAddress());
+    if (position < 0 || station == nullptr) return true;
+    // A button beyond the device's run commands sends nothing.
+    commands.SendRunCommand(station->Data(), static_cast<uint32_t>(group->GetStationAddress()), position);
+    return true;
+}
+
+bool MonitorPageCommands::SettingWrite(ui::Control* sender) {
+    auto* row = dynamic_cast<MonitorListElement*>(sender->GetParent());
+    if (row == nullptr || row->GetKind() != MonitorListElement::Kind::kSetting ||
+        row->GetItemAt(MonitorListElement::kWriteChild) != sender) {
+        return false;
+    }
+    if (!window.Guards().RequireOpenLink()) return true;
+    auto* group = Ancestor<InventerMonitorGroup>(row);
+    if (group != nullptr) WriteSetting(*row, group->GetStationAddress());
+    return true;
+}
+
+void MonitorPageCommands::WriteSetting(MonitorListElement& row, int32_t station) {
+    auto* edit = dynamic_cast<ui::Edit*>(row.GetItemAt(MonitorListElement::kEditChild));
+    if (edit == nullptr) return;
+    const std::string text = edit->GetText().trimmed().toStdString();
+    // An empty box or one that shows a check message has no value: nothing goes to the drive, and the
+    // message stays where the user sees it.
+    if (text.empty() || IsValueMessage(text)) return;
+    const ValueCheck check =
+        ValidateValueText(row.GetFormatCode(), text, row.GetLowerLimit(), row.GetUpperLimit());
+    if (check.outcome == ValueCheck::Outcome::Refused) {
+        edit->SetText(QString::fromStdString(check.text));
+        return;
+    }
+    const std::string accepted = check.outcome == ValueCheck::Outcome::Accepted ? check.text : text;
+    const WriteValue value = ValueForWrite(row.GetFormatCode(), accepted);
+    if (!value.ok) return;
+    if (check.outcome == ValueCheck::Outcome::Accepted) edit->SetText(QString::fromStdString(check.text));
+    commands.SendSettingWrite(static_cast<uint32_t>(station), row.GetRegisterAddress(), value.raw);
+}
+
+void MonitorPageCommands::StartSample() {
+    if (!window.Guards().RequireOpenLink()) return;
+    ui::PaintManager& manager = window.GetPaintManager();
+    MonitorCommands::SamplingSettings settings;
+    settings.rate = EditNumber(manager, "SampleBaudRate");
+    settings.sampleCount = EditNumber(manager, "SampleCounts");
+    const auto channel1 = EditNumber(manager, "Channel1Edit");
+    const auto channel2 = EditNumber(manager, "Channel2Edit");
+    const auto channel3 = EditNumber(manager, "Channel3Edit");
+    const auto channel4 = EditNumber(manager, "Channel4Edit");
+    if (channel1 && channel2) settings.channels12 = std::make_pair(*channel1, *channel2);
+    if (channel3 && channel4) settings.channels34 = std::make_pair(*channel3, *channel4);
+    if (auto* progress = dynamic_cast<ui::Progress*>(manager.FindControl(QStringLiteral("SampleProgress"))))
+        progress->SetValue(0);
+    commands.StartSample(settings, context.selectedStation);
+    window.SetEnabledOf(QStringLiteral("StartSample"), false);
+}
+
+void MonitorPageCommands::CancelSample() {
+    if (!window.Guards().RequireOpenLink()) return;
+    commands.CancelSample();
+    window.SetEnabledOf(QStringLiteral("StartSample"), true);
+}
+
+WaveformChart* MonitorPageCommands::Chart() const {
+    auto* area =
+        dynamic_cast<ui::Container*>(window.GetPaintManager().FindControl(QStringLiteral("WaveArea")));
+    return area != nullptr ? CurrentWaveform(*area) : nullptr;
+}
+
+void MonitorPageCommands::Export(bool picture) {
+    WaveformChart* chart = Chart();
+    if (chart == nullptr) return;
+    const QString path = chooseFile(picture ? QStringLiteral("PNG (*.png)") : QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    QString error;
+    const bool written = picture ? chart->ExportPng(path, &error) : chart->ExportCsv(path, &error);
+    if (!written) ShowMessageText(context, 0, path + QStringLiteral("\n") + error);
+}
+
+int MonitorPageCommands::AddGroup(int32_t station) {
+    MonitorNet* view = View();
+    if (view == nullptr) return 0;
+    std::lock_guard guard(context.monitorLock);
+    return view->BuildMonitorGroup(kInverterGroup, station);
+}
+
+bool MonitorPageCommands::AddStationOnce(int32_t station) {
+    MonitorNet* view = View();
+    if (view == nullptr || view->FindGroup(station) != nullptr ||
+        context.stationList.Find(station) == nullptr)
+        return false;
+    AddGroup(station);
+    return true;
+}
+
+bool MonitorPageCommands::RemoveStation(int32_t station) {
+    MonitorNet* view = View();
+    if (view == nullptr) return false;
+    std::lock_guard guard(context.monitorLock);
+    return view->RemoveGroupOf(station);
+}
+
+void MonitorPageCommands::RemoveAllGroups() {
+    MonitorNet* view = View();
+    if (view == nullptr) return;
+    std::lock_guard guard(context.monitorLock);
+    view->RemoveAllGroups();
+}
+
+void MonitorPageCommands::MonitorAll() {
+    RemoveAllGroups();
+    for (const auto& entry : context.stationList) {
+        AddGroup(entry->station);
+    }
+}
+
+std::vector<int32_t> MonitorPageCommands::GroupStations() const {
+    std::vector<int32_t> stations;
+    if (MonitorNet* view = View()) {
+        for (InventerMonitorGroup* group : view->Groups()) stations.push_back(group->GetStationAddress());
+    }
+    return stations;
+}
