@@ -27,6 +27,22 @@ def cpu_seconds(pid):
     return ticks / os.sysconf("SC_CLK_TCK")
 
 
+def wakeups_by_thread(pid):
+    """Voluntary context switches (each one a wait that ended) per thread name of pid."""
+    counts = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                name = f.read().strip()
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches"):
+                        counts[(tid, name)] = int(line.split()[1])
+        except OSError:
+            pass  # a thread that ended meanwhile
+    return counts
+
+
 def load_average():
     with open("/proc/loadavg") as f:
         return " ".join(f.read().split()[:3])
@@ -54,10 +70,14 @@ def start_simulator(bin_dir, baud):
 def measure(session, seconds):
     pid = session.app.pid
     before = cpu_seconds(pid)
+    wakeups_before = wakeups_by_thread(pid)
     start = time.monotonic()
     time.sleep(seconds)  # the quiet interval being measured, not a wait for an effect
     used = cpu_seconds(pid) - before
-    return 100.0 * used / (time.monotonic() - start)
+    elapsed = time.monotonic() - start
+    wakeups = wakeups_by_thread(pid)
+    busiest = sorted(((wakeups[k] - wakeups_before.get(k, 0)) / elapsed, k[1]) for k in wakeups)[-8:]
+    return 100.0 * used / elapsed, busiest
 
 
 def main():
@@ -78,10 +98,12 @@ def main():
                 for control, label in PAGES:
                     session.press(control)
                     time.sleep(2)  # leave the page's first reads out of the idle interval
-                    percent = measure(session, options.seconds)
+                    percent, busiest = measure(session, options.seconds)
                     results[control].append(percent)
                     print(f"round {round_index + 1} {label:15s} {percent:6.2f} % of one core"
                           f"  (load average {load_average()})", flush=True)
+                    print("    wake-ups per second: " + ", ".join(f"{name} {rate:.0f}" for rate, name in
+                                                                  reversed(busiest)), flush=True)
             session.press("DisConnectDevice")
     except WindowTestError as error:
         print(f"FAILED: {error}", file=sys.stderr)

@@ -45,7 +45,8 @@ bool ExChangeThread::RunCycle() {
 
 void ExChangeThread::Run() {
     while (!quit) {
-        // A cycle that moved a record may have left more behind; only an empty cycle waits.
-        if (!RunCycle()) WaitCycle();
+        // A cycle that moved a record may have left more behind; only an empty cycle waits. Every queue
+        // it serves wakes it, so nothing but a record or quit ends the wait early.
+        if (!RunCycle()) WaitForWork();
     }
 }

@@ -75,6 +75,12 @@ void LinkThread::Run() {
         if (transferState == TransferState::Idle) TakeNextRequest();
         // A request that could not be sent leaves the thread idle with more perhaps waiting.
         if (transferState == TransferState::Idle && inbox.HasData()) continue;
-        WaitCycle(transferState == TransferState::AwaitingReply ? AnswerDescriptor() : -1);
+        // An awaited answer keeps the cycle, which times the answer's time-out and resends; an idle link
+        // waits for its inbox or quit, both of which wake it.
+        if (transferState == TransferState::AwaitingReply) {
+            WaitCycle(AnswerDescriptor());
+        } else {
+            WaitForWork();
+        }
     }
 }

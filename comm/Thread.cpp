@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -62,8 +63,16 @@ int Thread::Stop() {
 }
 
 unsigned Thread::WaitCycle(int descriptor) {
+    return WaitAtMost(control->longestWait.load(), descriptor);
+}
+
+unsigned Thread::WaitForWork() {
+    return WaitAtMost(std::max<std::chrono::microseconds>(control->longestWait.load(), kIdleWait), -1);
+}
+
+unsigned Thread::WaitAtMost(std::chrono::microseconds longest, int descriptor) {
     control->waiting = true;
-    const unsigned reasons = control->wake->Wait(control->longestWait.load(), descriptor);
+    const unsigned reasons = control->wake->Wait(longest, descriptor);
     control->lastWake = reasons;
     control->waiting = false;
     return reasons;

@@ -19,6 +19,9 @@ class Thread {
 public:
     static constexpr int kStopWaitMs = 5000;
     static constexpr std::chrono::milliseconds kCycle{10};
+    // The longest wait of a worker with nothing to do: every input it takes signals its event, so this
+    // bound is only a safety net against a missed signal, not a tick that finds work.
+    static constexpr std::chrono::milliseconds kIdleWait{100};
 
     Thread();
     virtual ~Thread();
@@ -53,6 +56,10 @@ protected:
 
     // The wait that ends every cycle; also watches descriptor when it is not negative.
     unsigned WaitCycle(int descriptor = -1);
+    // The wait of a cycle that left nothing the clock drives (no answer awaited, no time-out running):
+    // it ends on the worker's event like WaitCycle, but at the latest after kIdleWait, so an idle worker
+    // does not wake a hundred times a second to find nothing.
+    unsigned WaitForWork();
 
 private:
     struct ThreadControl {
@@ -76,6 +83,7 @@ private:
     };
 
     static void ThreadProcedure(Thread* self, std::shared_ptr<ThreadControl> control);
+    unsigned WaitAtMost(std::chrono::microseconds longest, int descriptor);
 
     // Shared with the thread procedure so that a thread left running after a timed-out Stop never reads
     // freed control data.

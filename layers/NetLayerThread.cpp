@@ -41,6 +41,12 @@ bool NetLayerThread::RunCycle() {
 void NetLayerThread::Run() {
     while (!quit) {
         RunCycle();
-        WaitCycle();
+        // Replies held back outside normal operation are looked at again every cycle, as the mode word
+        // changes without waking this thread; an empty inbox only waits for the next reply.
+        if (inbox.HasData()) {
+            WaitCycle();
+        } else {
+            WaitForWork();
+        }
     }
 }

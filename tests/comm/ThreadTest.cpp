@@ -160,6 +160,45 @@ TEST(Thread, StopWakesAWorkerInTheMiddleOfItsWait) {
     EXPECT_EQ(worker.LastWakeReasons(), WakeEvent::kQuit);
 }
 
+namespace {
+// Has nothing the clock drives: every cycle only waits for work.
+class IdleWorker : public Thread {
+public:
+    ~IdleWorker() override {
+        quit = true;
+        Stop();
+    }
+    std::atomic<bool> quit{false};
+    std::atomic<int> cycles{0};
+
+protected:
+    void Run() override {
+        while (!quit) {
+            ++cycles;
+            WaitForWork();
+        }
+    }
+};
+}  // namespace
+
+TEST(Thread, IdleWorkerSleepsThroughCyclesYetARecordWakesItAtOnce) {
+    using Clock = std::chrono::steady_clock;
+    IdleWorker worker;
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return worker.IsWaiting(); }));
+    const int before = worker.cycles.load();
+    const auto start = Clock::now();
+    ASSERT_TRUE(WaitFor([&] { return Clock::now() >= start + 5 * Thread::kCycle; }));
+    const int woken = worker.cycles.load() - before;
+    // Unsignalled, the worker can only have woken once per idle wait that ran out, however late this
+    // thread got to look; a worker woken every cycle would exceed that.
+    const auto idleWaitsPassed = (Clock::now() - start) / Thread::kIdleWait;
+    EXPECT_LE(woken, idleWaitsPassed + 1);
+
+    worker.Wake(WakeEvent::kRecord);
+    EXPECT_TRUE(WaitFor([&] { return worker.LastWakeReasons() == WakeEvent::kRecord; }));
+}
+
 TEST(WakeEvent, ReasonSignalledBeforeTheWaitEndsItAtOnceAndIsThenCleared) {
     WakeEvent event;
     event.Signal(WakeEvent::kRecord);
