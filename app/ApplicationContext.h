@@ -66,6 +66,8 @@ public:
     int32_t selectedStation = 0;
     DeviceCatalogue deviceCatalogue;
     DeviceDescription newProjectChoice;
+    // The link type last chosen in the new-project wizard (1 serial, 2 CAN, 3 USB).
+    int newProjectLinkType = 1;
     std::string currentDeviceType;
 
     LanguageTable languageTexts;

@@ -351,6 +351,8 @@ void MainFrameWnd::OnClick(ui::Control* sender) {
         connection.Connect(sender);
     } else if (name == QLatin1String("DisConnectDevice")) {
         connection.Disconnect(sender);
+    } else if (name == QLatin1String("NewProject")) {
+        projects.New();
     } else if (name == QLatin1String("SaveProject")) {
         projects.Save();
     } else if (name == QLatin1String("LoadProject")) {

@@ -1,14 +1,21 @@
 #include "app/ProjectCommands.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <memory>
+#include <mutex>
 
 #include "app/ApplicationContext.h"
 #include "app/MainFrameWnd.h"
 #include "app/MessageBoxes.h"
 #include "app/MonitorPageCommands.h"
+#include "app/NewProject.h"
 #include "app/ParameterCommands.h"
 #include "app/ProjectLoader.h"
+#include "devicedata/DataBaseFolder.h"
+#include "devicedata/DeviceDataLoader.h"
 #include "files/ProjectFile.h"
+#include "ui/PaintManager.h"
 #include "views/NetBus.h"
 
 namespace {
@@ -28,6 +35,37 @@ std::optional<std::filesystem::path> ProjectCommands::AskWithFileDialog(MainFram
                                 : QFileDialog::getOpenFileName(&window, QString(), QString(), kProjectFilter);
     if (chosen.isEmpty()) return std::nullopt;
     return std::filesystem::path(chosen.toStdString());
+}
+
+void ProjectCommands::New() {
+    if (!window.Guards().RequireIdle()) return;
+    NewProjectTargets targets{
+        context.deviceCatalogue,
+        QDir(ui::PaintManager::GetResourcePath()).filePath(QStringLiteral("DeviceList.xml")).toStdString(),
+        context.stationList,
+        context.newProjectChoice,
+        context.newProjectLinkType,
+        context.linkType,
+        [this](int code) { return ShowMessageBox(context, code); },
+        [this](const DeviceDescription& description, int32_t address) {
+            return AddStation(description, address);
+        }};
+    OpenModalChild(new NewProject(std::move(targets)), &window, QStringLiteral("NewProject"));
+    Refresh();
+}
+
+bool ProjectCommands::AddStation(const DeviceDescription& description, int32_t address) {
+    auto entry = std::make_unique<StationEntry>(description);
+    std::string error;
+    if (LoadDeviceDataFile(DataBaseFolder(), description.database, entry.get(), &error) != 1) {
+        ShowMessageText(context, 0, QString::fromStdString(error));
+        return false;
+    }
+    entry->SetStation(address);
+    StationEntry* added = context.stationList.Append(std::move(entry));
+    std::lock_guard guard(context.monitorLock);
+    if (NetBus* bus = window.GetNetBus()) bus->AddDevice(*added, address);
+    return true;
 }
 
 void ProjectCommands::Save() {

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 
 class ApplicationContext;
+struct DeviceDescription;
 class MainFrameWnd;
 
-// "SaveProject", "LoadProject" and the refresh after a new or loaded project.
+// "NewProject", "SaveProject", "LoadProject" and the refresh after a new or loaded project.
 class ProjectCommands {
 public:
     // Asks the user for a project file; none when cancelled. save: a name to write, else an existing file.
@@ -17,10 +19,15 @@ public:
 
     void SetPathChooser(PathChooser chooser) { choosePath = std::move(chooser); }
 
+    // Opens the new-project wizard, then refreshes.
+    void New();
     void Save();
     void Load();
     // Opens a project without asking (the command line); false when it was not loaded.
     bool Open(const std::filesystem::path& path);
+    // Adds a station of the model with the address, its device database loaded, and its icon; false
+    // (with a message) when the database could not be loaded.
+    bool AddStation(const DeviceDescription& description, int32_t address);
     // Selects the first station and numbers the icons.
     void Refresh();
 

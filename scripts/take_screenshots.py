@@ -4,6 +4,8 @@
         --screenshots docs/screenshots
 
 Writes main-<language>-large-<page>.png. The screen is 1000 x 600, so the maximised window is too.
+Then, in the normal font, the link settings dialog (linksettings-<LANGUAGE>.png) and the new-project
+wizard with its sample devices opened (newproject-<LANGUAGE>.png).
 """
 import os
 import sys
@@ -18,16 +20,39 @@ PAGES = [("hallswitch", "network", "NetBus"), ("paramterArea", "parameters", "Pa
 def main():
     options = scenario_arguments(__doc__)
     folder = options.screenshots or "docs/screenshots"
-    for language in ("en", "cn"):
+    languages = [name for name in ("en", "cn") if name in os.environ.get("SCREENSHOT_LANGUAGES", "en cn").split()]
+    for language in languages:
         with WindowSession(options.app, language=language, screen="1000x600x24") as session:
-            width_before = session.extents("ConnectDevice")[2]
+            # The font switch is handled before the page presses that follow it, which are waited for.
             session.press("fontswitch")
-            session.wait_until(lambda: session.extents("ConnectDevice")[2] > width_before, "the large font")
             for option, page, shown in PAGES:
                 session.press(option)
                 session.wait_until(lambda: "showing" in session.states(shown), f"the {page} page")
                 session.screenshot(os.path.join(folder, f"main-{language}-large-{page}.png"))
+    for language in ("en", "cn"):
+        with WindowSession(options.app, language=language, screen="1000x600x24") as session:
+            dialogs(session, folder, language.upper())
     print("screenshots in", folder)
+
+
+def dialogs(session, folder, language):
+    session.press("485NetCard")
+    session.wait_until(lambda: session.find_all("Config_YES", timeout=0, showing_only=True), "the link settings")
+    session.screenshot(os.path.join(folder, f"linksettings-{language}.png"))
+    session.press("Config_Cancel")
+    session.wait_until(lambda: not session.find_all("Config_YES", timeout=0, showing_only=True),
+                       "the link settings to close")
+
+    session.press("NewProject")
+    session.wait_until(lambda: session.find_all("NewProjectOK", timeout=0, showing_only=True), "the wizard")
+    session.press("friends/Inverters")
+    session.wait_until(lambda: session.find_all("friends/DD300", timeout=0, showing_only=True),
+                       "the sample inverters")
+    session.press("friends/DD300")
+    session.screenshot(os.path.join(folder, f"newproject-{language}.png"))
+    session.press("CancelNewProject")
+    session.wait_until(lambda: not session.find_all("NewProjectOK", timeout=0, showing_only=True),
+                       "the wizard to close")
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include "ui/CheckBox.h"
 #include "ui/ComboBox.h"
 #include "ui/Edit.h"
+#include "ui/LabelMarkup.h"
 #include "ui/List.h"
 #include "ui/ListContainerElement.h"
 #include "ui/ListHeader.h"
@@ -120,7 +121,10 @@ QString ControlAccessible::text(QAccessible::Text type) const {
         case QAccessible::Name: {
             if (dynamic_cast<Edit*>(control) || dynamic_cast<RichEdit*>(control))
                 return control->GetToolTip();
-            const QString caption = WithoutMnemonic(control->GetText());
+            auto* label = dynamic_cast<Label*>(control);
+            const QString caption = label != nullptr && label->IsShowHtml()
+                                        ? MarkupPlainText(control->GetText())
+                                        : WithoutMnemonic(control->GetText());
             return caption.isEmpty() ? control->GetToolTip() : caption;
         }
         case QAccessible::Description:

@@ -5,7 +5,8 @@
 namespace ui {
 
 // A control that shows its text. A caption too long for the label is shortened with "…" and the
-// whole caption becomes its tooltip. With "autowidth" the label is as wide as its caption.
+// whole caption becomes its tooltip. With "autowidth" the label is as wide as its caption; with
+// "showhtml" the caption is markup.
 class Label : public Control {
 public:
     Label() { SetDrawsCaption(true); }
@@ -16,6 +17,10 @@ public:
     bool IsAutoWidth() const { return autoWidth; }
     void SetAutoWidth(bool value);
 
+    // Captions written in the list-row markup (ui/LabelMarkup.h) are drawn as images, spaces and
+    // coloured text.
+    bool IsShowHtml() const { return showHtml; }
+    void SetShowHtml(bool value);
     QSize EstimateSize(const QSize& available) const override;
     void SetText(const QString& value) override;
     void SetAttribute(const QString& attribute, const QString& value) override;
@@ -24,7 +29,10 @@ protected:
     void PaintText(QPainter& painter) override;
 
 private:
+    void PaintMarkup(QPainter& painter);
+
     bool autoWidth = false;
+    bool showHtml = false;
 };
 
 }  // namespace ui

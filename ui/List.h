@@ -34,7 +34,7 @@ public:
     void RemoveAll() override;
 
     int GetCurSel() const { return currentSelection; }
-    bool SelectItem(int index);
+    virtual bool SelectItem(int index);
 
     QColor GetItemSelectedBkColor() const { return itemSelectedBkColor; }
     QColor GetItemHotBkColor() const { return itemHotBkColor; }

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "comm/CommContext.h"
 #include "comm/RZM_485NetCard.h"
 #include "layers/RegisterClient.h"
 #include "tests/support/SimulatedLine.h"
+#include "tests/support/TestObservers.h"
 
 namespace {
 constexpr int kPort = 7;
@@ -75,5 +80,41 @@ TEST_F(SilentDriveTest, UnansweredRequestsEndAsNoAnswer) {
     const auto results = client.ReadEach(1, {0x0100, 0x0101}, [](size_t) {});
     ASSERT_EQ(results.size(), 2u);
     for (const auto& r : results) EXPECT_EQ(r.outcome, Outcome::NoAnswer);
+}
+// The adapter unplugged in the middle of a read-all: the far end of the line disappears. The read ends by
+// itself with the codes after the loss unanswered, and the link opens again on a new line.
+TEST(SerialUnplug, LineLostDuringAReadAllEndsTheReadAndTheLinkOpensAgain) {
+    CommContext context;
+    context.StartExchange();
+    auto line = std::make_unique<SimulatedLine>(kPort);
+    context.serialCard->SetPort(kPort);
+    context.serialCard->SetBaudRate(115200);
+    ASSERT_TRUE(context.serialCard->Open());
+
+    std::vector<uint32_t> addresses;
+    for (uint32_t a = 0x0100; a < 0x0100 + 30; ++a) addresses.push_back(a);
+    std::vector<RegisterClient::Result> results;
+    std::atomic<bool> finished{false};
+    std::thread readAll([&] {
+        RegisterClient client(*context.exchangeThread, *context.requestQueue, {100, 1, true});
+        results = client.ReadEach(1, addresses, [](size_t) {});
+        finished = true;
+    });
+    ASSERT_TRUE(WaitFor([&] { return line->Requests().size() >= 5; }, 10000));
+    line.reset();  // unplugged
+    const bool ended = WaitFor([&] { return finished.load(); }, 60000);
+    readAll.join();
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(results.size(), addresses.size());
+    EXPECT_EQ(results.front().outcome, Outcome::Answered);
+    EXPECT_EQ(results.back().outcome, Outcome::NoAnswer);
+
+    context.serialCard->Close();
+    SimulatedLine replugged(kPort);
+    ASSERT_TRUE(context.serialCard->Open());
+    RegisterClient client(*context.exchangeThread, *context.requestQueue, {100, 1, true});
+    const RegisterClient::Result r = client.Read(1, 0x0101, 1);
+    EXPECT_EQ(r.outcome, Outcome::Answered);
+    EXPECT_EQ(r.values, std::vector<uint16_t>{0x0101});
 }
 }  // namespace

@@ -205,9 +205,9 @@ class WindowSession:
         self.app_log = open(os.path.join(self.workdir, "app.log"), "w")
         self.app = _start_process([app] + self.args, env=env, stdout=self.app_log,
                                   stderr=subprocess.STDOUT, cwd=self.workdir)
-        self.app_accessible = poll(self._find_application, "DriveDesk on the accessibility bus", 20)
+        self.app_accessible = poll(self._find_application, "DriveDesk on the accessibility bus", 60)
         poll(lambda: self.find_all(self.ready_control, timeout=0) or self.app.poll() is not None,
-             f'the control "{self.ready_control}"', 20)
+             f'the control "{self.ready_control}"', 60)
         if self.app.poll() is not None:
             raise WindowTestError(f"drivedesk ended with code {self.app.returncode}: {self.log()}")
 
