@@ -21,5 +21,7 @@ function(drivedesk_add_window_test name)
   endif()
   add_test(NAME ${name}
     COMMAND ${DRIVEDESK_DBUS_RUN_SESSION} -- ${DRIVEDESK_SYSTEM_PYTHON} ${W_SCRIPT} --app $<TARGET_FILE:${W_TARGET}> ${W_ARGS})
-  set_tests_properties(${name} PROPERTIES LABELS "unit;window" TIMEOUT 180)
+  # One window test at a time: parallel private X servers have handed a display number still held by a
+  # server that was ending.
+  set_tests_properties(${name} PROPERTIES LABELS "unit;window" TIMEOUT 180 RESOURCE_LOCK x_display)
 endfunction()
