@@ -13,15 +13,15 @@
 #include <string>
 #include <thread>
 
-#include "layers/RegisterClient.h"
 #include "cli/StationDatabase.h"
-#include "comm/CommContext.h"
 #include "comm/RZM_485NetCard.h"
+#include "layers/RegisterClient.h"
 #include "platform/PseudoTerminal.h"
 #include "platform/SerialPortMap.h"
 #include "sim/RegisterMapFactory.h"
 #include "sim/SerialServer.h"
 #include "sim/SimulatedDrive.h"
+#include "tests/support/LinkStack.h"
 
 namespace {
 constexpr int kPort = 8;
@@ -87,7 +87,7 @@ Run Measure(const DriveOnLine& line, const std::function<size_t()>& body) {
 Run MeasureOurs(const DriveOnLine& line, int baud, const StationDatabase& database, bool single) {
     SerialPortMap::Instance().SetPortPath(kPort, line.Path());
     return Measure(line, [&] {
-        CommContext context;
+        LinkStack context;
         context.StartExchange();
         context.serialCard->SetPort(kPort);
         context.serialCard->SetBaudRate(baud);

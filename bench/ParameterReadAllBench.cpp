@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <thread>
 
-#include "comm/CommContext.h"
 #include "comm/ExChangeThread.h"
 #include "comm/RZM_485NetCard.h"
 #include "devicedata/DataBaseFolder.h"
@@ -23,6 +22,7 @@
 #include "sim/RegisterMapFactory.h"
 #include "sim/SerialServer.h"
 #include "sim/SimulatedDrive.h"
+#include "tests/support/LinkStack.h"
 #include "ui/DialogBuilder.h"
 #include "ui/List.h"
 #include "ui/PaintManager.h"
@@ -98,11 +98,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    CommContext comm;
+    LinkStack comm;
     comm.StartExchange();
     std::atomic<int32_t> progressCount{0};
     ParameterLayerThread layer(
-        ParameterLayerThread::Collaborators{manager, comm, stations, progressCount, {}, {}});
+        ParameterLayerThread::Collaborators{manager, comm.Parts(), stations, progressCount, {}, {}});
     comm.exchangeThread->Attach(&layer);
     layer.Start();
     comm.serialCard->SetPort(kPort);

@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 
-#include "comm/CommContext.h"
 #include "comm/RZM_485NetCard.h"
 #include "devicedata/DataBaseFolder.h"
 #include "layers/MonitorCommands.h"
@@ -24,6 +23,7 @@
 #include "sim/RegisterMapFactory.h"
 #include "sim/SerialServer.h"
 #include "sim/SimulatedDrive.h"
+#include "tests/support/LinkStack.h"
 
 namespace {
 
@@ -85,21 +85,21 @@ Measurement Measure(int baud, const std::string& dataBase) {
     std::thread serving([&] { server.Serve(); });
     SerialPortMap::Instance().SetPortPath(kPort, pty.SlavePath());
 
-    CommContext comm;
+    LinkStack comm;
     comm.StartExchange();
     MonitorGroups groups(comm.monitorLock);
     SamplingContext sampling;
     FinishFlag sink;
     std::atomic<bool> pageShown{false};
     std::atomic<int32_t> selected{0};
-    MonitorLayerThread layer({comm, groups, sampling, sink, pageShown, selected});
+    MonitorLayerThread layer({comm.Parts(), groups, sampling, sink, pageShown, selected});
     comm.exchangeThread->Attach(&layer);
     comm.serialCard->SetPort(kPort);
     comm.serialCard->SetBaudRate(baud);
     comm.serialCard->Open();
     layer.Start();
 
-    MonitorCommands commands(comm, sampling);
+    MonitorCommands commands(comm.Parts(), sampling);
     MonitorCommands::SamplingSettings settings;
     settings.rate = 100;
     settings.sampleCount = 250;

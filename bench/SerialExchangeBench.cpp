@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <thread>
 
-#include "comm/CommContext.h"
 #include "comm/RZM_485NetCard.h"
 #include "layers/RegisterClient.h"
 #include "platform/PseudoTerminal.h"
@@ -15,6 +14,7 @@
 #include "sim/PlainRegisterMap.h"
 #include "sim/SerialServer.h"
 #include "sim/SimulatedDrive.h"
+#include "tests/support/LinkStack.h"
 
 namespace {
 constexpr int kPort = 7;
@@ -44,7 +44,7 @@ Measurement Measure(int baud, int exchanges) {
     std::thread serving([&] { server.Serve(); });
     SerialPortMap::Instance().SetPortPath(kPort, pty.SlavePath());
 
-    CommContext context;
+    LinkStack context;
     context.StartExchange();
     context.serialCard->SetPort(kPort);
     context.serialCard->SetBaudRate(baud);

@@ -3,7 +3,6 @@
 #include <array>
 #include <mutex>
 
-#include "comm/CommContext.h"
 #include "comm/LinkDevice.h"
 #include "layers/MonitorGroups.h"
 #include "layers/MonitorViewSink.h"
@@ -81,9 +80,9 @@ void MonitorLayerThread::Run() {
 
 void MonitorLayerThread::RunCycle(Clock::time_point now) {
     const int32_t mode = parts.comm.modeWord.Get();
-    if (mode == CommContext::kModeSampling) {
+    if (mode == CommParts::kModeSampling) {
         RunSampling(now);
-    } else if (mode == CommContext::kModeNormal) {
+    } else if (mode == CommParts::kModeNormal) {
         RunPolling();
     }
 }
@@ -263,6 +262,6 @@ void MonitorLayerThread::RunSampling(Clock::time_point now) {
 
 void MonitorLayerThread::FinishRun() {
     hasPending = false;
-    parts.comm.modeWord.Set(CommContext::kModeAfterSampling);
+    parts.comm.modeWord.Set(CommParts::kModeAfterSampling);
     parts.sink.SamplingFinished(parts.sampling.Samples());
 }
