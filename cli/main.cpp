@@ -221,8 +221,8 @@ int Run(const CliOptions& options) {
 
     CommContext context;
     context.StartExchange();
-    context.communicationTimeout = options.timeoutMs;
-    context.resendCount = options.resendCount;
+    context.timing.communicationTimeout = options.timeoutMs;
+    context.timing.resendCount = options.resendCount;
     if (auto failure = OpenLink(context, options)) {
         if (failure->exitCode == kExitUsage) return UsageError(failure->message);
         CliOutput::Error(failure->message);
@@ -231,7 +231,7 @@ int Run(const CliOptions& options) {
 
     RegisterClient client(
         *context.exchangeThread, *context.requestQueue,
-        {context.communicationTimeout, context.resendCount, context.linkType == CommContext::kSerialLink});
+        {context.timing.communicationTimeout, context.timing.resendCount, context.linkType == CommContext::kSerialLink});
     const uint32_t station = static_cast<uint32_t>(options.station);
     if (options.command == "dump")
         return database->Dump(client, options.station, options.format == "json", options.single);
