@@ -57,6 +57,11 @@ unsigned WakeEvent::Wait(std::chrono::microseconds longest, int descriptor) {
         if (ready < 0 && errno != EINTR) return kTimedOut;
         if (ready <= 0) continue;
         if (fds[0].revents != 0) Drain();
-        if (count == 2 && fds[1].revents != 0) return kDescriptor | pending.exchange(0);
+        if (count == 2 && fds[1].revents != 0) {
+            if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) return kDescriptor | pending.exchange(0);
+            // A hung-up line (adapter unplugged, far end closed) stays "ready" for good: waking on it would
+            // spin. Wait out the rest on the event alone; the worker's cycle still reads what is left.
+            descriptor = -1;
+        }
     }
 }

@@ -23,7 +23,8 @@ public:
 
     void Signal(Reason reason);
     // Waits until a reason is signalled, descriptor (when not negative) becomes readable, or longest has
-    // passed. Returns the reasons seen and clears them; kTimedOut when none.
+    // passed. Returns the reasons seen and clears them; kTimedOut when none. A descriptor that has hung up
+    // or failed no longer ends the wait.
     unsigned Wait(std::chrono::microseconds longest, int descriptor = -1);
 
 private:
