@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/ServedDrive.h"
 #include "comm/CommContext.h"
 #include "comm/RZM_485NetCard.h"
 #include "devicedata/DataBaseFolder.h"
@@ -18,12 +19,7 @@
 #include "layers/MonitorLayerThread.h"
 #include "layers/MonitorViewSink.h"
 #include "layers/SamplingContext.h"
-#include "platform/PseudoTerminal.h"
 #include "platform/SerialLine.h"
-#include "platform/SerialPortMap.h"
-#include "sim/RegisterMapFactory.h"
-#include "sim/SerialServer.h"
-#include "sim/SimulatedDrive.h"
 
 namespace {
 
@@ -73,17 +69,8 @@ struct Measurement {
 };
 
 Measurement Measure(int baud, const std::string& dataBase) {
-    SimulatedDrive drive({1}, [dataBase] {
-        std::string error;
-        return MakeRegisterMap(dataBase, error);
-    });
-    PseudoTerminal pty;
-    SerialServer::Options options;
-    options.line.baudRate = baud;
-    options.turnaroundMs = kTurnaroundMs;
-    SerialServer server(pty.MasterFd(), drive, options);
-    std::thread serving([&] { server.Serve(); });
-    SerialPortMap::Instance().SetPortPath(kPort, pty.SlavePath());
+    ServedDrive drive(ServedDrive::DatabaseRegisters(dataBase), baud, kTurnaroundMs);
+    drive.MapToPort(kPort);
 
     CommContext comm;
     comm.StartExchange();
@@ -116,13 +103,11 @@ Measurement Measure(int baud, const std::string& dataBase) {
     const bool completed = sink.finished;
     // The final write is not awaited by the run; let its frame arrive before counting.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const int frames = server.RequestsReceived();
+    const int frames = drive.RequestsReceived();
 
     layer.Stop();
     comm.exchangeThread->Detach(&layer);
     comm.StopLinks();
-    server.Stop();
-    serving.join();
     return {runMs, frames, completed};
 }
 
