@@ -179,7 +179,8 @@ TEST_P(ProjectCanType, KnownAdaptersOnlyAndOthersAreTheUsbCan2EU) {
 
 INSTANTIATE_TEST_SUITE_P(Types, ProjectCanType,
                          ::testing::Values(CanTypeCase{"3", 3}, CanTypeCase{"4", 4}, CanTypeCase{"21", 21},
-                                           CanTypeCase{"7", 21}, CanTypeCase{"x", 21}));
+                                           CanTypeCase{"7", 21}, CanTypeCase{"x", 21}),
+                         [](const auto& info) { return std::string("Type_") + info.param.type; });
 
 struct PresentAttributesCase {
     const char* name;

@@ -2,6 +2,7 @@
 
 #include <QTest>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "TestApplication.h"
@@ -157,7 +158,8 @@ TEST_P(StationDigits, AreCutFromTheDigitStrip) {
 
 INSTANTIATE_TEST_SUITE_P(Addresses, StationDigits,
                          ::testing::Values(DigitCase{7, "0,0,31,43", "0,0,31,43", "217,0,248,43"},
-                                           DigitCase{247, "62,0,93,43", "124,0,155,43", "217,0,248,43"}));
+                                           DigitCase{247, "62,0,93,43", "124,0,155,43", "217,0,248,43"}),
+                         [](const auto& info) { return "Station" + std::to_string(info.param.address); });
 
 TEST_F(NetBusView, AddressOutsideTheRangeIsIgnored) {
     StationIcon* icon = Add(12);
