@@ -40,6 +40,7 @@ bool Application::Start(const Options& options) {
     }
 
     linkErrors = std::make_unique<LinkErrorNotifier>();
+    context.SetLinkErrorSink(linkErrors->Sink());
     auto* window = new MainFrameWnd(context);
     window->SetDeleteOnFinalMessage(true);
     window->Create(nullptr, QString(), ui::WindowStyle::kOverlappedWindow | ui::WindowStyle::kVisible, 0, 0,
@@ -76,6 +77,7 @@ int Application::Run() {
 void Application::Shutdown() {
     // Workers first: they read queues, links and controls that go away below.
     context.StopWorkers();
+    context.SetLinkErrorSink(PrintLinkError);
     linkErrors.reset();
     context.mainWindow = nullptr;
     delete mainWindow.data();

@@ -5,12 +5,10 @@
 #include <QMetaObject>
 #include <QPointer>
 
-#include "comm/LinkErrorHook.h"
-
-LinkErrorNotifier::LinkErrorNotifier() {
+LinkErrorSink LinkErrorNotifier::Sink() {
     // The pointer is only read on the window thread, inside the posted closure.
     QPointer<LinkErrorNotifier> self(this);
-    SetLinkErrorHandler([self](const std::string& text, const std::string& caption) {
+    return [self](const std::string& text, const std::string& caption) {
         // Runs on the link thread: hand the text to the window thread and return at once.
         const QString qtText = QString::fromStdString(text);
         const QString qtCaption = QString::fromStdString(caption);
@@ -22,11 +20,7 @@ LinkErrorNotifier::LinkErrorNotifier() {
                 if (self) self->Show(qtText, qtCaption);
             },
             Qt::QueuedConnection);
-    });
-}
-
-LinkErrorNotifier::~LinkErrorNotifier() {
-    SetLinkErrorHandler({});
+    };
 }
 
 void LinkErrorNotifier::Show(const QString& text, const QString& caption) {

@@ -93,7 +93,7 @@ Run MeasureOurs(const DriveOnLine& line, int baud, const StationDatabase& databa
         context.serialCard->SetBaudRate(baud);
         if (!context.serialCard->Open()) return database.DumpAddresses().size();
         RegisterClient client(*context.exchangeThread, *context.requestQueue,
-                              {context.communicationTimeout, context.resendCount, true});
+                              {context.timing.communicationTimeout, context.timing.resendCount, true});
         const auto none = [](size_t) {};
         const auto results = single ? client.ReadEach(kStation, database.DumpAddresses(), none)
                                     : client.ReadBlocks(kStation, database.DumpBlocks(), none);

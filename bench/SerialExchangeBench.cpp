@@ -56,7 +56,7 @@ Measurement Measure(int baud, int exchanges) {
     const auto start = std::chrono::steady_clock::now();
     {
         RegisterClient client(*context.exchangeThread, *context.requestQueue,
-                              {context.communicationTimeout, context.resendCount, true});
+                              {context.timing.communicationTimeout, context.timing.resendCount, true});
         for (const RegisterClient::Result& result : client.ReadEach(1, addresses, [](size_t) {}))
             if (result.outcome == RegisterClient::Outcome::Answered) ++answered;
     }

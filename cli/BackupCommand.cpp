@@ -1,7 +1,7 @@
 // backup FILE.parameters: every function code of the station into a parameters file the window imports.
-#include <cstdio>
 #include <map>
 
+#include "cli/CliOutput.h"
 #include "cli/Commissioning.h"
 #include "cli/DeviceIdentity.h"
 #include "cli/ExitCodes.h"
@@ -19,14 +19,13 @@ int RunBackup(const CommissioningRun& run) {
         if (reads[i].outcome == RegisterClient::Outcome::Answered && !reads[i].values.empty()) {
             values[codes[i]] = reads[i].values[0];
         } else {
-            std::fprintf(stderr, "%s  %s  %s\n", codes[i]->functionCode.c_str(), codes[i]->name.c_str(),
-                         StationTransfer::FailureText(reads[i]).c_str());
+            CliOutput::Failure(CliOutput::CodeLine(*codes[i], CliOutput::ReadFailure(reads[i])));
         }
     }
     const int readExit = StationTransfer::ExitCodeOf(reads);
     // A drive that stopped answering gives no backup at all; a code it refuses to read is left out.
     if (readExit == kExitNoAnswer) {
-        std::fprintf(stderr, "drivedesk-cli: station %d did not answer; nothing written\n", station);
+        CliOutput::Error(CliOutput::Silent(station, "nothing written"));
         return readExit;
     }
 
@@ -41,9 +40,10 @@ int RunBackup(const CommissioningRun& run) {
     const std::string path = ParametersFile::WithExtension(run.options.commissioning.file);
     std::string error;
     if (!ParametersFile::Write(path, set, &error)) {
-        std::fprintf(stderr, "drivedesk-cli: %s\n", error.c_str());
+        CliOutput::Error(error);
         return kExitLink;
     }
-    std::printf("%s  %zu function codes of station %d\n", path.c_str(), values.size(), station);
+    CliOutput::Result(path + "  " + std::to_string(values.size()) + " function codes of station " +
+                      std::to_string(station));
     return readExit;
 }

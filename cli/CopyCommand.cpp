@@ -1,9 +1,9 @@
 // copy --to STATIONS [--codes CODES]: the source station's values to each destination, every written
 // value read back, and a report per destination.
 #include <algorithm>
-#include <cstdio>
 #include <sstream>
 
+#include "cli/CliOutput.h"
 #include "cli/Commissioning.h"
 #include "cli/ExitCodes.h"
 #include "cli/JsonText.h"
@@ -50,19 +50,12 @@ bool SelectCodes(const StationDatabase& database, const std::string& text,
 }
 
 std::string OutcomeJson(const WriteReport& report) {
-    switch (report.outcome) {
-        case WriteReport::Outcome::Refused:
-            return "\"refused\",\"exception\":" + std::to_string(report.exceptionCode);
-        case WriteReport::Outcome::NoAnswer:
-            return "\"no answer\"";
-        case WriteReport::Outcome::NotSent:
-            return "\"not sent\"";
-        case WriteReport::Outcome::Mismatch:
-            return "\"mismatch\",\"readBack\":" + std::to_string(report.readBack);
-        case WriteReport::Outcome::Written:
-            break;
-    }
-    return "\"written\"";
+    const std::string word = JsonString(CliOutput::WriteOutcomeWord(report.outcome));
+    if (report.outcome == WriteReport::Outcome::Refused)
+        return word + ",\"exception\":" + std::to_string(report.exceptionCode);
+    if (report.outcome == WriteReport::Outcome::Mismatch)
+        return word + ",\"readBack\":" + std::to_string(report.readBack);
+    return word;
 }
 
 std::string DestinationJson(int station, const std::vector<StationTransfer::Write>& writes,
@@ -94,13 +87,13 @@ int RunCopy(const CommissioningRun& run) {
     const int source = run.options.station;
     const auto& destinations = run.options.commissioning.destinations;
     if (std::find(destinations.begin(), destinations.end(), source) != destinations.end()) {
-        std::fprintf(stderr, "drivedesk-cli: station %d is the source and cannot be a destination\n", source);
+        CliOutput::Error("station " + std::to_string(source) + " is the source and cannot be a destination");
         return kExitUsage;
     }
     std::vector<const ParameterRecord*> codes;
     std::string error;
     if (!SelectCodes(database, run.options.commissioning.codes, codes, error)) {
-        std::fprintf(stderr, "drivedesk-cli: %s\n", error.c_str());
+        CliOutput::Error(error);
         return kExitUsage;
     }
 
@@ -110,13 +103,13 @@ int RunCopy(const CommissioningRun& run) {
         if (reads[i].outcome == RegisterClient::Outcome::Answered && !reads[i].values.empty()) {
             writes.push_back({codes[i], reads[i].values[0]});
         } else {
-            std::fprintf(stderr, "%s  %s  station %d: %s; not copied\n", codes[i]->functionCode.c_str(),
-                         codes[i]->name.c_str(), source, StationTransfer::FailureText(reads[i]).c_str());
+            CliOutput::Failure(
+                CliOutput::CodeLine(*codes[i], source, CliOutput::ReadFailure(reads[i]) + "; not copied"));
         }
     }
     int exitCode = StationTransfer::ExitCodeOf(reads);
     if (writes.empty()) {
-        std::fprintf(stderr, "drivedesk-cli: nothing read from station %d; nothing copied\n", source);
+        CliOutput::Error("nothing read from station " + std::to_string(source) + "; nothing copied");
         return exitCode == kExitDone ? kExitUsage : exitCode;
     }
 
@@ -128,17 +121,17 @@ int RunCopy(const CommissioningRun& run) {
             json += (json.empty() ? "" : ",") + DestinationJson(destination, writes, reports);
             continue;
         }
-        std::printf("station %d: %s\n", destination, StationTransfer::Tally(reports).c_str());
+        CliOutput::Result("station " + std::to_string(destination) + ": " + CliOutput::Tally(reports));
         for (size_t i = 0; i < reports.size(); ++i) {
             if (reports[i].outcome == WriteReport::Outcome::Written) continue;
-            std::printf("station %d  %s  %s  %s\n", destination, writes[i].record->functionCode.c_str(),
-                        writes[i].record->name.c_str(), StationTransfer::OutcomeText(reports[i]).c_str());
+            CliOutput::Result(CliOutput::StationCodeLine(destination, *writes[i].record,
+                                                         CliOutput::WriteOutcome(reports[i])));
         }
         std::fflush(stdout);
     }
     if (run.Json()) {
-        std::printf("{\"source\":%d,\"codes\":%zu,\"destinations\":[%s]}\n", source, writes.size(),
-                    json.c_str());
+        CliOutput::Result("{\"source\":" + std::to_string(source) + ",\"codes\":" +
+                          std::to_string(writes.size()) + ",\"destinations\":[" + json + "]}");
     }
     return exitCode;
 }

@@ -1,6 +1,5 @@
 // diff FILE.parameters | --defaults | --station N: one line per function code where the drive differs.
-#include <cstdio>
-
+#include "cli/CliOutput.h"
 #include "cli/Differences.h"
 #include "cli/ExitCodes.h"
 #include "cli/JsonText.h"
@@ -30,14 +29,13 @@ bool BuildReference(const CommissioningRun& run, Reference& reference, int& exit
             if (reads[i].outcome == RegisterClient::Outcome::Answered && !reads[i].values.empty()) {
                 reference.values.push_back({codes[i], reads[i].values[0]});
             } else {
-                std::fprintf(stderr, "%s  %s  station %d: %s\n", codes[i]->functionCode.c_str(),
-                             codes[i]->name.c_str(), arguments.otherStation,
-                             StationTransfer::FailureText(reads[i]).c_str());
+                CliOutput::Failure(
+                    CliOutput::CodeLine(*codes[i], arguments.otherStation, CliOutput::ReadFailure(reads[i])));
             }
         }
         exitCode = StationTransfer::ExitCodeOf(reads);
         if (exitCode == kExitNoAnswer && reference.values.empty()) {
-            std::fprintf(stderr, "drivedesk-cli: station %d did not answer\n", arguments.otherStation);
+            CliOutput::Error(CliOutput::Silent(arguments.otherStation));
             return false;
         }
         return true;
@@ -45,7 +43,7 @@ bool BuildReference(const CommissioningRun& run, Reference& reference, int& exit
     reference.name = arguments.file;
     std::string why;
     if (!ReadFileReference(run, reference.values, why)) {
-        std::fprintf(stderr, "drivedesk-cli: %s\n", why.c_str());
+        CliOutput::Error(why);
         exitCode = kExitLink;
         return false;
     }
@@ -72,10 +70,10 @@ int RunDiff(const CommissioningRun& run) {
         for (size_t i = 0; i < comparison.unread.size(); ++i) {
             json += (i > 0 ? "," : "") + JsonString(comparison.unread[i]->functionCode);
         }
-        std::printf("%s]}\n", json.c_str());
+        CliOutput::Result(json + "]}");
     } else {
         for (const Difference& difference : comparison.differences) {
-            std::printf("%s\n", DifferenceLine(*run.database, difference).c_str());
+            CliOutput::Result(DifferenceLine(*run.database, difference));
         }
     }
     // Codes that could not be compared outweigh the differences found among the others.

@@ -1,8 +1,8 @@
 #include "cli/Differences.h"
 
-#include <cstdio>
 #include <set>
 
+#include "cli/CliOutput.h"
 #include "cli/DeviceIdentity.h"
 #include "cli/JsonText.h"
 #include "cli/StationTransfer.h"
@@ -18,8 +18,7 @@ Comparison CompareWithDrive(const CommissioningRun& run, int station,
     comparison.readExit = StationTransfer::ExitCodeOf(reads);
     for (size_t i = 0; i < reference.size(); ++i) {
         if (reads[i].outcome != RegisterClient::Outcome::Answered || reads[i].values.empty()) {
-            std::fprintf(stderr, "%s  %s  station %d: %s\n", codes[i]->functionCode.c_str(),
-                         codes[i]->name.c_str(), station, StationTransfer::FailureText(reads[i]).c_str());
+            CliOutput::Failure(CliOutput::CodeLine(*codes[i], station, CliOutput::ReadFailure(reads[i])));
             comparison.unread.push_back(codes[i]);
             continue;
         }
@@ -45,9 +44,8 @@ bool ReadFileReference(const CommissioningRun& run, std::vector<ReferenceValue>&
         for (const ParameterSet::FunctionCode& code : group.functionCodes) {
             const ParameterRecord* record = data.FindParameter(code.functionCode);
             if (record == nullptr || record->registerAddress != code.registerAddress) {
-                std::fprintf(stderr, "drivedesk-cli: %s at 0x%04X is not in %s; skipped\n",
-                             code.functionCode.c_str(), static_cast<unsigned>(code.registerAddress),
-                             run.options.database.c_str());
+                CliOutput::Error(code.functionCode + " at " + CliOutput::RegisterName(code.registerAddress) +
+                                 " is not in " + run.options.database + "; skipped");
                 continue;
             }
             if (seen.insert(record).second) {
@@ -60,9 +58,9 @@ bool ReadFileReference(const CommissioningRun& run, std::vector<ReferenceValue>&
 
 std::string DifferenceLine(const StationDatabase& database, const Difference& difference) {
     const ParameterRecord& record = *difference.record;
-    return record.functionCode + "  " + record.name + "  " +
-           DisplayParameterValue(database.Data(), record, difference.drive) + "  " +
-           DisplayParameterValue(database.Data(), record, difference.reference);
+    return CliOutput::CodeLine(record,
+                               DisplayParameterValue(database.Data(), record, difference.drive) + "  " +
+                                   DisplayParameterValue(database.Data(), record, difference.reference));
 }
 
 namespace {

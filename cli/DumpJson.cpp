@@ -1,8 +1,8 @@
 #include "cli/DumpJson.h"
 
-#include <cstdio>
 #include <string>
 
+#include "cli/CliOutput.h"
 #include "cli/JsonText.h"
 #include "cli/StationTransfer.h"
 #include "devicedata/ParameterDisplay.h"
@@ -20,9 +20,9 @@ int PrintDumpJson(const DeviceData& data, int station, const std::vector<const P
             json += ",\"raw\":" + std::to_string(result.values[0]) +
                     ",\"display\":" + JsonString(DisplayParameterValue(data, record, result.values[0])) + "}";
         } else {
-            json += ",\"error\":" + JsonString(StationTransfer::FailureText(result)) + "}";
+            json += ",\"error\":" + JsonString(CliOutput::ReadFailure(result)) + "}";
         }
     }
-    std::printf("%s]}\n", json.c_str());
+    CliOutput::Result(json + "]}");
     return StationTransfer::ExitCodeOf(results);
 }

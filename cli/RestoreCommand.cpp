@@ -1,17 +1,17 @@
 // restore FILE.parameters [--yes] [--only-changed]: shows how the drive differs from the file, then
 // writes the file's values after confirmation and reads each one back.
-#include <cstdio>
 #include <iostream>
 #include <string>
 
+#include "cli/CliOutput.h"
 #include "cli/Differences.h"
 #include "cli/ExitCodes.h"
 #include "cli/StationTransfer.h"
 
 namespace {
 bool Confirmed(size_t count, int station) {
-    std::fprintf(stderr, "write %zu values to station %d? [y/N] ", count, station);
-    std::fflush(stderr);
+    CliOutput::Ask("write " + std::to_string(count) + " values to station " + std::to_string(station) +
+                   "? [y/N]");
     std::string answer;
     if (!std::getline(std::cin, answer)) return false;
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
@@ -23,19 +23,20 @@ int RunRestore(const CommissioningRun& run) {
     std::vector<ReferenceValue> fileValues;
     std::string why;
     if (!ReadFileReference(run, fileValues, why)) {
-        std::fprintf(stderr, "drivedesk-cli: %s\n", why.c_str());
+        CliOutput::Error(why);
         return kExitLink;
     }
     const int station = run.options.station;
     const Comparison comparison = CompareWithDrive(run, station, fileValues);
     if (comparison.readExit == kExitNoAnswer && comparison.unread.size() == fileValues.size()) {
-        std::fprintf(stderr, "drivedesk-cli: station %d did not answer; nothing written\n", station);
+        CliOutput::Error(CliOutput::Silent(station, "nothing written"));
         return kExitNoAnswer;
     }
     for (const Difference& difference : comparison.differences) {
-        std::printf("%s\n", DifferenceLine(*run.database, difference).c_str());
+        CliOutput::Result(DifferenceLine(*run.database, difference));
     }
-    std::printf("%zu of %zu function codes differ\n", comparison.differences.size(), fileValues.size());
+    CliOutput::Result(std::to_string(comparison.differences.size()) + " of " +
+                      std::to_string(fileValues.size()) + " function codes differ");
 
     std::vector<StationTransfer::Write> writes;
     if (arguments.onlyChanged) {
@@ -44,18 +45,16 @@ int RunRestore(const CommissioningRun& run) {
         for (const ReferenceValue& r : fileValues) writes.push_back({r.record, r.value});
     }
     if (writes.empty()) return comparison.readExit;
-    std::fflush(stdout);
     if (!arguments.yes && !Confirmed(writes.size(), station)) {
-        std::printf("nothing written\n");
+        CliOutput::Result("nothing written");
         return kExitDone;
     }
 
     const auto reports = StationTransfer::WriteAndVerify(run.client, station, writes);
     for (size_t i = 0; i < reports.size(); ++i) {
         if (reports[i].outcome == StationTransfer::WriteReport::Outcome::Written) continue;
-        std::printf("%s  %s  %s\n", writes[i].record->functionCode.c_str(), writes[i].record->name.c_str(),
-                    StationTransfer::OutcomeText(reports[i]).c_str());
+        CliOutput::Result(CliOutput::CodeLine(*writes[i].record, CliOutput::WriteOutcome(reports[i])));
     }
-    std::printf("station %d: %s\n", station, StationTransfer::Tally(reports).c_str());
+    CliOutput::Result("station " + std::to_string(station) + ": " + CliOutput::Tally(reports));
     return StationTransfer::ExitCodeOf(reports);
 }

@@ -1,8 +1,8 @@
 // scan [--from A --to B] [--register ADDR]: the stations that answer, with their response times. Any
 // reply, an exception or a refusal included, shows a drive is there.
 #include <chrono>
-#include <cstdio>
 
+#include "cli/CliOutput.h"
 #include "cli/Commissioning.h"
 #include "cli/ExitCodes.h"
 #include "cli/JsonText.h"
@@ -29,7 +29,7 @@ int RunScan(const CommissioningRun& run) {
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
             if (result.outcome != RegisterClient::Outcome::NoAnswer) {
-                const std::string failure = StationTransfer::FailureText(result);
+                const std::string failure = CliOutput::ReadFailure(result);
                 found.push_back({station, ms, failure.empty() ? "answered" : failure});
             }
             progress.Update(static_cast<size_t>(station - arguments.scanFrom + 1));
@@ -38,16 +38,17 @@ int RunScan(const CommissioningRun& run) {
     if (run.Json()) {
         std::string json;
         for (const Found& f : found) {
-            char ms[32];
-            std::snprintf(ms, sizeof ms, "%.1f", f.responseMs);
             json += std::string(json.empty() ? "" : ",") + "{\"station\":" + std::to_string(f.station) +
-                    ",\"responseMs\":" + ms + ",\"reply\":" + JsonString(f.reply) + "}";
+                    ",\"responseMs\":" + CliOutput::Milliseconds(f.responseMs) +
+                    ",\"reply\":" + JsonString(f.reply) + "}";
         }
-        std::printf("{\"from\":%d,\"to\":%d,\"register\":%ld,\"stations\":[%s]}\n", arguments.scanFrom,
-                    arguments.scanTo, arguments.scanRegister, json.c_str());
+        CliOutput::Result("{\"from\":" + std::to_string(arguments.scanFrom) +
+                          ",\"to\":" + std::to_string(arguments.scanTo) + ",\"register\":" +
+                          std::to_string(arguments.scanRegister) + ",\"stations\":[" + json + "]}");
     } else {
         for (const Found& f : found)
-            std::printf("%d  %.1f ms  %s\n", f.station, f.responseMs, f.reply.c_str());
+            CliOutput::Result(std::to_string(f.station) + "  " + CliOutput::Milliseconds(f.responseMs) +
+                              " ms  " + f.reply);
     }
     return kExitDone;
 }

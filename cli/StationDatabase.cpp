@@ -1,10 +1,11 @@
 #include "cli/StationDatabase.h"
 
-#include <cstdio>
 #include <set>
 
+#include "cli/CliOutput.h"
 #include "cli/DumpJson.h"
 #include "cli/ExitCodes.h"
+#include "cli/Progress.h"
 #include "devicedata/DeviceDataLoader.h"
 #include "devicedata/ParameterDisplay.h"
 #include "devicedata/ValueFormat.h"
@@ -18,7 +19,7 @@ const ParameterRecord* StationDatabase::Find(const std::string& functionCode) co
 }
 
 std::string StationDatabase::Line(const ParameterRecord& record, int32_t raw) const {
-    return record.functionCode + "  " + record.name + "  " + DisplayParameterValue(entry.Data(), record, raw);
+    return CliOutput::CodeLine(record, DisplayParameterValue(entry.Data(), record, raw));
 }
 
 WriteValue StationDatabase::ValueFor(const ParameterRecord& record, const std::string& text) const {
@@ -30,7 +31,7 @@ WriteValue StationDatabase::ValueFor(const ParameterRecord& record, const std::s
 
 void StationDatabase::PrintGroups() const {
     for (const auto& group : entry.Data().groups) {
-        std::printf("%s  %s  %zu\n", group->code.c_str(), group->name.c_str(), group->ParameterCount());
+        CliOutput::Result(CliOutput::GroupLine(*group));
     }
 }
 
@@ -73,35 +74,33 @@ std::vector<std::vector<const ParameterRecord*>> StationDatabase::FunctionCodesB
 
 int StationDatabase::Dump(RegisterClient& client, int station, bool json, bool single) const {
     const auto codes = FunctionCodesInGroupOrder();
-    const auto progress = [&](size_t done) { std::fprintf(stderr, "\rreading %zu/%zu", done, codes.size()); };
-    const uint32_t stationAddress = static_cast<uint32_t>(station);
-    const auto results = single ? client.ReadEach(stationAddress, DumpAddresses(), progress)
-                                : client.ReadBlocks(stationAddress, DumpBlocks(), progress);
-    std::fprintf(stderr, "\n");
+    std::vector<RegisterClient::Result> results;
+    {
+        Progress progress("reading", codes.size());
+        const auto update = [&](size_t done) { progress.Update(done); };
+        const uint32_t stationAddress = static_cast<uint32_t>(station);
+        results = single ? client.ReadEach(stationAddress, DumpAddresses(), update)
+                         : client.ReadBlocks(stationAddress, DumpBlocks(), update);
+    }
     if (json) return PrintDumpJson(entry.Data(), station, codes, results);
 
     int exitCode = 0;
     for (size_t i = 0; i < codes.size(); ++i) {
         const ParameterRecord& record = *codes[i];
         const RegisterClient::Result& result = results[i];
-        const std::string head = record.functionCode + "  " + record.name + "  ";
         switch (result.outcome) {
             case RegisterClient::Outcome::Answered:
-                std::printf("%s\n", Line(record, result.values.at(0)).c_str());
-                break;
+                CliOutput::Result(Line(record, result.values.at(0)));
+                continue;
             case RegisterClient::Outcome::Exception:
-                std::printf("%sexception %d\n", head.c_str(), result.exceptionCode);
-                if (exitCode == 0) exitCode = kExitException;
-                break;
             case RegisterClient::Outcome::Refused:
-                std::printf("%srefused\n", head.c_str());
                 if (exitCode == 0) exitCode = kExitException;
                 break;
             case RegisterClient::Outcome::NoAnswer:
-                std::printf("%sno answer\n", head.c_str());
                 if (exitCode == 0) exitCode = kExitNoAnswer;
                 break;
         }
+        CliOutput::Result(CliOutput::CodeLine(record, CliOutput::ReadFailure(result)));
     }
     return exitCode;
 }

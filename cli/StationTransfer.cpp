@@ -111,43 +111,4 @@ int ExitCodeOf(const std::vector<WriteReport>& reports) {
     return code;
 }
 
-std::string FailureText(const RegisterClient::Result& read) {
-    switch (read.outcome) {
-        case RegisterClient::Outcome::Answered:
-            return "";
-        case RegisterClient::Outcome::Exception:
-            return "exception " + std::to_string(read.exceptionCode);
-        case RegisterClient::Outcome::Refused:
-            return "refused";
-        case RegisterClient::Outcome::NoAnswer:
-            return "no answer";
-    }
-    return "";
-}
-
-std::string Tally(const std::vector<WriteReport>& reports) {
-    size_t counts[5] = {};
-    for (const WriteReport& report : reports) ++counts[static_cast<int>(report.outcome)];
-    return "written " + std::to_string(counts[0]) + ", refused " + std::to_string(counts[1]) +
-           ", no answer " + std::to_string(counts[2]) + ", not sent " + std::to_string(counts[3]) +
-           ", mismatch " + std::to_string(counts[4]);
-}
-
-std::string OutcomeText(const WriteReport& report) {
-    switch (report.outcome) {
-        case WriteReport::Outcome::Written:
-            return "written";
-        case WriteReport::Outcome::Refused:
-            return report.exceptionCode != 0
-                       ? "refused (exception " + std::to_string(report.exceptionCode) + ")"
-                       : "refused";
-        case WriteReport::Outcome::NoAnswer:
-            return "no answer";
-        case WriteReport::Outcome::NotSent:
-            return "not sent";
-        case WriteReport::Outcome::Mismatch:
-            return "mismatch (read back " + std::to_string(report.readBack) + ")";
-    }
-    return "";
-}
 }  // namespace StationTransfer

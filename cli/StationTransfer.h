@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "layers/RegisterClient.h"
 #include "devicedata/DeviceRecords.h"
+#include "layers/RegisterClient.h"
 
 // Reading and writing a list of a station's function codes with progress on standard error, and checking
 // every written value by reading it back.
@@ -46,10 +46,4 @@ std::vector<WriteReport> WriteAndVerify(RegisterClient& client, int station,
 int ExitCodeOf(const std::vector<RegisterClient::Result>& reads);
 // The exit code for writes: 0 all written, else no answer before a refusal or mismatch.
 int ExitCodeOf(const std::vector<WriteReport>& reports);
-// "exception 3", "refused", "no answer"; empty for an answered read.
-std::string FailureText(const RegisterClient::Result& read);
-// "written 20, refused 1, no answer 0, not sent 0, mismatch 0"
-std::string Tally(const std::vector<WriteReport>& reports);
-// "written", "refused (exception 3)", "no answer", "not sent", "mismatch (read back 12)".
-std::string OutcomeText(const WriteReport& report);
 }  // namespace StationTransfer

@@ -1,10 +1,10 @@
 // drivedesk-cli: reads and writes drive registers over the same link code the window application uses.
 #include <cctype>
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "cli/CliOptions.h"
+#include "cli/CliOutput.h"
 #include "cli/Commissioning.h"
 #include "cli/ExitCodes.h"
 #include "cli/StationDatabase.h"
@@ -24,7 +24,7 @@
 
 namespace {
 int UsageError(const std::string& error) {
-    std::fprintf(stderr, "drivedesk-cli: %s\n%s\n", error.c_str(), CliOptions::Usage());
+    CliOutput::UsageError(error, CliOptions::Usage());
     return kExitUsage;
 }
 
@@ -40,7 +40,7 @@ int PortNumber(const std::string& port) {
 int ListPorts() {
     std::vector<std::string> ports;
     ListSerialPorts(ports);
-    for (const std::string& p : ports) std::printf("%s\n", p.c_str());
+    for (const std::string& p : ports) CliOutput::Result(p);
     return kExitDone;
 }
 
@@ -92,7 +92,7 @@ std::optional<LinkFailure> OpenCanLink(CommContext& context, const CliOptions& o
     if (!card.Open())
         return Unusable("cannot open the CAN adapter (" + choice.Text() + "): " + CanDriverMessage());
     if (const std::string notice = CanDriverMessage(); !notice.empty()) {
-        std::fprintf(stderr, "drivedesk-cli: %s\n", notice.c_str());
+        CliOutput::Error(notice);
     }
     return std::nullopt;
 }
@@ -149,26 +149,26 @@ std::optional<Target> ResolveTarget(const std::string& text, const StationDataba
     return std::nullopt;
 }
 
+// A refusal is an error the drive reported (standard error); a missing answer is the read's result.
 int Report(const RegisterClient::Result& result, const Target& target, const StationDatabase* database) {
     switch (result.outcome) {
         case RegisterClient::Outcome::Exception:
-            std::fprintf(stderr, "exception %d\n", result.exceptionCode);
-            return kExitException;
         case RegisterClient::Outcome::Refused:
-            std::fprintf(stderr, "refused\n");
+            CliOutput::Failure(CliOutput::ReadFailure(result));
             return kExitException;
         case RegisterClient::Outcome::NoAnswer:
-            std::printf("no answer\n");
+            CliOutput::Result(CliOutput::ReadFailure(result));
             return kExitNoAnswer;
         case RegisterClient::Outcome::Answered:
             break;
     }
     if (target.record != nullptr && database != nullptr && result.values.size() == 1) {
-        std::printf("%s\n", database->Line(*target.record, result.values[0]).c_str());
+        CliOutput::Result(database->Line(*target.record, result.values[0]));
         return kExitDone;
     }
     for (size_t i = 0; i < result.values.size(); ++i) {
-        std::printf("0x%04lX %u\n", target.address + static_cast<long>(i), result.values[i]);
+        CliOutput::Result(CliOutput::RegisterLine(
+            static_cast<uint32_t>(target.address + static_cast<long>(i)), result.values[i]));
     }
     return kExitDone;
 }
@@ -181,8 +181,7 @@ int Run(const CliOptions& options) {
         std::string error;
         database.emplace();
         if (!database->Load(options.database, error)) {
-            std::fprintf(stderr, "drivedesk-cli: cannot use %s: %s\n", options.database.c_str(),
-                         error.c_str());
+            CliOutput::Error("cannot use " + options.database + ": " + error);
             return kExitLink;
         }
     }
@@ -209,8 +208,7 @@ int Run(const CliOptions& options) {
         if (target->record != nullptr) {
             const WriteValue v = database->ValueFor(*target->record, options.arguments[1]);
             if (!v.ok) {
-                std::fprintf(stderr, "drivedesk-cli: %s refused: %s\n", options.arguments[1].c_str(),
-                             v.refusal.c_str());
+                CliOutput::Error(options.arguments[1] + " refused: " + v.refusal);
                 return kExitUsage;
             }
             value = static_cast<uint16_t>(v.raw & 0xFFFF);
@@ -223,17 +221,17 @@ int Run(const CliOptions& options) {
 
     CommContext context;
     context.StartExchange();
-    context.communicationTimeout = options.timeoutMs;
-    context.resendCount = options.resendCount;
+    context.timing.communicationTimeout = options.timeoutMs;
+    context.timing.resendCount = options.resendCount;
     if (auto failure = OpenLink(context, options)) {
         if (failure->exitCode == kExitUsage) return UsageError(failure->message);
-        std::fprintf(stderr, "drivedesk-cli: %s\n", failure->message.c_str());
+        CliOutput::Error(failure->message);
         return failure->exitCode;
     }
 
     RegisterClient client(
         *context.exchangeThread, *context.requestQueue,
-        {context.communicationTimeout, context.resendCount, context.linkType == CommContext::kSerialLink});
+        {context.timing.communicationTimeout, context.timing.resendCount, context.linkType == CommContext::kSerialLink});
     const uint32_t station = static_cast<uint32_t>(options.station);
     if (options.command == "dump")
         return database->Dump(client, options.station, options.format == "json", options.single);

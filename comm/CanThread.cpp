@@ -1,11 +1,12 @@
 #include "comm/CanThread.h"
 
-#include "comm/LinkErrorHook.h"
 #include "platform/CanDriver.h"
 
-CanThread::CanThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter, OpenFlag cardOpen,
-                     uint32_t deviceType)
-    : LinkThread(std::move(replyQueue), reporter), cardOpen(std::move(cardOpen)), deviceType(deviceType) {}
+CanThread::CanThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter,
+                     LinkErrorSink errorSink, OpenFlag cardOpen, uint32_t deviceType)
+    : LinkThread(std::move(replyQueue), reporter, std::move(errorSink)),
+      cardOpen(std::move(cardOpen)),
+      deviceType(deviceType) {}
 
 CanThread::~CanThread() {
     Finish();
@@ -57,7 +58,7 @@ int CanThread::ReceiveReplies(MessageRecord* records, int maxFrames, int& count)
                 if (count < maxFrames && ReplyAnswers(reply, lastRequest)) records[count++] = reply;
                 break;
             case CanDriveFrame::ReplyResult::ImpossibleStation:
-                ReportLinkError(" ERR_MACADDR", "Err");
+                ReportError(" ERR_MACADDR", "Err");
                 worst = kImpossibleStation;
                 break;
             case CanDriveFrame::ReplyResult::BadLength:

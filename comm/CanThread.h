@@ -28,8 +28,8 @@ public:
     };
 
     // cardOpen is the card's own open flag.
-    CanThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter, OpenFlag cardOpen,
-              uint32_t deviceType);
+    CanThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter, LinkErrorSink errorSink,
+              OpenFlag cardOpen, uint32_t deviceType);
     ~CanThread() override;
 
     int TransmitRequest(const MessageRecord& request);

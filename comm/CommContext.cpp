@@ -1,13 +1,14 @@
 #include "comm/CommContext.h"
 
+#include "comm/LinkThreadOwner.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
 #include "comm/UsbLink.h"
 
 CommContext::CommContext()
-    : serialCard(std::make_unique<RZM_485NetCard>(*this)),
-      canCard(std::make_unique<RZM_CanlinkCard>(*this)),
-      usbLink(std::make_unique<UsbLink>(*this)) {}
+    : serialCard(std::make_unique<RZM_485NetCard>(Wiring())),
+      canCard(std::make_unique<RZM_CanlinkCard>(Wiring())),
+      usbLink(std::make_unique<UsbLink>(Wiring())) {}
 
 CommContext::~CommContext() {
     // An exchange thread still running after its stop ran out of time keeps its object and its queues.
@@ -20,7 +21,7 @@ void CommContext::StartExchange() {
     if (!requestQueue) requestQueue = std::make_shared<RecordQueue>(kRequestQueueCapacity);
     if (!commandQueue) commandQueue = std::make_shared<RecordQueue>(kCommandQueueCapacity);
     if (!exchangeThread) {
-        exchangeThread = std::make_unique<ExChangeThread>(*this);
+        exchangeThread = std::make_unique<ExChangeThread>(replyQueue, requestQueue, commandQueue);
         exchangeThread->Start();
     }
 }
@@ -43,4 +44,14 @@ LinkDevice& CommContext::ActiveDevice() {
         default:
             return *serialCard;
     }
+}
+
+void CommContext::SetLinkErrorSink(const LinkErrorSink& sink) {
+    serialCard->SetErrorSink(sink);
+    canCard->SetErrorSink(sink);
+    usbLink->SetErrorSink(sink);
+}
+
+LinkWiring CommContext::Wiring() {
+    return LinkWiring{replyQueue, exchangeThread, timing, monitorLock, PrintLinkError};
 }

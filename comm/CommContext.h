@@ -5,17 +5,21 @@
 #include <mutex>
 
 #include "comm/ExChangeThread.h"
+#include "comm/LinkErrorSink.h"
 #include "comm/LinkState.h"
+#include "comm/LinkTiming.h"
 #include "comm/RecordQueue.h"
 
 class RZM_485NetCard;
 class RZM_CanlinkCard;
 class UsbLink;
 class LinkDevice;
+struct LinkWiring;
 
-// What the links and the service layers share: the three global queues, the exchange thread, the link
-// devices, the mode word and the link settings copied into each new link thread. The window application
-// extends it with its own members; the command-line tool uses it as it is.
+// Owns and wires what the links and the service layers share: the three global queues, the exchange
+// thread, the link devices, the mode word and the link timing copied into each new link thread. Each part
+// is handed what it uses; none reaches back here. The window application extends it with its own
+// members; the command-line tool uses it as it is.
 struct CommContext {
     static constexpr int kReplyQueueCapacity = 100;
     static constexpr int kRequestQueueCapacity = 1000;
@@ -38,6 +42,10 @@ struct CommContext {
     // The device of the current link type.
     LinkDevice& ActiveDevice();
 
+    // Where the link threads opened from now on report the messages the user must see; until set, they
+    // go to stderr.
+    void SetLinkErrorSink(const LinkErrorSink& sink);
+
     // Shared with the threads that use them, so that a thread left running after a timed-out stop never
     // touches a freed queue.
     std::shared_ptr<RecordQueue> replyQueue;
@@ -50,10 +58,13 @@ struct CommContext {
     std::recursive_mutex monitorLock;
     LinkState modeWord{kModeNormal};
     std::atomic<int> linkType{kSerialLink};
-    int communicationTimeout = 100;  // ms, copied into each new link thread
-    int resendCount = 1;
+    LinkTiming timing;  // copied into each new link thread
 
     std::unique_ptr<RZM_485NetCard> serialCard;
     std::unique_ptr<RZM_CanlinkCard> canCard;
     std::unique_ptr<UsbLink> usbLink;
+
+private:
+    // What every link device is given: the reply queue and exchange thread slots, the timing, the lock.
+    LinkWiring Wiring();
 };

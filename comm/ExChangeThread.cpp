@@ -1,9 +1,8 @@
 #include "comm/ExChangeThread.h"
 
-#include "comm/CommContext.h"
-
-ExChangeThread::ExChangeThread(CommContext& context)
-    : replyQueue(context.replyQueue), requestQueue(context.requestQueue), commandQueue(context.commandQueue) {
+ExChangeThread::ExChangeThread(std::shared_ptr<RecordQueue> replies, std::shared_ptr<RecordQueue> requests,
+                               std::shared_ptr<RecordQueue> commands)
+    : replyQueue(std::move(replies)), requestQueue(std::move(requests)), commandQueue(std::move(commands)) {
     replyQueue->WakeOnPut(WakeTarget());
     requestQueue->WakeOnPut(WakeTarget());
     if (commandQueue) commandQueue->WakeOnPut(WakeTarget());

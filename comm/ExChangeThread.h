@@ -7,15 +7,16 @@
 #include "comm/Thread.h"
 #include "comm/ThreadReporter.h"
 
-struct CommContext;
-
 // The switchboard: each cycle moves at most one reply to every "ServerThread", then one command and one
 // request to every "CommThread". It never looks inside a record; a record nobody is named to take is
 // dropped. Between cycles it waits until a record is put on one of its three queues (or one cycle at
 // most); after a cycle that moved something it looks again at once.
 class ExChangeThread : public ThreadReporter, public Thread {
 public:
-    explicit ExChangeThread(CommContext& context);
+    // The queues are shared with their owner, so that a thread left running after a timed-out stop keeps
+    // them. The command queue may be absent.
+    ExChangeThread(std::shared_ptr<RecordQueue> replyQueue, std::shared_ptr<RecordQueue> requestQueue,
+                   std::shared_ptr<RecordQueue> commandQueue);
     ~ExChangeThread() override;
 
     void ResetQueues();
@@ -32,7 +33,6 @@ protected:
     void Run() override;
 
 private:
-    // Shared with the context, so that a thread left running after a timed-out stop keeps them.
     const std::shared_ptr<RecordQueue> replyQueue;
     const std::shared_ptr<RecordQueue> requestQueue;
     const std::shared_ptr<RecordQueue> commandQueue;  // may be absent

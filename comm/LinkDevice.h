@@ -5,14 +5,13 @@
 
 #include "comm/LinkThreadOwner.h"
 
-struct CommContext;
 class LinkThread;
 
 // One of the three links (serial, CAN, USB): holds the link's settings, opens and closes the driver and
 // owns the link thread while the link is open. What the three share lives here; each brings its driver.
 class LinkDevice {
 public:
-    explicit LinkDevice(CommContext& context) : owner(context) {}
+    explicit LinkDevice(LinkWiring wiring) : owner(std::move(wiring)) {}
     virtual ~LinkDevice() = default;
     LinkDevice(const LinkDevice&) = delete;
     LinkDevice& operator=(const LinkDevice&) = delete;
@@ -20,12 +19,14 @@ public:
     virtual bool Open() = 0;
     virtual bool Close() = 0;
     bool IsOpen() const { return isOpen->load(); }
-    // Stores the value in the context and, while open, in the link thread.
+    // Stores the value in the owner's link timing and, while open, in the link thread.
     void SetTimeout(int ms) { owner.SetTimeout(ms); }
     void SetResendCount(int n) { owner.SetResendCount(n); }
     // True when there is no link thread or its inbox still holds requests.
     bool IsBusy() const { return owner.IsBusy(); }
     LinkThread* GetLink() const { return owner.Get(); }
+    // Where the next link thread reports the messages it must show the user.
+    void SetErrorSink(LinkErrorSink sink) { owner.SetErrorSink(std::move(sink)); }
 
 protected:
     LinkThreadOwner owner;

@@ -1,7 +1,8 @@
 #include "comm/LinkThread.h"
 
-LinkThread::LinkThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter)
-    : replyQueue(std::move(replyQueue)), reporter(reporter) {
+LinkThread::LinkThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter,
+                       LinkErrorSink errorSink)
+    : replyQueue(std::move(replyQueue)), reporter(reporter), errorSink(std::move(errorSink)) {
     inbox.WakeOnPut(WakeTarget());
 }
 

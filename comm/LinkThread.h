@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 
+#include "comm/LinkErrorSink.h"
 #include "comm/RecordQueue.h"
 #include "comm/Thread.h"
 #include "comm/ThreadObserver.h"
@@ -26,8 +27,10 @@ public:
     // stop never reads a freed flag.
     using OpenFlag = std::shared_ptr<const std::atomic<bool>>;
 
-    // The reply queue is shared for the same reason: the thread may outlive its owner's teardown.
-    LinkThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter);
+    // The reply queue is shared for the same reason: the thread may outlive its owner's teardown. The sink
+    // takes the messages the user must see; without one they go to stderr.
+    LinkThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter,
+               LinkErrorSink errorSink = {});
     ~LinkThread() override;
 
     const char* GetName() const override { return kLinkName; }
@@ -70,6 +73,13 @@ protected:
     bool QuitRequested() const { return quit.load(); }
     void MarkExited() { exited = true; }
     void PostReply(const MessageRecord& reply) { replyQueue->Put(reply); }
+    void ReportError(const std::string& text, const std::string& caption) const {
+        if (errorSink) {
+            errorSink(text, caption);
+        } else {
+            PrintLinkError(text, caption);
+        }
+    }
 
     TransferState transferState = TransferState::Idle;
 
@@ -83,6 +93,7 @@ private:
     int resendsDone = 0;
     const std::shared_ptr<RecordQueue> replyQueue;
     ThreadReporter* reporter;
+    const LinkErrorSink errorSink;
     RecordQueue inbox{kInboxCapacity};
     std::atomic<bool> quit{false};
     std::atomic<bool> exited{false};

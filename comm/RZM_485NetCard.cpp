@@ -1,21 +1,19 @@
 #include "comm/RZM_485NetCard.h"
 
-#include "comm/CommContext.h"
 #include "platform/SerialDriver.h"
 #include "platform/SerialPortMap.h"
 
-RZM_485NetCard::RZM_485NetCard(CommContext& context) : LinkDevice(context) {}
+RZM_485NetCard::RZM_485NetCard(LinkWiring wiring) : LinkDevice(std::move(wiring)) {}
 
 RZM_485NetCard::~RZM_485NetCard() {
     Close();
 }
 
 bool RZM_485NetCard::Open() {
-    if (*isOpen || !owner.Context().replyQueue) return false;
+    if (*isOpen || !owner.CanBegin()) return false;
     if (QSX_OpenDevice(port, baudRate, parity, dataBits, stopBits) != 1) return false;
     openedPort = port;
-    CommContext& context = owner.Context();
-    auto thread = std::make_unique<SerialPortThread>(context.replyQueue, context.exchangeThread.get());
+    auto thread = std::make_unique<SerialPortThread>(owner.ReplyQueue(), owner.Exchange(), owner.ErrorSink());
     thread->SetPort(port);
     owner.Begin(std::move(thread));
     *isOpen = true;

@@ -6,13 +6,11 @@
 #include "comm/LinkThreadOwner.h"
 #include "comm/SerialPortThread.h"
 
-struct CommContext;
-
 // The RS-485 link device: the serial line settings, the driver's open and close, and the serial link
 // thread while the link is open. Line settings changed while open take effect at the next Open.
 class RZM_485NetCard : public LinkDevice {
 public:
-    explicit RZM_485NetCard(CommContext& context);
+    explicit RZM_485NetCard(LinkWiring wiring);
     ~RZM_485NetCard() override;
 
     bool Open() override;

@@ -1,10 +1,9 @@
 #include "comm/RZM_CanlinkCard.h"
 
 #include "comm/CanThread.h"
-#include "comm/CommContext.h"
 #include "platform/CanDriver.h"
 
-RZM_CanlinkCard::RZM_CanlinkCard(CommContext& context) : LinkDevice(context) {}
+RZM_CanlinkCard::RZM_CanlinkCard(LinkWiring wiring) : LinkDevice(std::move(wiring)) {}
 
 RZM_CanlinkCard::~RZM_CanlinkCard() {
     Close();
@@ -27,7 +26,7 @@ bool RZM_CanlinkCard::StartAdapter() {
 }
 
 bool RZM_CanlinkCard::Open() {
-    if (*isOpen || !owner.Context().replyQueue) return false;
+    if (*isOpen || !owner.CanBegin()) return false;
     const int type = CanBitTiming::DeviceTypeFor(adapter);
     if (type == 0) return false;
     deviceType = type;
@@ -36,11 +35,10 @@ bool RZM_CanlinkCard::Open() {
         VCI_CloseDevice(deviceType, 0);
         return false;
     }
-    CommContext& context = owner.Context();
     // The flag goes up before the thread starts, so the thread never drops its first request for a card
     // that looks closed.
     *isOpen = true;
-    owner.Begin(std::make_unique<CanThread>(context.replyQueue, context.exchangeThread.get(), isOpen,
+    owner.Begin(std::make_unique<CanThread>(owner.ReplyQueue(), owner.Exchange(), owner.ErrorSink(), isOpen,
                                             static_cast<uint32_t>(deviceType)));
     return true;
 }

@@ -6,15 +6,13 @@
 #include "comm/LinkDevice.h"
 #include "comm/LinkThreadOwner.h"
 
-struct CommContext;
-
 // The CAN link device: the adapter model and bit rate, the adapter driver's open, init, start and close,
 // and the CAN link thread while the link is open. The rate and model take effect at the next Open.
 class RZM_CanlinkCard : public LinkDevice {
 public:
     static constexpr int kDefaultBaudRateK = 250;
 
-    explicit RZM_CanlinkCard(CommContext& context);
+    explicit RZM_CanlinkCard(LinkWiring wiring);
     ~RZM_CanlinkCard() override;
 
     bool Open() override;

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "comm/LinkErrorHook.h"
 #include "platform/SerialDriver.h"
 #include "protocol/ModbusRtu.h"
 
@@ -38,7 +37,7 @@ int SerialPortThread::ReceiveReply(MessageRecord& reply) {
     MessageRecord parsed{};
     const int result = ModbusRtu::ParseReply(buffer, rx.length, lastAddressHigh, lastAddressLow, parsed);
     if (result == ModbusRtu::kImpossibleStation) {
-        ReportLinkError("ERR_MACADDR", "Err");
+        ReportError("ERR_MACADDR", "Err");
     } else if (result == ModbusRtu::kReplyReady) {
         if (!ReplyAnswers(parsed, lastRequest)) return ModbusRtu::kAnswersAnotherRequest;
         reply = parsed;

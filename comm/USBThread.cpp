@@ -2,9 +2,11 @@
 
 #include "platform/UsbDeviceHandle.h"
 
-USBThread::USBThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter, OpenFlag linkOpen,
-                     std::shared_ptr<UsbDeviceHandle> handle)
-    : LinkThread(std::move(replyQueue), reporter), linkOpen(std::move(linkOpen)), handle(std::move(handle)) {}
+USBThread::USBThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter,
+                     LinkErrorSink errorSink, OpenFlag linkOpen, std::shared_ptr<UsbDeviceHandle> handle)
+    : LinkThread(std::move(replyQueue), reporter, std::move(errorSink)),
+      linkOpen(std::move(linkOpen)),
+      handle(std::move(handle)) {}
 
 USBThread::~USBThread() {
     Finish();

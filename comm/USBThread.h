@@ -30,8 +30,8 @@ public:
     };
 
     // linkOpen is the UsbLink's open flag and handle its device, both shared with the link.
-    USBThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter, OpenFlag linkOpen,
-              std::shared_ptr<UsbDeviceHandle> handle);
+    USBThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter, LinkErrorSink errorSink,
+              OpenFlag linkOpen, std::shared_ptr<UsbDeviceHandle> handle);
     ~USBThread() override;
 
     int TransmitRequest(const MessageRecord& request);

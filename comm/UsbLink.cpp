@@ -1,17 +1,16 @@
 #include "comm/UsbLink.h"
 
-#include "comm/CommContext.h"
 #include "comm/USBThread.h"
 #include "platform/UsbBus.h"
 
-UsbLink::UsbLink(CommContext& context) : LinkDevice(context) {}
+UsbLink::UsbLink(LinkWiring wiring) : LinkDevice(std::move(wiring)) {}
 
 UsbLink::~UsbLink() {
     Close();
 }
 
 bool UsbLink::Open() {
-    if (*isOpen || !owner.Context().replyQueue) return false;
+    if (*isOpen || !owner.CanBegin()) return false;
     std::shared_ptr<UsbBus> bus = CurrentUsbBus();
     for (const UsbDeviceInfo& device : bus->Devices()) {
         if (device.vendorId != kVendorId || device.productId != kProductId) continue;
@@ -24,10 +23,9 @@ bool UsbLink::Open() {
         handle.reset();
         return false;
     }
-    CommContext& context = owner.Context();
     *isOpen = true;
     owner.Begin(
-        std::make_unique<USBThread>(context.replyQueue, context.exchangeThread.get(), isOpen, handle));
+        std::make_unique<USBThread>(owner.ReplyQueue(), owner.Exchange(), owner.ErrorSink(), isOpen, handle));
     return true;
 }
 

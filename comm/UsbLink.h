@@ -7,7 +7,6 @@
 #include "comm/LinkThreadOwner.h"
 
 class UsbDeviceHandle;
-struct CommContext;
 
 // The direct USB link device: opens the first drive met in the bus walk (vendor 0x0804, product 0x0201,
 // configuration 1, interface 0) and runs the USB link thread while open. Close cancels a transfer under
@@ -19,7 +18,7 @@ public:
     static constexpr int kConfiguration = 1;
     static constexpr int kInterface = 0;
 
-    explicit UsbLink(CommContext& context);
+    explicit UsbLink(LinkWiring wiring);
     ~UsbLink() override;
 
     bool Open() override;

@@ -87,13 +87,19 @@ unsigned WakeEvent::Wait(std::chrono::microseconds longest, int descriptor, unsi
             sleeper.store(kAwake);
             break;
         }
-        const bool readable =
-            watchDescriptor ? SleepOnDescriptors(left, descriptor) : SleepOnReasons(left, seen);
+        Descriptor state = Descriptor::kQuiet;
+        if (watchDescriptor) {
+            state = SleepOnDescriptors(left, descriptor);
+        } else {
+            SleepOnReasons(left, seen);
+        }
         sleeper.store(kAwake);
-        if (readable) {
+        if (state == Descriptor::kReadable) {
             wakingReasons.store(kAnyReason);
             return kDescriptor | pending.exchange(0);
         }
+        // Wait out the rest on the reasons alone; the worker's cycle still reads what is left.
+        if (state == Descriptor::kHungUp) watchDescriptor = false;
     }
     wakingReasons.store(kAnyReason);
     return pending.exchange(0);

@@ -29,15 +29,18 @@ public:
     void Signal(Reason reason);
     // Waits until one of the reasons in wakeOn is signalled, descriptor (when not negative) becomes
     // readable, or longest has passed. Returns every reason pending then (also those outside wakeOn) and
-    // clears them; kTimedOut when none. A reason outside wakeOn neither ends nor interrupts the sleep.
+    // clears them; kTimedOut when none. A reason outside wakeOn neither ends nor interrupts the sleep. A
+    // descriptor that has hung up or failed no longer ends the wait.
     unsigned Wait(std::chrono::microseconds longest, int descriptor = -1, unsigned wakeOn = kAnyReason);
 
 private:
     enum Sleeper : int { kAwake, kOnReasons, kOnDescriptors };
 
-    // One sleep of at most left; true when descriptor was reported readable.
-    bool SleepOnReasons(std::chrono::microseconds left, unsigned seen);
-    bool SleepOnDescriptors(std::chrono::microseconds left, int descriptor);
+    enum class Descriptor { kQuiet, kReadable, kHungUp };
+
+    // One sleep of at most left.
+    void SleepOnReasons(std::chrono::microseconds left, unsigned seen);
+    Descriptor SleepOnDescriptors(std::chrono::microseconds left, int descriptor);
 
     int eventFd = -1;
     std::atomic<unsigned> pending{0};  // the futex word

@@ -24,6 +24,7 @@ tree_seeds() {
   case "$1" in
     catalogue_fuzzer) ls data/*.xml 2>/dev/null || true ;;
     project_file_fuzzer) ls data/*.RZMProj 2>/dev/null || true ;;
+    skin_fuzzer) ls skin/2.0/EN/*.xml 2>/dev/null || true ;;
   esac
 }
 

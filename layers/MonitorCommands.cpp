@@ -40,8 +40,8 @@ void MonitorCommands::StartSample(const SamplingSettings& settings, int32_t sele
     if (settings.channels12) sampling.SetChannels(1, settings.channels12->first, settings.channels12->second);
     if (settings.channels34) sampling.SetChannels(2, settings.channels34->first, settings.channels34->second);
     sampling.SetStation(selectedStation > 0 ? selectedStation : 1);
-    const int resends = comm.resendCount < 1 ? 1 : comm.resendCount;
-    sampling.SetAckWait(std::chrono::milliseconds(comm.communicationTimeout * (resends + 1) + kAckMarginMs));
+    const int resends = comm.timing.resendCount < 1 ? 1 : comm.timing.resendCount;
+    sampling.SetAckWait(std::chrono::milliseconds(comm.timing.communicationTimeout * (resends + 1) + kAckMarginMs));
     sampling.SetStep(1);
     comm.modeWord.Set(CommContext::kModeSampling);
 }

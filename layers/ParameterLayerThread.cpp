@@ -165,7 +165,7 @@ void ParameterLayerThread::BeginCopy(const std::vector<MessageRecord>& writes) {
 }
 
 std::chrono::milliseconds ParameterLayerThread::WatchdogTime() const {
-    return std::chrono::milliseconds(parts.comm.communicationTimeout * (parts.comm.resendCount + 1) +
+    return std::chrono::milliseconds(parts.comm.timing.communicationTimeout * (parts.comm.timing.resendCount + 1) +
                                      kWatchdogMarginMs);
 }
 

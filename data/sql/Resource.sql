@@ -1,7 +1,5 @@
--- Language choice and the numbered user-visible texts (row n is text id n) in Chinese and English.
-CREATE TABLE Language (LanguageIndex INTEGER, LanguageKey TEXT, Selected INTEGER);
-CREATE TABLE Resource (Id INTEGER, Name TEXT, Chinese TEXT, English TEXT);
-
+-- Language choice and the numbered user-visible texts (row n is text id n) in Chinese and English,
+-- the rows of the tables in ResourceSchema.sql.
 INSERT INTO Language VALUES (1, 'ID_ENGLISH', 1);
 INSERT INTO Language VALUES (2, 'ID_CHINESE_SIMPLED', 0);
 

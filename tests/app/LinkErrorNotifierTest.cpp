@@ -6,7 +6,6 @@
 
 #include "TestApplication.h"
 #include "app/LinkErrorNotifier.h"
-#include "comm/LinkErrorHook.h"
 
 namespace {
 // Closes the first open message box it finds and records what it said.
@@ -36,8 +35,8 @@ TEST(LinkErrorNotifier, ReportFromALinkThreadBecomesOneMessageBoxOnTheWindowThre
     BoxCloser closer;
     closer.Arm();
     // Three reports in a row, as three answers from an impossible station would give.
-    std::thread link([] {
-        for (int i = 0; i < 3; ++i) ReportLinkError("ERR_MACADDR", "Err");
+    std::thread link([sink = notifier.Sink()] {
+        for (int i = 0; i < 3; ++i) sink("ERR_MACADDR", "Err");
     });
     link.join();
     ASSERT_TRUE(ProcessEventsUntil([&] { return !closer.text.isEmpty(); }));
@@ -47,10 +46,14 @@ TEST(LinkErrorNotifier, ReportFromALinkThreadBecomesOneMessageBoxOnTheWindowThre
     EXPECT_EQ(notifier.BoxesShown(), 1) << "reports that arrive while the box is open are not stacked";
 }
 
-TEST(LinkErrorNotifier, NoHandlerRemainsAfterItIsGone) {
+TEST(LinkErrorNotifier, SinkThatOutlivesTheNotifierShowsNothing) {
     TestApplication();
-    { LinkErrorNotifier notifier; }
-    ReportLinkError("ERR_MACADDR", "Err");  // goes to stderr, shows nothing
+    LinkErrorSink sink;
+    {
+        LinkErrorNotifier notifier;
+        sink = notifier.Sink();
+    }
+    sink("ERR_MACADDR", "Err");
     Settle();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

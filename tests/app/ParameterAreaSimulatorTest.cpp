@@ -50,8 +50,8 @@ protected:
         context.linkType = CommContext::kSerialLink;
         // Generous timing: the machine running the tests may be busy, and a lost answer is not what
         // these scenarios are about (the silent drive has its own).
-        context.communicationTimeout = 500;
-        context.resendCount = 2;
+        context.timing.communicationTimeout = 500;
+        context.timing.resendCount = 2;
         context.serialCard->SetPort(kPort);
         context.serialCard->SetBaudRate(kBaud);
         ASSERT_TRUE(context.serialCard->Open());

@@ -117,8 +117,8 @@ TEST_F(ProjectCommandsFixture, LoadingAProjectReplacesStationsLinkAndIcons) {
     EXPECT_EQ(context.serialCard->GetBaudRate(), 19200);
     EXPECT_EQ(context.serialCard->GetParity(), 'E');
     EXPECT_EQ(context.serialCard->GetStopBits(), 2);
-    EXPECT_EQ(context.communicationTimeout, 250);
-    EXPECT_EQ(context.resendCount, 2);
+    EXPECT_EQ(context.timing.communicationTimeout, 250);
+    EXPECT_EQ(context.timing.resendCount, 2);
     // The refresh selects the first station and numbers the icons.
     EXPECT_EQ(context.selectedStation, 3);
     EXPECT_EQ(window->GetNetBus()->IconAt(3)->GetItemAt(StationIcon::kCountChild)->GetText(), "-  2  -");
@@ -202,7 +202,7 @@ TEST_F(ProjectCommandsFixture, SaveThenLoadRestoresStationsLinkAndIcons) {
     EXPECT_EQ(context.linkType.load(), CommContext::kCanLink);
     EXPECT_EQ(context.canCard->GetBaudRateK(), 500);
     EXPECT_EQ(context.canCard->GetAdapter(), 2);
-    EXPECT_EQ(context.resendCount, 3);
+    EXPECT_EQ(context.timing.resendCount, 3);
     EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{4, 6}));
     EXPECT_EQ(IconAddresses(), (std::vector<int32_t>{4, 6}));
     EXPECT_EQ(window->GetNetBus()->IconAt(3)->GetClass(), "RZM_SERVO");

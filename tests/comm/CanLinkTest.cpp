@@ -105,7 +105,7 @@ TEST_F(CanLinkTest, AdapterAtAnotherRateHearsNothing) {
     UseBackend("virtual");
     CanBusServer server(drive, 500'000);
     server.Start();
-    context.communicationTimeout = 50;
+    context.timing.communicationTimeout = 50;
     context.canCard->SetBaudRateK(250);
     ASSERT_TRUE(context.canCard->Open());
     context.requestQueue->Put(MessageRecord::ReadRequest(1, 0x0010, 1));
@@ -149,7 +149,7 @@ TEST_F(CanLinkTest, SettersReachTheOpenLink) {
     ASSERT_TRUE(context.canCard->Open());
     context.canCard->SetTimeout(20);
     context.canCard->SetResendCount(0);
-    EXPECT_EQ(context.communicationTimeout, 20);
+    EXPECT_EQ(context.timing.communicationTimeout, 20);
     EXPECT_EQ(context.canCard->GetLink()->GetTimeout(), 50);
     EXPECT_EQ(context.canCard->GetLink()->GetResendCount(), 1);
 }

@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "comm/CanThread.h"
-#include "comm/LinkErrorHook.h"
 #include "platform/CanDriver.h"
 #include "tests/support/CanBusProbe.h"
 #include "tests/support/TestObservers.h"
@@ -29,10 +28,11 @@ protected:
     void TearDown() override {
         link.reset();
         VCI_CloseDevice(kCanDeviceUsbCan2, 0);
-        SetLinkErrorHandler(nullptr);
     }
     CanThread& Link() {
-        if (!link) link = std::make_unique<CanThread>(replyQueue, nullptr, cardOpenFlag, kCanDeviceUsbCan2);
+        if (!link)
+            link =
+                std::make_unique<CanThread>(replyQueue, nullptr, errorSink, cardOpenFlag, kCanDeviceUsbCan2);
         return *link;
     }
     CanFrame NextSent() {
@@ -46,6 +46,7 @@ protected:
         return reply;
     }
 
+    LinkErrorSink errorSink;  // the link copies it when it is created
     std::shared_ptr<std::atomic<bool>> cardOpenFlag = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool>& cardOpen = *cardOpenFlag;
     std::shared_ptr<RecordQueue> replyQueue = std::make_shared<RecordQueue>(100);
@@ -203,10 +204,10 @@ TEST_F(CanThreadTest, ReceiveResultCodes) {
 TEST_F(CanThreadTest, ImpossibleStationIsReportedAndNotPosted) {
     std::mutex lock;
     std::vector<std::string> reported;
-    SetLinkErrorHandler([&](const std::string& text, const std::string& caption) {
+    errorSink = [&](const std::string& text, const std::string& caption) {
         std::lock_guard guard(lock);
         reported.push_back(caption + "|" + text);
-    });
+    };
     probe.Send(ReplyFrame(0x110400F8, {0x00, 0x01, 0x01, 0x85}));
     MessageRecord records[5];
     int count = 0;

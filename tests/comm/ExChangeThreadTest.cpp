@@ -1,20 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "comm/CommContext.h"
 #include "comm/ExChangeThread.h"
 #include "tests/support/TestObservers.h"
 
 namespace {
-// A context with its queues and an exchange thread that is driven cycle by cycle, not started.
+// The three queues and an exchange thread that is driven cycle by cycle, not started.
 struct ManualExchange {
-    CommContext context;
-    std::unique_ptr<ExChangeThread> exchange;
-    ManualExchange() {
-        context.replyQueue = std::make_unique<RecordQueue>(CommContext::kReplyQueueCapacity);
-        context.requestQueue = std::make_unique<RecordQueue>(CommContext::kRequestQueueCapacity);
-        context.commandQueue = std::make_unique<RecordQueue>(CommContext::kCommandQueueCapacity);
-        exchange = std::make_unique<ExChangeThread>(context);
-    }
+    std::shared_ptr<RecordQueue> replyQueue = std::make_shared<RecordQueue>(100);
+    std::shared_ptr<RecordQueue> requestQueue = std::make_shared<RecordQueue>(1000);
+    std::shared_ptr<RecordQueue> commandQueue = std::make_shared<RecordQueue>(100);
+    std::unique_ptr<ExChangeThread> exchange =
+        std::make_unique<ExChangeThread>(replyQueue, requestQueue, commandQueue);
 };
 }  // namespace
 
@@ -26,9 +22,9 @@ TEST(ExChangeThread, OneCycleMovesOneReplyOneCommandAndOneRequestCommandFirst) {
     m.exchange->Attach(&monitor);
     m.exchange->Attach(&parameters);
     m.exchange->Attach(&link);
-    m.context.replyQueue->Put(Tagged(1));
-    m.context.commandQueue->Put(Tagged(2));
-    m.context.requestQueue->Put(Tagged(3));
+    m.replyQueue->Put(Tagged(1));
+    m.commandQueue->Put(Tagged(2));
+    m.requestQueue->Put(Tagged(3));
 
     m.exchange->RunCycle();
 
@@ -41,8 +37,8 @@ TEST(ExChangeThread, TwoRequestsTakeTwoCyclesInQueueOrder) {
     ManualExchange m;
     RecordingObserver link(ThreadObserver::kLinkName);
     m.exchange->Attach(&link);
-    m.context.requestQueue->Put(Tagged(10));
-    m.context.requestQueue->Put(Tagged(11));
+    m.requestQueue->Put(Tagged(10));
+    m.requestQueue->Put(Tagged(11));
     m.exchange->RunCycle();
     EXPECT_EQ(link.TakeTags(), (std::vector<uint32_t>{10}));
     m.exchange->RunCycle();
@@ -51,9 +47,9 @@ TEST(ExChangeThread, TwoRequestsTakeTwoCyclesInQueueOrder) {
 
 TEST(ExChangeThread, RequestWithNoLinkIsDroppedAndNeverReachesALaterLink) {
     ManualExchange m;
-    m.context.requestQueue->Put(Tagged(20));
+    m.requestQueue->Put(Tagged(20));
     m.exchange->RunCycle();
-    EXPECT_FALSE(m.context.requestQueue->HasData());
+    EXPECT_FALSE(m.requestQueue->HasData());
     RecordingObserver link(ThreadObserver::kLinkName);
     m.exchange->Attach(&link);
     m.exchange->RunCycle();
@@ -66,9 +62,9 @@ TEST(ExChangeThread, RepliesGoOnlyToServiceLayersAndRequestsOnlyToLinks) {
     RecordingObserver layer(ThreadObserver::kServiceName);
     m.exchange->Attach(&link);
     m.exchange->Attach(&layer);
-    m.context.replyQueue->Put(Tagged(30));
+    m.replyQueue->Put(Tagged(30));
     m.exchange->RunCycle();
-    m.context.requestQueue->Put(Tagged(31));
+    m.requestQueue->Put(Tagged(31));
     m.exchange->RunCycle();
     EXPECT_EQ(link.TakeTags(), (std::vector<uint32_t>{31}));
     EXPECT_EQ(layer.TakeTags(), (std::vector<uint32_t>{30}));
@@ -76,30 +72,13 @@ TEST(ExChangeThread, RepliesGoOnlyToServiceLayersAndRequestsOnlyToLinks) {
 
 TEST(ExChangeThread, ResetQueuesDiscardsRepliesAndRequestsButNotCommands) {
     ManualExchange m;
-    m.context.replyQueue->Put(Tagged(1));
-    m.context.requestQueue->Put(Tagged(2));
-    m.context.commandQueue->Put(Tagged(3));
+    m.replyQueue->Put(Tagged(1));
+    m.requestQueue->Put(Tagged(2));
+    m.commandQueue->Put(Tagged(3));
     m.exchange->ResetQueues();
-    EXPECT_FALSE(m.context.replyQueue->HasData());
-    EXPECT_FALSE(m.context.requestQueue->HasData());
-    EXPECT_TRUE(m.context.commandQueue->HasData());
-}
-
-TEST(ExChangeThread, RunningThreadDeliversAndStopsOnQuit) {
-    CommContext context;
-    context.StartExchange();
-    RecordingObserver link(ThreadObserver::kLinkName);
-    context.exchangeThread->Attach(&link);
-    for (uint32_t i = 0; i < 5; ++i) context.requestQueue->Put(Tagged(i));
-    std::vector<uint32_t> got;
-    ASSERT_TRUE(WaitFor([&] {
-        for (uint32_t t : link.TakeTags()) got.push_back(t);
-        return got.size() == 5;
-    }));
-    EXPECT_EQ(got, (std::vector<uint32_t>{0, 1, 2, 3, 4}));
-    context.exchangeThread->Detach(&link);
-    context.StopLinks();
-    EXPECT_FALSE(context.exchangeThread->IsRunning());
+    EXPECT_FALSE(m.replyQueue->HasData());
+    EXPECT_FALSE(m.requestQueue->HasData());
+    EXPECT_TRUE(m.commandQueue->HasData());
 }
 
 namespace {
@@ -136,9 +115,9 @@ TEST_P(ExChangeThreadWake, RecordPutWhileWaitingIsMovedAtOnce) {
     WaitingExchange m;
     ASSERT_TRUE(m.Waiting());
     const Queue queue = GetParam().queue;
-    RecordQueue& target = queue == Queue::Reply     ? *m.context.replyQueue
-                          : queue == Queue::Command ? *m.context.commandQueue
-                                                    : *m.context.requestQueue;
+    RecordQueue& target = queue == Queue::Reply     ? *m.replyQueue
+                          : queue == Queue::Command ? *m.commandQueue
+                                                    : *m.requestQueue;
     target.Put(Tagged(7));
     RecordingObserver& receiver = queue == Queue::Reply ? m.layer : m.link;
     ASSERT_TRUE(WaitFor([&] { return receiver.Inbox().HasData(); }));
@@ -164,7 +143,7 @@ TEST(ExChangeThread, QuitEndsTheThreadWhileItWaits) {
 TEST(ExChangeThread, RecordsQueuedTogetherAllPassWithoutWaitingInBetween) {
     WaitingExchange m;
     ASSERT_TRUE(m.Waiting());
-    for (uint32_t i = 0; i < 20; ++i) m.context.requestQueue->Put(Tagged(i));
+    for (uint32_t i = 0; i < 20; ++i) m.requestQueue->Put(Tagged(i));
     std::vector<uint32_t> got;
     ASSERT_TRUE(WaitFor([&] {
         for (uint32_t t : m.link.TakeTags()) got.push_back(t);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "comm/CommContext.h"
-#include "comm/LinkErrorHook.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/SerialPortThread.h"
 #include "platform/SerialDriver.h"
@@ -129,19 +128,18 @@ TEST_F(SerialLinkTest, CorruptedAnswerIsRecoveredByTheResend) {
 
 TEST_F(SerialLinkTest, AnswerFromImpossibleStationIsReportedAndTheWaitGoesOn) {
     std::atomic<int> reports{0};
-    SetLinkErrorHandler([&](const std::string& text, const std::string& caption) {
+    context.SetLinkErrorSink([&](const std::string& text, const std::string& caption) {
         if (text == "ERR_MACADDR" && caption == "Err") ++reports;
     });
     SimFaults station248;
     station248.answerFromStation248 = true;
     SimulatedLine line(kPort, station248);
     // Room for a slow simulator (sanitizers, a loaded machine) to answer both sends within the timeout.
-    context.communicationTimeout = 400;
+    context.timing.communicationTimeout = 400;
     OpenLink();
     context.requestQueue->Put(MessageRecord::ReadRequest(1, 0x0102, 1));
     EXPECT_TRUE(NextReply().IsFailure());
     EXPECT_EQ(reports.load(), 2);
-    SetLinkErrorHandler({});
 }
 
 TEST_F(SerialLinkTest, CloseWhileAwaitingPostsNothingForThePendingRequest) {
@@ -166,8 +164,8 @@ TEST_F(SerialLinkTest, TimeoutChangedWhileOpenReachesContextAndClampedLink) {
     OpenLink();
     context.serialCard->SetTimeout(20);
     context.serialCard->SetResendCount(0);
-    EXPECT_EQ(context.communicationTimeout, 20);
-    EXPECT_EQ(context.resendCount, 0);
+    EXPECT_EQ(context.timing.communicationTimeout, 20);
+    EXPECT_EQ(context.timing.resendCount, 0);
     ASSERT_NE(context.serialCard->GetLink(), nullptr);
     EXPECT_EQ(context.serialCard->GetLink()->GetTimeout(), 50);
     EXPECT_EQ(context.serialCard->GetLink()->GetResendCount(), 1);

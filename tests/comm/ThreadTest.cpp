@@ -245,3 +245,14 @@ TEST(WakeEvent, ReadableDescriptorEndsTheWait) {
     close(fds[0]);
     close(fds[1]);
 }
+
+TEST(WakeEvent, HungUpDescriptorNoLongerEndsTheWaitButReasonsStillDo) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[1]);  // the far end is gone: the descriptor reports a hang-up on every poll from now on
+    WakeEvent event;
+    EXPECT_EQ(event.Wait(std::chrono::milliseconds(20), fds[0]), WakeEvent::kTimedOut);
+    event.Signal(WakeEvent::kRecord);
+    EXPECT_EQ(event.Wait(std::chrono::hours(1), fds[0]), WakeEvent::kRecord);
+    close(fds[0]);
+}

@@ -100,7 +100,8 @@ TEST(TimedOutStop, LinkThreadLeftRunningKeepsItsReplyQueueAfterTheContextIsGone)
         CommContext context;
         context.StartExchange();
         replies = context.replyQueue;
-        LinkThreadOwner owner(context);
+        LinkThreadOwner owner({context.replyQueue, context.exchangeThread, context.timing,
+                               context.monitorLock, PrintLinkError});
         auto link = std::make_unique<HangingLink>(context.replyQueue, context.exchangeThread.get(), gate);
         link->SetStopWait(50ms);
         owner.Begin(std::move(link));
@@ -146,7 +147,8 @@ TEST(TimedOutStop, ExchangeThreadLeftRunningKeepsItsQueues) {
 TEST(TimedOutStop, BusyQuestionsWhileTheLinkOpensAndClosesNeverReadAFreedThread) {
     CommContext context;
     context.StartExchange();
-    LinkThreadOwner owner(context);
+    LinkThreadOwner owner(
+        {context.replyQueue, context.exchangeThread, context.timing, context.monitorLock, PrintLinkError});
     std::atomic<bool> done{false};
     std::atomic<int> asked{0};
     std::thread asker([&] {

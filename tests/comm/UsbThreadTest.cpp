@@ -59,7 +59,7 @@ protected:
     USBThread& Link() {
         if (!link)
             link = std::make_unique<USBThread>(
-                replyQueue, nullptr, linkOpenFlag,
+                replyQueue, nullptr, PrintLinkError, linkOpenFlag,
                 std::shared_ptr<UsbDeviceHandle>(std::shared_ptr<void>(), &device));
         return *link;
     }

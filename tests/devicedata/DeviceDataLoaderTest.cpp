@@ -11,7 +11,7 @@
 namespace {
 
 using devicedata_test::CreateDatabase;
-using devicedata_test::kDeviceSchema;
+using devicedata_test::DeviceSchema;
 using devicedata_test::TempFolder;
 
 std::string ParameterRow(int id, const std::string& code, int address, const std::string& name = "P") {
@@ -24,7 +24,7 @@ protected:
     // Creates a device database from the schema plus rows and loads it into entry.
     int32_t Load(const std::string& rows) {
         auto path = folder.File("Device" + std::to_string(++databases) + ".db");
-        CreateDatabase(path, std::string(kDeviceSchema) + rows);
+        CreateDatabase(path, DeviceSchema() + rows);
         return LoadDeviceData(path.string(), &entry, &error);
     }
 
@@ -236,7 +236,7 @@ TEST_F(DeviceDataLoaderFixture, NullIntReadsZeroAndNullTextReadsEmpty) {
 
 TEST_F(DeviceDataLoaderFixture, MissingTable_FailsWithErrorTextAndLeavesEmptyData) {
     auto path = folder.File("NoSelectList.db");
-    CreateDatabase(path, std::string(kDeviceSchema) + "DROP TABLE SelectList;\n" +
+    CreateDatabase(path, DeviceSchema() + "DROP TABLE SelectList;\n" +
                              "INSERT INTO OverView VALUES (0, 'F00', 'G', 0);\n" +
                              ParameterRow(1, "F00.00", 0));
     EXPECT_EQ(LoadDeviceData(path.string(), &entry, &error), 0);
@@ -308,7 +308,7 @@ TEST_F(DeviceDataLoaderFixture, TableAtTheRowLimitLoads) {
 
 TEST_F(DeviceDataLoaderFixture, WriteAheadLogDatabaseLoadsWithoutFilesBesideIt) {
     auto path = folder.File("Logged.db");
-    CreateDatabase(path, std::string("PRAGMA journal_mode=WAL;\n") + kDeviceSchema +
+    CreateDatabase(path, std::string("PRAGMA journal_mode=WAL;\n") + DeviceSchema() +
                              "INSERT INTO OverView VALUES (0, 'F00', 'G', 0);\n" +
                              ParameterRow(1, "F00.00", 0));
     char header[20] = {};
@@ -324,7 +324,7 @@ TEST_F(DeviceDataLoaderFixture, WriteAheadLogDatabaseLoadsWithoutFilesBesideIt) 
 
 TEST_F(DeviceDataLoaderFixture, DatabaseNamedWithUriCharactersLoads) {
     auto path = folder.File("Odd %20 name?#.db");
-    CreateDatabase(path, std::string(kDeviceSchema) + "INSERT INTO OverView VALUES (0, 'F00', 'G', 0);\n");
+    CreateDatabase(path, DeviceSchema() + "INSERT INTO OverView VALUES (0, 'F00', 'G', 0);\n");
     ASSERT_EQ(LoadDeviceData(path.string(), &entry, &error), 1) << error;
     EXPECT_EQ(entry.Data().groups.Count(), 1u);
 }
@@ -337,7 +337,7 @@ TEST(LoadDeviceData, MissingEntry_ReturnsZero) {
 
 TEST_F(DeviceDataLoaderFixture, FileNameFromAFile_MustBePlain) {
     CreateDatabase(folder.File("Plain.db"),
-                   std::string(kDeviceSchema) + "INSERT INTO OverView VALUES (0, 'F00', 'G', 0);\n");
+                   DeviceSchema() + "INSERT INTO OverView VALUES (0, 'F00', 'G', 0);\n");
     EXPECT_EQ(LoadDeviceDataFile(folder.Path(), "Plain.db", &entry, &error), 1) << error;
 
     const char* refused[] = {"../Plain.db",   "sub/Plain.db", "..", "a..b.db", "C:\\Plain.db",
@@ -413,7 +413,7 @@ TEST_F(DeviceDataLoaderFixture, StationAddressFollowsTheEntry) {
 TEST_F(DeviceDataLoaderFixture, ParameterDetailsSteppedFromTheDatabase) {
     auto path = folder.File("Detail.db");
     CreateDatabase(path,
-                   std::string(kDeviceSchema) +
+                   DeviceSchema() +
                        "INSERT INTO Parameter VALUES (1, 'F01.02', 258, 'Start', 0, 10, 1, '1', '0', '10',"
                        " '1', 2, 'Hz', '\xEF\xBB\xBFHelp text');\n" +
                        ParameterRow(2, "F01.03", 259));

@@ -7,18 +7,17 @@ namespace {
 
 using devicedata_test::CreateDatabase;
 using devicedata_test::QueryText;
+using devicedata_test::ResourceSchema;
 using devicedata_test::TempFolder;
 
 // Creates a resource database with the given Language rows and three texts.
 std::filesystem::path MakeResourceDb(const TempFolder& folder, const std::string& languageRows) {
     auto path = folder.File("Resource.db");
-    CreateDatabase(path,
-                   "CREATE TABLE Language (LanguageIndex INTEGER, LanguageKey TEXT, Selected INTEGER);\n"
-                   "CREATE TABLE Resource (Id INTEGER, Name TEXT, Chinese TEXT, English TEXT);\n"
-                   "INSERT INTO Resource VALUES (1, 'A', '读取', 'Read');\n"
-                   "INSERT INTO Resource VALUES (2, 'B', NULL, '\xEF\xBB\xBFWrite');\n"
-                   "INSERT INTO Resource VALUES (3, 'C', '详情', NULL);\n" +
-                       languageRows);
+    CreateDatabase(path, ResourceSchema() +
+                             "INSERT INTO Resource VALUES (1, 'A', '读取', 'Read');\n"
+                             "INSERT INTO Resource VALUES (2, 'B', NULL, '\xEF\xBB\xBFWrite');\n"
+                             "INSERT INTO Resource VALUES (3, 'C', '详情', NULL);\n" +
+                             languageRows);
     return path;
 }
 

@@ -4,23 +4,33 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace devicedata_test {
 
-const char* const kDeviceSchema = R"(
-CREATE TABLE OverView (GroupNo INTEGER, GroupCode TEXT, GroupName TEXT, ParamCount INTEGER);
-CREATE TABLE Parameter (Id INTEGER, FunctionNum TEXT, RegisterAddr INTEGER, Describe TEXT,
-  MinValue INTEGER, MaxValue INTEGER, InitValue INTEGER, Format TEXT, MinText TEXT, MaxText TEXT,
-  DefaultText TEXT, Attribute INTEGER, Unit TEXT, Help TEXT);
-CREATE TABLE SelectList (Id INTEGER, RegisterAddr INTEGER, FunctionNum TEXT, ItemValue INTEGER, ItemText TEXT);
-CREATE TABLE MonitorParam (Id INTEGER, Unit TEXT, Name TEXT, RegisterAddr INTEGER);
-CREATE TABLE StateWord (Id INTEGER, RegisterAddr INTEGER, Text TEXT, Mask INTEGER, TestKind INTEGER);
-CREATE TABLE AlarmWord (Id INTEGER, RegisterAddr INTEGER, Text TEXT, Mask INTEGER);
-CREATE TABLE OperateWord (Id INTEGER, RegisterAddr INTEGER, Name TEXT, Value INTEGER);
-CREATE TABLE SelfDef (Id INTEGER, Name TEXT, RegisterAddr INTEGER, MinValue INTEGER, MaxValue INTEGER,
-  Attribute INTEGER, Format TEXT);
-)";
+namespace {
+
+std::string ReadSchema(const char* name) {
+    std::ifstream file(std::filesystem::path(DRIVEDESK_SQL_DIR) / name, std::ios::binary);
+    if (!file) throw std::runtime_error(std::string("cannot read the schema ") + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str() + "\n";
+}
+
+}  // namespace
+
+const std::string& DeviceSchema() {
+    static const std::string schema = ReadSchema("DeviceSchema.sql");
+    return schema;
+}
+
+const std::string& ResourceSchema() {
+    static const std::string schema = ReadSchema("ResourceSchema.sql");
+    return schema;
+}
 
 TempFolder::TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "drivedesk-devicedata.XXXXXX").string();

@@ -23,8 +23,12 @@ private:
 // Creates the SQLite database file at path from sql (independently of the read-only access layer).
 void CreateDatabase(const std::filesystem::path& path, const std::string& sql);
 
-// The eight tables of a device database, empty, with the column order the loader reads.
-extern const char* const kDeviceSchema;
+// The eight tables of a device database, empty, with the column order the loader reads: the same
+// schema text the build makes the delivered device databases from.
+const std::string& DeviceSchema();
+
+// The two tables of the resource database, empty, as the build makes the delivered one.
+const std::string& ResourceSchema();
 
 // Single value of a query on the database at path, as text ("" for NULL or no row).
 std::string QueryText(const std::filesystem::path& path, const std::string& sql);

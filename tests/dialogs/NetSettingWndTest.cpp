@@ -162,8 +162,8 @@ TEST_F(NetSettingDialog, ConfirmingTheCurrentTypeAsksNothing) {
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(settings.usb.timeoutMs, 800);
     EXPECT_EQ(settings.usb.resendCount, 4);
-    EXPECT_EQ(context.communicationTimeout, 800);
-    EXPECT_EQ(context.resendCount, 4);
+    EXPECT_EQ(context.timing.communicationTimeout, 800);
+    EXPECT_EQ(context.timing.resendCount, 4);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ protected:
         context.exchangeThread->Attach(&layer);
         context.serialCard->SetPort(kPort);
         context.serialCard->SetBaudRate(115200);
-        context.communicationTimeout = 300;
+        context.timing.communicationTimeout = 300;
         ASSERT_TRUE(context.serialCard->Open());
     }
     void TearDown() override {

@@ -55,8 +55,8 @@ TEST_F(MonitorCommandsTest, ARunButtonSendsItsCommandAndOneBeyondTheCommandsSend
 
 TEST_F(MonitorCommandsTest, StartSampleStoresTheSettingsAndTurnsTheModeWordLast) {
     sampling.SetChannels(2, 7, 8);
-    comm.communicationTimeout = 250;
-    comm.resendCount = 3;
+    comm.timing.communicationTimeout = 250;
+    comm.timing.resendCount = 3;
     MonitorCommands::SamplingSettings settings;
     settings.rate = 100;
     settings.sampleCount = 250;

@@ -53,7 +53,7 @@ protected:
         SerialPortMap::Instance().SetPortPath(kPort, pty.SlavePath());
 
         // A generous timeout: on a loaded machine a resend would add frames to the exact count below.
-        comm.communicationTimeout = 1000;
+        comm.timing.communicationTimeout = 1000;
         comm.StartExchange();
         comm.exchangeThread->Attach(&layer);
         comm.serialCard->SetPort(kPort);

@@ -407,8 +407,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MonitorSampling, ALostAcknowledgementIsAskedForAgainAfterTheAckWait) {
-    comm.communicationTimeout = 100;
-    comm.resendCount = 2;
+    comm.timing.communicationTimeout = 100;
+    comm.timing.resendCount = 2;
     Start();
     const milliseconds wait = sampling.AckWait();
     EXPECT_EQ(wait, milliseconds(100 * 3 + 100));

@@ -77,8 +77,8 @@ protected:
     void SetUp() override {
         TestApplication();
         comm.requestQueue = std::make_unique<RecordQueue>(CommContext::kRequestQueueCapacity);
-        comm.communicationTimeout = 50;
-        comm.resendCount = 1;
+        comm.timing.communicationTimeout = 50;
+        comm.timing.resendCount = 1;
         FillSmallInverter(stations.Append(std::make_unique<StationEntry>())->Data(), 1);
         stations.At(0)->SetStation(1);
         FillSmallInverter(stations.Append(std::make_unique<StationEntry>())->Data(), 2);

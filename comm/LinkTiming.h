@@ -1,0 +1,8 @@
+#pragma once
+
+// The timing every new link thread starts with: how long it waits for an answer and how often it sends a
+// request before giving it up. The owner of the link devices keeps it; the devices update it.
+struct LinkTiming {
+    int communicationTimeout = 100;  // ms
+    int resendCount = 1;
+};

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/CliOutput.h"
+
+namespace {
+
+using Outcome = RegisterClient::Outcome;
+using WriteOutcome = StationTransfer::WriteReport::Outcome;
+
+struct ReadCase {
+    const char* name;
+    RegisterClient::Result read;
+    const char* text;
+};
+
+class ReadFailureWording : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadFailureWording, NamesTheOutcome) {
+    EXPECT_EQ(CliOutput::ReadFailure(GetParam().read), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, ReadFailureWording,
+                         testing::Values(ReadCase{"Answered", {Outcome::Answered, 0, {7}}, ""},
+                                         ReadCase{"Exception", {Outcome::Exception, 3, {}}, "exception 3"},
+                                         ReadCase{"Refused", {Outcome::Refused, 0, {}}, "refused"},
+                                         ReadCase{"NoAnswer", {Outcome::NoAnswer, 0, {}}, "no answer"}),
+                         [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+struct WriteCase {
+    const char* name;
+    StationTransfer::WriteReport report;
+    const char* text;
+};
+
+class WriteOutcomeWording : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteOutcomeWording, NamesTheOutcomeWithWhatTheDriveSaid) {
+    EXPECT_EQ(CliOutput::WriteOutcome(GetParam().report), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, WriteOutcomeWording,
+    testing::Values(WriteCase{"Written", {WriteOutcome::Written, 0, 5}, "written"},
+                    WriteCase{"RefusedWithException", {WriteOutcome::Refused, 3, 0}, "refused (exception 3)"},
+                    WriteCase{"RefusedWithoutCode", {WriteOutcome::Refused, 0, 0}, "refused"},
+                    WriteCase{"NoAnswer", {WriteOutcome::NoAnswer, 0, 0}, "no answer"},
+                    WriteCase{"NotSent", {WriteOutcome::NotSent, 0, 0}, "not sent"},
+                    WriteCase{"Mismatch", {WriteOutcome::Mismatch, 0, 12}, "mismatch (read back 12)"}),
+    [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+
+TEST(CliOutputTally, CountsEveryOutcomeInTheWordsOfTheSingleReports) {
+    const std::vector<StationTransfer::WriteReport> reports = {
+        {WriteOutcome::Written, 0, 1}, {WriteOutcome::Written, 0, 2},  {WriteOutcome::Refused, 3, 0},
+        {WriteOutcome::NotSent, 0, 0}, {WriteOutcome::Mismatch, 0, 9},
+    };
+    EXPECT_EQ(CliOutput::Tally(reports), "written 2, refused 1, no answer 0, not sent 1, mismatch 1");
+    EXPECT_EQ(CliOutput::Tally({}), "written 0, refused 0, no answer 0, not sent 0, mismatch 0");
+}
+
+TEST(CliOutputLines, FunctionCodeAndRegisterLinesShareOneLayout) {
+    ParameterRecord record;
+    record.functionCode = "F01.02";
+    record.name = "Acceleration time";
+    EXPECT_EQ(CliOutput::CodeLine(record, "10.0"), "F01.02  Acceleration time  10.0");
+    EXPECT_EQ(CliOutput::CodeLine(record, 3, "no answer"), "F01.02  Acceleration time  station 3: no answer");
+    EXPECT_EQ(CliOutput::StationCodeLine(7, record, "not sent"),
+              "station 7  F01.02  Acceleration time  not sent");
+    EXPECT_EQ(CliOutput::RegisterLine(0x0102, 65535), "0x0102 65535");
+    EXPECT_EQ(CliOutput::RegisterLine(0x10001, 1), "0x10001 1");
+    EXPECT_EQ(CliOutput::Silent(4), "station 4 did not answer");
+    EXPECT_EQ(CliOutput::Silent(4, "nothing written"), "station 4 did not answer; nothing written");
+    EXPECT_EQ(CliOutput::Milliseconds(12.345), "12.3");
+}
+
+}  // namespace
