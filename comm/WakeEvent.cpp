@@ -48,31 +48,33 @@ void WakeEvent::Signal(Reason reason) {
     }
 }
 
-bool WakeEvent::SleepOnReasons(std::chrono::microseconds left, unsigned seen) {
+void WakeEvent::SleepOnReasons(std::chrono::microseconds left, unsigned seen) {
     const timespec timeout = ToTimespec(left);
     // Returns at once when any reason arrived since the last look (the word is no longer seen).
     syscall(SYS_futex, reinterpret_cast<unsigned*>(&pending), FUTEX_WAIT_PRIVATE, seen, &timeout, nullptr, 0);
-    return false;
 }
 
-bool WakeEvent::SleepOnDescriptors(std::chrono::microseconds left, int descriptor) {
+WakeEvent::Descriptor WakeEvent::SleepOnDescriptors(std::chrono::microseconds left, int descriptor) {
     pollfd fds[2] = {{eventFd, POLLIN, 0}, {descriptor, POLLIN, 0}};
     const timespec timeout = ToTimespec(left);
     const int ready = ppoll(fds, 2, &timeout, nullptr);
-    if (ready <= 0) return false;
+    if (ready <= 0) return Descriptor::kQuiet;
     if (fds[0].revents != 0) {
         // A write from a signal that came after this sleep ended would only cost the next wait one empty
         // turn of its loop.
         uint64_t count = 0;
         [[maybe_unused]] auto n = read(eventFd, &count, sizeof count);
     }
-    return fds[1].revents != 0;
+    if (fds[1].revents == 0) return Descriptor::kQuiet;
+    // A hung-up line (adapter unplugged, far end closed) stays "ready" for good: waking on it would spin.
+    if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Descriptor::kHungUp;
+    return Descriptor::kReadable;
 }
 
 unsigned WakeEvent::Wait(std::chrono::microseconds longest, int descriptor, unsigned wakeOn) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + longest;
-    const bool watchDescriptor = descriptor >= 0 && eventFd >= 0;
+    bool watchDescriptor = descriptor >= 0 && eventFd >= 0;
     wakingReasons.store(wakeOn);
     for (;;) {
         if ((pending.load() & wakeOn) != 0) break;
