@@ -88,8 +88,8 @@ void MainFrameWnd::StartMonitorLayer() {
     monitorSink =
         std::make_unique<WindowMonitorSink>(GetPaintManager(), context.language, [this] { ShowWavePage(); });
     auto layer = std::make_unique<MonitorLayerThread>(MonitorLayerThread::Collaborators{
-        context, context.monitorGroups, context.samplingContext, *monitorSink, context.monitorPageShown,
-        context.selectedStationForWorkers});
+        context.Parts(), context.monitorGroups, context.samplingContext, *monitorSink,
+        context.monitorPageShown, context.selectedStationForWorkers});
     context.exchangeThread->Attach(layer.get());
     layer->Start();
     context.monitorLayer = std::move(layer);
@@ -129,7 +129,7 @@ void MainFrameWnd::ShowWavePage() {
 
 void MainFrameWnd::StartParameterLayer() {
     auto layer = std::make_unique<ParameterLayerThread>(ParameterLayerThread::Collaborators{
-        GetPaintManager(), context, context.stationList, progressCount,
+        GetPaintManager(), context.Parts(), context.stationList, progressCount,
         [this]() -> CopyReport* { return context.copyDialog; },
         [this](int unanswered, int total) {
             const QString text = QString::fromStdString(context.languageTexts.Text(kNoAnswerText));

@@ -38,7 +38,7 @@ std::optional<int32_t> EditNumber(ui::PaintManager& manager, const char* name) {
 }  // namespace
 
 MonitorPageCommands::MonitorPageCommands(ApplicationContext& context, MainFrameWnd& window)
-    : context(context), window(window), commands(context, context.samplingContext) {
+    : context(context), window(window), commands(context.Parts(), context.samplingContext) {
     chooseFile = [this](const QString& filter) {
         // Qt's own dialog, so screen readers (and the window tests) can fill in the name.
         QFileDialog dialog(&this->window, QString(), QString(), filter);

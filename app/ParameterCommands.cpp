@@ -224,10 +224,11 @@ void ParameterCommands::OpenCopyDialog() {
         });
     }
     context.modeWord.Set(CommContext::kModeCopy);
-    auto* dialog = new ParamCopyWnd(
-        ParamCopyWnd::Collaborators{context, context.stationList, Manager(), context.currentDeviceType,
-                                    Layer(), [this](int code) { ShowMessageBox(context, code); }},
-        context.messageBoxResult);
+    auto* dialog =
+        new ParamCopyWnd(ParamCopyWnd::Collaborators{context.Parts(), context.stationList, Manager(),
+                                                     context.currentDeviceType, Layer(),
+                                                     [this](int code) { ShowMessageBox(context, code); }},
+                         context.messageBoxResult);
     context.copyDialog = dialog;
     OpenModalChild(dialog, &window, QStringLiteral("ParamCopyWnd"));
     context.copyDialog = nullptr;

@@ -13,19 +13,16 @@
 #include <string>
 #include <thread>
 
-#include "layers/RegisterClient.h"
+#include "bench/ServedDrive.h"
 #include "cli/StationDatabase.h"
-#include "comm/CommContext.h"
 #include "comm/RZM_485NetCard.h"
-#include "platform/PseudoTerminal.h"
+#include "layers/RegisterClient.h"
 #include "platform/SerialPortMap.h"
-#include "sim/RegisterMapFactory.h"
-#include "sim/SerialServer.h"
-#include "sim/SimulatedDrive.h"
+#include "tests/support/LinkStack.h"
 
 namespace {
 constexpr int kPort = 8;
-constexpr int kStation = 1;
+constexpr int kStation = ServedDrive::kStation;
 constexpr int kTurnaroundMs = 2;
 
 double CpuSeconds(clockid_t clock) {
@@ -37,33 +34,15 @@ double CpuSeconds(clockid_t clock) {
 // The simulated drive on a pseudo-terminal, served on its own thread whose CPU time is kept apart.
 class DriveOnLine {
 public:
-    DriveOnLine(const std::string& database, int baud) {
-        std::string error;
-        auto registers = MakeRegisterMap(database, error);
-        if (!registers) {
-            std::fprintf(stderr, "dump_bench: %s\n", error.c_str());
-            std::exit(1);
-        }
-        drive = std::make_unique<SimulatedDrive>(std::set<int>{kStation}, std::move(registers));
-        SerialServer::Options options;
-        options.line.baudRate = baud;
-        options.turnaroundMs = kTurnaroundMs;
-        server = std::make_unique<SerialServer>(pty.MasterFd(), *drive, options);
-        serving = std::thread([this] { server->Serve(); });
-        pthread_getcpuclockid(serving.native_handle(), &servingClock);
+    DriveOnLine(const std::string& database, int baud)
+        : served(ServedDrive::DatabaseRegisters(database), baud, kTurnaroundMs) {
+        pthread_getcpuclockid(served.ServingThread().native_handle(), &servingClock);
     }
-    ~DriveOnLine() {
-        server->Stop();
-        serving.join();
-    }
-    const std::string& Path() const { return pty.SlavePath(); }
+    const std::string& Path() const { return served.Path(); }
     double ServingCpu() const { return CpuSeconds(servingClock); }
 
 private:
-    PseudoTerminal pty;
-    std::unique_ptr<SimulatedDrive> drive;
-    std::unique_ptr<SerialServer> server;
-    std::thread serving;
+    ServedDrive served;
     clockid_t servingClock{};
 };
 
@@ -87,7 +66,7 @@ Run Measure(const DriveOnLine& line, const std::function<size_t()>& body) {
 Run MeasureOurs(const DriveOnLine& line, int baud, const StationDatabase& database, bool single) {
     SerialPortMap::Instance().SetPortPath(kPort, line.Path());
     return Measure(line, [&] {
-        CommContext context;
+        LinkStack context;
         context.StartExchange();
         context.serialCard->SetPort(kPort);
         context.serialCard->SetBaudRate(baud);

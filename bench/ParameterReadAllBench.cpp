@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "comm/CommContext.h"
+#include "bench/ServedDrive.h"
 #include "comm/ExChangeThread.h"
 #include "comm/RZM_485NetCard.h"
 #include "devicedata/DataBaseFolder.h"
@@ -17,12 +17,8 @@
 #include "devicedata/StationList.h"
 #include "layers/ParameterArea.h"
 #include "layers/ParameterLayerThread.h"
-#include "platform/PseudoTerminal.h"
 #include "platform/SerialLine.h"
-#include "platform/SerialPortMap.h"
-#include "sim/RegisterMapFactory.h"
-#include "sim/SerialServer.h"
-#include "sim/SimulatedDrive.h"
+#include "tests/support/LinkStack.h"
 #include "ui/DialogBuilder.h"
 #include "ui/List.h"
 #include "ui/PaintManager.h"
@@ -57,17 +53,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::string dataBase = (DataBaseFolder() / "DemoInverter.db").string();
 
-    SimulatedDrive drive({1}, [dataBase] {
-        std::string error;
-        return MakeRegisterMap(dataBase, error);
-    });
-    PseudoTerminal pty;
-    SerialServer::Options options;
-    options.line.baudRate = kBaud;
-    options.turnaroundMs = kTurnaroundMs;
-    SerialServer server(pty.MasterFd(), drive, options);
-    std::thread serving([&] { server.Serve(); });
-    SerialPortMap::Instance().SetPortPath(kPort, pty.SlavePath());
+    ServedDrive drive(ServedDrive::DatabaseRegisters(dataBase), kBaud, kTurnaroundMs);
+    drive.MapToPort(kPort);
 
     StationList stations;
     StationEntry* station = stations.Append(std::make_unique<StationEntry>());
@@ -98,11 +85,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    CommContext comm;
+    LinkStack comm;
     comm.StartExchange();
     std::atomic<int32_t> progressCount{0};
     ParameterLayerThread layer(
-        ParameterLayerThread::Collaborators{manager, comm, stations, progressCount, {}, {}});
+        ParameterLayerThread::Collaborators{manager, comm.Parts(), stations, progressCount, {}, {}});
     comm.exchangeThread->Attach(&layer);
     layer.Start();
     comm.serialCard->SetPort(kPort);
@@ -134,7 +121,5 @@ int main(int argc, char** argv) {
     comm.exchangeThread->Detach(&layer);
     layer.Stop();
     comm.StopLinks();
-    server.Stop();
-    serving.join();
     return 0;
 }

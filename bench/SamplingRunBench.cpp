@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "comm/CommContext.h"
+#include "bench/ServedDrive.h"
 #include "comm/RZM_485NetCard.h"
 #include "devicedata/DataBaseFolder.h"
 #include "layers/MonitorCommands.h"
@@ -18,12 +18,8 @@
 #include "layers/MonitorLayerThread.h"
 #include "layers/MonitorViewSink.h"
 #include "layers/SamplingContext.h"
-#include "platform/PseudoTerminal.h"
 #include "platform/SerialLine.h"
-#include "platform/SerialPortMap.h"
-#include "sim/RegisterMapFactory.h"
-#include "sim/SerialServer.h"
-#include "sim/SimulatedDrive.h"
+#include "tests/support/LinkStack.h"
 
 namespace {
 
@@ -73,33 +69,24 @@ struct Measurement {
 };
 
 Measurement Measure(int baud, const std::string& dataBase) {
-    SimulatedDrive drive({1}, [dataBase] {
-        std::string error;
-        return MakeRegisterMap(dataBase, error);
-    });
-    PseudoTerminal pty;
-    SerialServer::Options options;
-    options.line.baudRate = baud;
-    options.turnaroundMs = kTurnaroundMs;
-    SerialServer server(pty.MasterFd(), drive, options);
-    std::thread serving([&] { server.Serve(); });
-    SerialPortMap::Instance().SetPortPath(kPort, pty.SlavePath());
+    ServedDrive drive(ServedDrive::DatabaseRegisters(dataBase), baud, kTurnaroundMs);
+    drive.MapToPort(kPort);
 
-    CommContext comm;
+    LinkStack comm;
     comm.StartExchange();
     MonitorGroups groups(comm.monitorLock);
     SamplingContext sampling;
     FinishFlag sink;
     std::atomic<bool> pageShown{false};
     std::atomic<int32_t> selected{0};
-    MonitorLayerThread layer({comm, groups, sampling, sink, pageShown, selected});
+    MonitorLayerThread layer({comm.Parts(), groups, sampling, sink, pageShown, selected});
     comm.exchangeThread->Attach(&layer);
     comm.serialCard->SetPort(kPort);
     comm.serialCard->SetBaudRate(baud);
     comm.serialCard->Open();
     layer.Start();
 
-    MonitorCommands commands(comm, sampling);
+    MonitorCommands commands(comm.Parts(), sampling);
     MonitorCommands::SamplingSettings settings;
     settings.rate = 100;
     settings.sampleCount = 250;
@@ -116,13 +103,11 @@ Measurement Measure(int baud, const std::string& dataBase) {
     const bool completed = sink.finished;
     // The final write is not awaited by the run; let its frame arrive before counting.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const int frames = server.RequestsReceived();
+    const int frames = drive.RequestsReceived();
 
     layer.Stop();
     comm.exchangeThread->Detach(&layer);
     comm.StopLinks();
-    server.Stop();
-    serving.join();
     return {runMs, frames, completed};
 }
 

@@ -7,14 +7,11 @@
 #include <cstdio>
 #include <thread>
 
-#include "comm/CommContext.h"
+#include "bench/ServedDrive.h"
 #include "comm/RZM_485NetCard.h"
 #include "layers/RegisterClient.h"
-#include "platform/PseudoTerminal.h"
-#include "platform/SerialPortMap.h"
 #include "sim/PlainRegisterMap.h"
-#include "sim/SerialServer.h"
-#include "sim/SimulatedDrive.h"
+#include "tests/support/LinkStack.h"
 
 namespace {
 constexpr int kPort = 7;
@@ -35,16 +32,10 @@ double WireLimitPerSecond(int baud) {
 }
 
 Measurement Measure(int baud, int exchanges) {
-    SimulatedDrive drive({1}, std::make_unique<PlainRegisterMap>());
-    PseudoTerminal pty;
-    SerialServer::Options options;
-    options.line.baudRate = baud;
-    options.turnaroundMs = kTurnaroundMs;
-    SerialServer server(pty.MasterFd(), drive, options);
-    std::thread serving([&] { server.Serve(); });
-    SerialPortMap::Instance().SetPortPath(kPort, pty.SlavePath());
+    ServedDrive drive(std::make_unique<PlainRegisterMap>(), baud, kTurnaroundMs);
+    drive.MapToPort(kPort);
 
-    CommContext context;
+    LinkStack context;
     context.StartExchange();
     context.serialCard->SetPort(kPort);
     context.serialCard->SetBaudRate(baud);
@@ -63,8 +54,6 @@ Measurement Measure(int baud, int exchanges) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     context.StopLinks();
-    server.Stop();
-    serving.join();
     return {answered / seconds, WireLimitPerSecond(baud), answered};
 }
 }  // namespace

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "comm/CommContext.h"
 #include "comm/RZM_485NetCard.h"
 #include "platform/PseudoTerminal.h"
 #include "platform/SerialPortMap.h"
+#include "tests/support/LinkStack.h"
 
 namespace {
 constexpr int kPort = 8;
@@ -26,7 +26,7 @@ double MicrosecondsSince(Clock::time_point start) {
 }
 
 // Lets the workers reach their wait; a stop measured right after a start would also time the start.
-void LetWorkersSettleIntoTheirWait(const CommContext& context) {
+void LetWorkersSettleIntoTheirWait(const LinkStack& context) {
     const auto deadline = Clock::now() + std::chrono::seconds(2);
     while (!context.exchangeThread->IsWaiting() && Clock::now() < deadline) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(3));  // half a cycle: the stop lands mid-wait
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     std::vector<double> linkStop;
     std::vector<double> exchangeStop;
     for (int i = 0; i < rounds; ++i) {
-        CommContext context;
+        LinkStack context;
         context.StartExchange();
         context.serialCard->SetPort(kPort);
         if (!context.serialCard->Open()) {

@@ -112,6 +112,10 @@ void UsageError(const std::string& message, const char* usage) {
     std::fprintf(stderr, "drivedesk-cli: %s\n%s\n", message.c_str(), usage);
 }
 
+void LinkError(const std::string& text, const std::string& caption) {
+    Failure(caption + ": " + text);
+}
+
 void Ask(const std::string& question) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s ", question.c_str());

@@ -48,6 +48,9 @@ void Failure(const std::string& line);
 void Error(const std::string& message);
 // The error followed by the usage text.
 void UsageError(const std::string& message, const char* usage);
+// What a link reports while it runs (a reply from an impossible station): "<caption>: <text>" on
+// standard error. The link thread calls it; it only prints.
+void LinkError(const std::string& text, const std::string& caption);
 // A yes/no question on standard error, left on the line for the answer; what went to standard output
 // before it is shown first.
 void Ask(const std::string& question);

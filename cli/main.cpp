@@ -220,6 +220,7 @@ int Run(const CliOptions& options) {
     }
 
     CommContext context;
+    context.SetLinkErrorSink(CliOutput::LinkError);
     context.StartExchange();
     context.timing.communicationTimeout = options.timeoutMs;
     context.timing.resendCount = options.resendCount;
@@ -229,9 +230,9 @@ int Run(const CliOptions& options) {
         return failure->exitCode;
     }
 
-    RegisterClient client(
-        *context.exchangeThread, *context.requestQueue,
-        {context.timing.communicationTimeout, context.timing.resendCount, context.linkType == CommContext::kSerialLink});
+    RegisterClient client(*context.exchangeThread, *context.requestQueue,
+                          {context.timing.communicationTimeout, context.timing.resendCount,
+                           context.linkType == CommContext::kSerialLink});
     const uint32_t station = static_cast<uint32_t>(options.station);
     if (options.command == "dump")
         return database->Dump(client, options.station, options.format == "json", options.single);

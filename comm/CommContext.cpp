@@ -36,14 +36,12 @@ bool CommContext::StopLinks() {
 }
 
 LinkDevice& CommContext::ActiveDevice() {
-    switch (linkType.load()) {
-        case kCanLink:
-            return *canCard;
-        case kUsbLink:
-            return *usbLink;
-        default:
-            return *serialCard;
-    }
+    return Parts().ActiveDevice();
+}
+
+CommParts CommContext::Parts() {
+    return CommParts{replyQueue, requestQueue, commandQueue, exchangeThread, monitorLock, modeWord,
+                     timing,     linkType,     *serialCard,  *canCard,       *usbLink};
 }
 
 void CommContext::SetLinkErrorSink(const LinkErrorSink& sink) {

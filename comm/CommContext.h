@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "comm/CommParts.h"
 #include "comm/ExChangeThread.h"
 #include "comm/LinkErrorSink.h"
 #include "comm/LinkState.h"
@@ -21,12 +22,11 @@ struct LinkWiring;
 // is handed what it uses; none reaches back here. The window application extends it with its own
 // members; the command-line tool uses it as it is.
 struct CommContext {
-    static constexpr int kReplyQueueCapacity = 100;
-    static constexpr int kRequestQueueCapacity = 1000;
-    static constexpr int kCommandQueueCapacity = 100;
-
-    enum LinkType : int { kSerialLink = 1, kCanLink = 2, kUsbLink = 3 };
-    enum Mode : int { kModeAfterSampling = 4, kModeNormal = 5, kModeCopy = 7, kModeSampling = 8 };
+    static constexpr int kReplyQueueCapacity = CommParts::kReplyQueueCapacity;
+    static constexpr int kRequestQueueCapacity = CommParts::kRequestQueueCapacity;
+    static constexpr int kCommandQueueCapacity = CommParts::kCommandQueueCapacity;
+    using enum CommParts::LinkType;
+    using enum CommParts::Mode;
 
     CommContext();
     virtual ~CommContext();
@@ -41,6 +41,8 @@ struct CommContext {
 
     // The device of the current link type.
     LinkDevice& ActiveDevice();
+    // What the service layers, dialogs and tools are handed; valid while the context lives.
+    CommParts Parts();
 
     // Where the link threads opened from now on report the messages the user must see; until set, they
     // go to stderr.
@@ -53,9 +55,7 @@ struct CommContext {
     std::shared_ptr<RecordQueue> commandQueue;
     std::unique_ptr<ExChangeThread> exchangeThread;
 
-    // Held around changes of the monitored groups and around link-thread destruction; the monitor layer
-    // holds it while it asks whether the link is busy.
-    std::recursive_mutex monitorLock;
+    std::recursive_mutex monitorLock;  // see CommParts
     LinkState modeWord{kModeNormal};
     std::atomic<int> linkType{kSerialLink};
     LinkTiming timing;  // copied into each new link thread

@@ -1,6 +1,5 @@
 #include "dialogs/ParamCopyWnd.h"
 
-#include "comm/CommContext.h"
 #include "comm/LinkDevice.h"
 #include "comm/LinkThread.h"
 #include "comm/RZM_485NetCard.h"
@@ -50,7 +49,7 @@ void ParamCopyWnd::OnSkinBuilt() {
 void ParamCopyWnd::Notify(ui::Notification& msg) {
     if (msg.type != QLatin1String("click") || msg.sender == nullptr) return;
     if (msg.sender == CloseButton()) {
-        parts.comm.modeWord.Set(CommContext::kModeNormal);
+        parts.comm.modeWord.Set(CommParts::kModeNormal);
         DialogWnd::Notify(msg);
         return;
     }
@@ -114,14 +113,14 @@ void ParamCopyWnd::AddRange() {
 bool ParamCopyWnd::LinkIsOpen() {
     int refusal = 0;
     switch (parts.comm.linkType.load()) {
-        case CommContext::kSerialLink:
-            refusal = parts.comm.serialCard->IsOpen() ? 0 : kSerialClosedMessage;
+        case CommParts::kSerialLink:
+            refusal = parts.comm.serialCard.IsOpen() ? 0 : kSerialClosedMessage;
             break;
-        case CommContext::kCanLink:
-            refusal = parts.comm.canCard->IsOpen() ? 0 : kCanClosedMessage;
+        case CommParts::kCanLink:
+            refusal = parts.comm.canCard.IsOpen() ? 0 : kCanClosedMessage;
             break;
-        case CommContext::kUsbLink:
-            refusal = parts.comm.usbLink->IsOpen() ? 0 : kUsbClosedMessage;
+        case CommParts::kUsbLink:
+            refusal = parts.comm.usbLink.IsOpen() ? 0 : kUsbClosedMessage;
             break;
         default:
             break;

@@ -3,10 +3,10 @@
 #include <functional>
 #include <string>
 
+#include "comm/CommParts.h"
 #include "dialogs/DialogWnd.h"
 #include "layers/CopyReport.h"
 
-struct CommContext;
 class ParameterLayerThread;
 class StationList;
 
@@ -16,7 +16,7 @@ class StationList;
 class ParamCopyWnd : public DialogWnd, public CopyReport {
 public:
     struct Collaborators {
-        CommContext& comm;
+        CommParts comm;
         StationList& stations;
         ui::PaintManager& mainWindow;   // holds "ParameterList"
         std::string currentDeviceType;  // the device type of the station shown in the parameter area

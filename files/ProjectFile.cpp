@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <pugixml.hpp>
 #include <string_view>
 
@@ -22,64 +23,68 @@ int32_t Int(const pugi::xml_attribute& attribute) {
     return LinkChoices::LeadingInt(attribute.value());
 }
 
-void ReadSerial(const pugi::xml_node& node, Step& step) {
+// An attribute of a link element and how its value goes into the step.
+struct LinkAttribute {
+    std::string_view name;
+    void (*read)(const pugi::xml_attribute& attribute, Step& step);
+};
+
+// Reads the attributes the table names, in document order, and records each one found as present (the
+// loader changes only those); other attributes are ignored.
+void ReadLinkAttributes(const pugi::xml_node& node, std::initializer_list<LinkAttribute> table, Step& step) {
     for (const pugi::xml_attribute attribute : node.attributes()) {
         const std::string_view name = attribute.name();
-        if (name == "COM") {
-            step.serial.port = Int(attribute);
-        } else if (name == "BaudRate") {
-            step.serial.baudRate = Int(attribute);
-        } else if (name == "Check") {
-            step.serial.parity = attribute.value()[0];
-        } else if (name == "DataBit") {
-            step.serial.dataBits = Int(attribute);
-        } else if (name == "StopBit") {
-            step.serial.stopBits = Int(attribute);
-        } else if (name == "CommunicationTimeout") {
-            step.serial.timeoutMs = Int(attribute);
-        } else if (name == "FrameTimeout") {
-            step.serial.frameTimeoutMs = Int(attribute);
-        } else if (name == "ResendCount") {
-            step.serial.resendCount = Int(attribute);
-        } else {
-            continue;
-        }
+        const auto known = std::find_if(table.begin(), table.end(),
+                                        [&](const LinkAttribute& entry) { return entry.name == name; });
+        if (known == table.end()) continue;
+        known->read(attribute, step);
         step.present.emplace_back(name);
     }
+}
+
+void ReadSerial(const pugi::xml_node& node, Step& step) {
+    ReadLinkAttributes(
+        node,
+        {
+            {"COM", [](const pugi::xml_attribute& a, Step& s) { s.serial.port = Int(a); }},
+            {"BaudRate", [](const pugi::xml_attribute& a, Step& s) { s.serial.baudRate = Int(a); }},
+            {"Check", [](const pugi::xml_attribute& a, Step& s) { s.serial.parity = a.value()[0]; }},
+            {"DataBit", [](const pugi::xml_attribute& a, Step& s) { s.serial.dataBits = Int(a); }},
+            {"StopBit", [](const pugi::xml_attribute& a, Step& s) { s.serial.stopBits = Int(a); }},
+            {"CommunicationTimeout",
+             [](const pugi::xml_attribute& a, Step& s) { s.serial.timeoutMs = Int(a); }},
+            {"FrameTimeout", [](const pugi::xml_attribute& a, Step& s) { s.serial.frameTimeoutMs = Int(a); }},
+            {"ResendCount", [](const pugi::xml_attribute& a, Step& s) { s.serial.resendCount = Int(a); }},
+        },
+        step);
 }
 
 void ReadCan(const pugi::xml_node& node, Step& step) {
-    for (const pugi::xml_attribute attribute : node.attributes()) {
-        const std::string_view name = attribute.name();
-        if (name == "Type") {
-            const int32_t type = Int(attribute);
-            // Only the three known adapters; anything else is the USBCAN_2E_U.
-            step.can.deviceType = LinkChoices::CanDeviceTypeIndex(type) < 0 ? CanSettings::kUsbCan2EU : type;
-        } else if (name == "BaudRate") {
-            step.can.baudRateK = Int(attribute);
-        } else if (name == "CommunicationTimeout") {
-            step.can.timeoutMs = Int(attribute);
-        } else if (name == "ResendCount") {
-            step.can.resendCount = Int(attribute);
-        } else {
-            continue;
-        }
-        step.present.emplace_back(name);
-    }
+    ReadLinkAttributes(
+        node,
+        {
+            {"Type",
+             [](const pugi::xml_attribute& a, Step& s) {
+                 const int32_t type = Int(a);
+                 // Only the three known adapters; anything else is the USBCAN_2E_U.
+                 s.can.deviceType =
+                     LinkChoices::CanDeviceTypeIndex(type) < 0 ? CanSettings::kUsbCan2EU : type;
+             }},
+            {"BaudRate", [](const pugi::xml_attribute& a, Step& s) { s.can.baudRateK = Int(a); }},
+            {"CommunicationTimeout", [](const pugi::xml_attribute& a, Step& s) { s.can.timeoutMs = Int(a); }},
+            {"ResendCount", [](const pugi::xml_attribute& a, Step& s) { s.can.resendCount = Int(a); }},
+        },
+        step);
 }
 
 void ReadUsb(const pugi::xml_node& node, Step& step) {
-    for (const pugi::xml_attribute attribute : node.attributes()) {
-        const std::string_view name = attribute.name();
-        if (name == "CommunicationTimeout") {
-            step.usb.timeoutMs = Int(attribute);
-        } else if (name == "ResendCount") {
-            step.usb.resendCount = Int(attribute);
-        } else {
-            continue;
-        }
-        step.present.emplace_back(name);
-    }
+    ReadLinkAttributes(
+        node,
+        {
+            {"CommunicationTimeout", [](const pugi::xml_attribute& a, Step& s) { s.usb.timeoutMs = Int(a); }},
+            {"ResendCount", [](const pugi::xml_attribute& a, Step& s) { s.usb.resendCount = Int(a); }},
+        },
+        step);
 }
 
 void ReadStation(const pugi::xml_node& node, ProjectStation::Kind kind, Step& step) {

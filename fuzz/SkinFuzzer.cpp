@@ -24,7 +24,6 @@ QApplication& Application() {
     return *app;
 }
 
-// The reader takes a file name or XML text; a file keeps the input's bytes exactly as given.
 QString SkinPath() {
     static const QString path =
         QDir::temp().filePath(QStringLiteral("skin_fuzzer_%1.xml").arg(QCoreApplication::applicationPid()));
@@ -40,15 +39,21 @@ extern "C" const char* __lsan_default_suppressions() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Application();
-    QFile file(SkinPath());
-    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    FUZZ_CHECK(file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) ==
-               static_cast<qint64>(size));
-    file.close();
-
     ui::PaintManager manager;
     ui::DialogBuilder builder;
-    std::unique_ptr<ui::Control> root(builder.Create(SkinPath(), {}, nullptr, &manager));
+    // Text that starts like XML is handed over as text (the quick road, as the program's own inline
+    // skins are); anything else goes through a file, which keeps its bytes exactly as given.
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QString skin = text;
+    if (!text.trimmed().startsWith(u'<')) {
+        QFile file(SkinPath());
+        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        FUZZ_CHECK(file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) ==
+                   static_cast<qint64>(size));
+        file.close();
+        skin = SkinPath();
+    }
+    std::unique_ptr<ui::Control> root(builder.Create(skin, {}, nullptr, &manager));
     FUZZ_CHECK(root != nullptr || !builder.GetLastError().isEmpty());
     root.reset();
     // Deferred deletes and posted work of the tree run now, not after the next input.

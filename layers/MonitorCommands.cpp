@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "comm/CommContext.h"
 #include "comm/LinkDevice.h"
 #include "comm/LinkThread.h"
 #include "devicedata/DeviceData.h"
@@ -41,11 +40,12 @@ void MonitorCommands::StartSample(const SamplingSettings& settings, int32_t sele
     if (settings.channels34) sampling.SetChannels(2, settings.channels34->first, settings.channels34->second);
     sampling.SetStation(selectedStation > 0 ? selectedStation : 1);
     const int resends = comm.timing.resendCount < 1 ? 1 : comm.timing.resendCount;
-    sampling.SetAckWait(std::chrono::milliseconds(comm.timing.communicationTimeout * (resends + 1) + kAckMarginMs));
+    sampling.SetAckWait(
+        std::chrono::milliseconds(comm.timing.communicationTimeout * (resends + 1) + kAckMarginMs));
     sampling.SetStep(1);
-    comm.modeWord.Set(CommContext::kModeSampling);
+    comm.modeWord.Set(CommParts::kModeSampling);
 }
 
 void MonitorCommands::CancelSample() {
-    comm.modeWord.Set(CommContext::kModeAfterSampling);
+    comm.modeWord.Set(CommParts::kModeAfterSampling);
 }

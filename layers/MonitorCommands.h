@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
+#include "comm/CommParts.h"
 #include "protocol/MessageRecord.h"
 
-struct CommContext;
 class DeviceData;
 class SamplingContext;
 
@@ -24,7 +24,7 @@ public:
         std::optional<std::pair<int32_t, int32_t>> channels34;
     };
 
-    MonitorCommands(CommContext& comm, SamplingContext& sampling) : comm(comm), sampling(sampling) {}
+    MonitorCommands(CommParts comm, SamplingContext& sampling) : comm(comm), sampling(sampling) {}
 
     // A write of the low 16 bits of value, low byte first, to one register of the station.
     static MessageRecord BuildCommandWrite(uint32_t station, uint32_t registerAddress, int32_t value);
@@ -45,6 +45,6 @@ public:
     void CancelSample();
 
 private:
-    CommContext& comm;
+    CommParts comm;
     SamplingContext& sampling;
 };

@@ -3,7 +3,6 @@
 #include <array>
 #include <mutex>
 
-#include "comm/CommContext.h"
 #include "comm/LinkDevice.h"
 #include "layers/MonitorGroups.h"
 #include "layers/MonitorViewSink.h"
@@ -62,9 +61,8 @@ int MonitorLayerThread::Stop() {
 
 int MonitorLayerThread::OnMessage(uint32_t, ThreadMessage* message) {
     if (message == nullptr) return 0;
-    if (message->type == ThreadMessage::kDeliver && message->length == sizeof(MessageRecord) &&
-        message->record != nullptr) {
-        inbox.Put(*static_cast<const MessageRecord*>(message->record));
+    if (const MessageRecord* record = message->DeliveredRecord()) {
+        inbox.Put(*record);
     } else if (message->type == ThreadMessage::kQuit) {
         quit = true;
         Wake(WakeEvent::kQuit);
@@ -81,9 +79,9 @@ void MonitorLayerThread::Run() {
 
 void MonitorLayerThread::RunCycle(Clock::time_point now) {
     const int32_t mode = parts.comm.modeWord.Get();
-    if (mode == CommContext::kModeSampling) {
+    if (mode == CommParts::kModeSampling) {
         RunSampling(now);
-    } else if (mode == CommContext::kModeNormal) {
+    } else if (mode == CommParts::kModeNormal) {
         RunPolling();
     }
 }
@@ -263,6 +261,6 @@ void MonitorLayerThread::RunSampling(Clock::time_point now) {
 
 void MonitorLayerThread::FinishRun() {
     hasPending = false;
-    parts.comm.modeWord.Set(CommContext::kModeAfterSampling);
+    parts.comm.modeWord.Set(CommParts::kModeAfterSampling);
     parts.sink.SamplingFinished(parts.sampling.Samples());
 }

@@ -4,12 +4,12 @@
 #include <chrono>
 #include <cstdint>
 
+#include "comm/CommParts.h"
 #include "comm/RecordQueue.h"
 #include "comm/Thread.h"
 #include "comm/ThreadObserver.h"
 #include "protocol/MessageRecord.h"
 
-struct CommContext;
 class MonitorGroups;
 class MonitorViewSink;
 class SamplingContext;
@@ -47,7 +47,7 @@ public:
     };
 
     struct Collaborators {
-        CommContext& comm;  // queues, mode word, monitor lock, link devices
+        CommParts comm;  // queues, mode word, monitor lock, link devices
         MonitorGroups& groups;
         SamplingContext& sampling;
         MonitorViewSink& sink;

@@ -20,9 +20,8 @@ int NetLayerThread::Stop() {
 
 int NetLayerThread::OnMessage(uint32_t, ThreadMessage* message) {
     if (message == nullptr) return 0;
-    if (message->type == ThreadMessage::kDeliver && message->length == sizeof(MessageRecord) &&
-        message->record != nullptr) {
-        inbox.Put(*static_cast<const MessageRecord*>(message->record));
+    if (const MessageRecord* record = message->DeliveredRecord()) {
+        inbox.Put(*record);
     } else if (message->type == ThreadMessage::kQuit) {
         quit = true;
         Wake(WakeEvent::kQuit);

@@ -4,7 +4,6 @@
 #include <memory>
 #include <thread>
 
-#include "comm/CommContext.h"
 #include "comm/LinkDevice.h"
 #include "comm/LinkThread.h"
 #include "devicedata/StationList.h"
@@ -27,7 +26,7 @@ constexpr uint32_t kWriteRefused = FunctionCode::kWriteException;
 constexpr quint32 kNoColor = 0;
 
 bool IsParameterMode(int32_t mode) {
-    return mode == CommContext::kModeNormal || mode == 6;
+    return mode == CommParts::kModeNormal || mode == 6;
 }
 
 const char* const kCopyButtons[] = {"AddressAddButton", "AddressDecButton", "AddressDeleteButton",
@@ -165,8 +164,8 @@ void ParameterLayerThread::BeginCopy(const std::vector<MessageRecord>& writes) {
 }
 
 std::chrono::milliseconds ParameterLayerThread::WatchdogTime() const {
-    return std::chrono::milliseconds(parts.comm.timing.communicationTimeout * (parts.comm.timing.resendCount + 1) +
-                                     kWatchdogMarginMs);
+    return std::chrono::milliseconds(
+        parts.comm.timing.communicationTimeout * (parts.comm.timing.resendCount + 1) + kWatchdogMarginMs);
 }
 
 void ParameterLayerThread::BuildRequests(uint32_t type, int32_t rowIndex) {
@@ -235,7 +234,7 @@ void ParameterLayerThread::RunCycle() {
         } else {
             ExpireOperation(false);
         }
-    } else if (mode == CommContext::kModeCopy) {
+    } else if (mode == CommParts::kModeCopy) {
         if (inbox.Get(reply)) {
             HandleCopyReply(reply);
         } else {

@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "comm/CommParts.h"
 #include "comm/RecordQueue.h"
 #include "comm/Thread.h"
 #include "comm/ThreadObserver.h"
 #include "layers/OutstandingRequests.h"
 
-struct CommContext;
 class CopyReport;
 class ListOption;
 class StationList;
@@ -45,7 +45,7 @@ public:
 
     struct Collaborators {
         ui::PaintManager& manager;  // the main window's
-        CommContext& comm;
+        CommParts comm;
         StationList& stations;
         std::atomic<int32_t>& progressCount;
         // The open copy dialog, or none; asked on the window thread.

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <pugixml.hpp>
 
+#include <limits>
+
 #include "ui/AttributeValues.h"
 #include "ui/Container.h"
 #include "ui/ControlRegistry.h"
@@ -125,7 +127,8 @@ void DialogBuilder::ApplyWindowAttributes(const pugi::xml_node& window, PaintMan
             info.underline = node.attribute("underline").as_bool(false);
             info.italic = node.attribute("italic").as_bool(false);
             const int id = node.attribute("id").as_int(nextFontId);
-            nextFontId = id + 1;
+            // An element without an id takes the number after the one before; none comes after the largest.
+            nextFontId = id < std::numeric_limits<int>::max() ? id + 1 : id;
             manager->AddFont(id, info);
             if (node.attribute("default").as_bool(false)) manager->SetDefaultFont(info);
         } else if (name == "Default") {

@@ -46,4 +46,20 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"--db", kBin + "/DataBase/DemoInverter.db", "dump"},
                                   {0x01, 0x03, 0x00}}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+// The link reports a reply from a station no drive can have; the tool prints what the link said.
+TEST(CliLinkErrors, AReplyFromAnImpossibleStationIsPrintedOnStandardError) {
+    const std::vector<uint8_t> answer = ScriptedPeer::Framed({0xF8, 0x03, 0x02, 0x00, 0x07});
+    ScriptedPeer peer([&](int, const std::vector<uint8_t>&) {
+        return std::vector<ScriptedPeer::Send>{{0, answer}};
+    });
+    ChildProcess cli({kBin + "/drivedesk-cli", "--port", peer.Path(), "--timeout", "50", "--resend", "0",
+                      "--station", "1", "read", "0x0102"});
+    cli.CloseInput();
+    const int code = cli.Wait();
+    const std::string out = cli.RestOfOutput();
+    EXPECT_NE(code, 0) << out;
+    EXPECT_EQ(out.find("0x0102 "), std::string::npos) << out;
+    EXPECT_NE(cli.Errors().find("Err: ERR_MACADDR\n"), std::string::npos) << cli.Errors();
+}
 }  // namespace

@@ -5,11 +5,11 @@
 #include <functional>
 #include <thread>
 
-#include "comm/CommContext.h"
 #include "comm/RZM_CanlinkCard.h"
 #include "platform/CanDriver.h"
 #include "sim/CanBusServer.h"
 #include "sim/PlainRegisterMap.h"
+#include "tests/support/LinkStack.h"
 #include "tests/support/SlcanLine.h"
 #include "tests/support/TestObservers.h"
 
@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         context.StartExchange();
         context.exchangeThread->Attach(&layer);
-        context.linkType = CommContext::kCanLink;
+        context.linkType = CommParts::kCanLink;
     }
     void TearDown() override {
         context.exchangeThread->Detach(&layer);
@@ -52,7 +52,7 @@ protected:
 
     void CycleWhileRequestsFlow(int rounds, const std::function<int()>& answered);
 
-    CommContext context;
+    LinkStack context;
     RecordingObserver layer{ThreadObserver::kServiceName};
     SimulatedDrive drive{{1, 2}, std::make_unique<PlainRegisterMap>(0, 30000)};
 };

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "comm/CommContext.h"
 #include "comm/RZM_485NetCard.h"
+#include "tests/support/LinkStack.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/TestObservers.h"
 
@@ -43,7 +43,7 @@ protected:
         return reply;
     }
 
-    CommContext context;
+    LinkStack context;
     RecordingObserver layer{ThreadObserver::kServiceName};
 };
 

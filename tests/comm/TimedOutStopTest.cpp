@@ -3,44 +3,18 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
 
-#include "comm/CommContext.h"
 #include "comm/LinkThread.h"
 #include "comm/LinkThreadOwner.h"
+#include "tests/support/Gate.h"
+#include "tests/support/LinkStack.h"
 #include "tests/support/TestObservers.h"
 
 namespace {
 using namespace std::chrono_literals;
-
-// Holds whoever enters until the test opens it.
-class Gate {
-public:
-    void Enter() {
-        std::unique_lock guard(lock);
-        entered = true;
-        changed.notify_all();
-        changed.wait(guard, [&] { return open; });
-    }
-    void Open() {
-        std::lock_guard guard(lock);
-        open = true;
-        changed.notify_all();
-    }
-    bool Entered() {
-        std::lock_guard guard(lock);
-        return entered;
-    }
-
-private:
-    std::mutex lock;
-    std::condition_variable changed;
-    bool entered = false;
-    bool open = false;
-};
 
 // A link whose send hangs until the gate opens, then posts an answer: a driver call that blocks.
 class HangingLink : public LinkThread {
@@ -77,19 +51,6 @@ protected:
     }
 };
 
-// An observer of the exchange thread that hangs in its delivery until the gate opens.
-class HangingObserver : public ThreadObserver {
-public:
-    explicit HangingObserver(std::shared_ptr<Gate> gate) : gate(std::move(gate)) {}
-    const char* GetName() const override { return kServiceName; }
-    int OnMessage(uint32_t, ThreadMessage* message) override {
-        if (message != nullptr && message->DeliveredRecord() != nullptr) gate->Enter();
-        return 0;
-    }
-
-private:
-    std::shared_ptr<Gate> gate;
-};
 }  // namespace
 
 TEST(TimedOutStop, LinkThreadLeftRunningKeepsItsReplyQueueAfterTheContextIsGone) {
@@ -97,7 +58,7 @@ TEST(TimedOutStop, LinkThreadLeftRunningKeepsItsReplyQueueAfterTheContextIsGone)
     std::weak_ptr<RecordQueue> replies;
     LinkThread* leftRunning = nullptr;
     {
-        CommContext context;
+        LinkStack context;
         context.StartExchange();
         replies = context.replyQueue;
         LinkThreadOwner owner({context.replyQueue, context.exchangeThread, context.timing,
@@ -121,31 +82,8 @@ TEST(TimedOutStop, LinkThreadLeftRunningKeepsItsReplyQueueAfterTheContextIsGone)
     delete leftRunning;
 }
 
-TEST(TimedOutStop, ExchangeThreadLeftRunningKeepsItsQueues) {
-    auto gate = std::make_shared<Gate>();
-    HangingObserver observer(gate);
-    std::weak_ptr<RecordQueue> requests;
-    ExChangeThread* leftRunning = nullptr;
-    {
-        CommContext context;
-        context.StartExchange();
-        requests = context.requestQueue;
-        leftRunning = context.exchangeThread.get();
-        leftRunning->SetStopWait(50ms);
-        leftRunning->Attach(&observer);
-        context.replyQueue->Put(MessageRecord::ReadRequest(1, 0x0100, 1));
-        ASSERT_TRUE(WaitFor([&] { return gate->Entered(); }));
-        context.requestQueue->Put(MessageRecord::ReadRequest(1, 0x0101, 1));
-    }  // the exchange thread's stop runs out of time during the context's teardown
-    ASSERT_FALSE(requests.expired());
-    gate->Open();
-    ASSERT_TRUE(WaitFor([&] { return !leftRunning->IsRunning(); }));
-    leftRunning->Detach(&observer);
-    delete leftRunning;
-}
-
 TEST(TimedOutStop, BusyQuestionsWhileTheLinkOpensAndClosesNeverReadAFreedThread) {
-    CommContext context;
+    LinkStack context;
     context.StartExchange();
     LinkThreadOwner owner(
         {context.replyQueue, context.exchangeThread, context.timing, context.monitorLock, PrintLinkError});

@@ -5,11 +5,11 @@
 #include <chrono>
 #include <thread>
 
-#include "comm/CommContext.h"
 #include "comm/UsbLink.h"
 #include "platform/UsbBus.h"
 #include "sim/PlainRegisterMap.h"
 #include "sim/UsbSimulatedBus.h"
+#include "tests/support/LinkStack.h"
 #include "tests/support/TestObservers.h"
 
 namespace {
@@ -29,7 +29,7 @@ protected:
         SetUsbBus(bus);
         context.StartExchange();
         context.exchangeThread->Attach(&layer);
-        context.linkType = CommContext::kUsbLink;
+        context.linkType = CommParts::kUsbLink;
     }
     void TearDown() override {
         context.exchangeThread->Detach(&layer);
@@ -44,7 +44,7 @@ protected:
     }
 
     std::shared_ptr<UsbSimulatedBus> bus = std::make_shared<UsbSimulatedBus>();
-    CommContext context;
+    LinkStack context;
     RecordingObserver layer{ThreadObserver::kServiceName};
     SimulatedDrive drive{{1}, std::make_unique<PlainRegisterMap>(0, 30000)};
     SimulatedDrive otherDrive{{1}, std::make_unique<PlainRegisterMap>(0, 30000)};

@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "TestApplication.h"
-#include "comm/CommContext.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
 #include "dialogs/NetSettingWnd.h"
+#include "tests/support/LinkStack.h"
 #include "ui/ComboBox.h"
 #include "ui/Option.h"
 #include "ui/WindowMessages.h"
@@ -67,7 +67,7 @@ protected:
         return std::filesystem::exists(folder / "drivedesk" / "CommunicationConfigure.xml");
     }
 
-    CommContext context;
+    LinkStack context;
     CommunicationSettings settings;
     std::filesystem::path folder;
     NetSettingWnd* dialog = nullptr;
@@ -130,8 +130,8 @@ TEST_F(NetSettingDialog, SwitchingTheLinkTypeAsksFirst) {
         int linkTypeAfter;
         bool saved;
     };
-    for (const Case& c : {Case{3, CommContext::kSerialLink, false}, Case{2, CommContext::kCanLink, true}}) {
-        context.linkType = CommContext::kSerialLink;
+    for (const Case& c : {Case{3, CommParts::kSerialLink, false}, Case{2, CommParts::kCanLink, true}}) {
+        context.linkType = CommParts::kSerialLink;
         questions.clear();
         answer = c.answer;
         Open();
@@ -153,7 +153,7 @@ TEST_F(NetSettingDialog, SwitchingTheLinkTypeAsksFirst) {
 }
 
 TEST_F(NetSettingDialog, ConfirmingTheCurrentTypeAsksNothing) {
-    context.linkType = CommContext::kUsbLink;
+    context.linkType = CommParts::kUsbLink;
     Open();
     EXPECT_TRUE(Find<ui::Option>("USBSetting")->IsSelected());
     Find("Edit_USBCommTimeout")->SetText("800");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "files/ProjectFile.h"
 
@@ -179,6 +180,41 @@ TEST_P(ProjectCanType, KnownAdaptersOnlyAndOthersAreTheUsbCan2EU) {
 INSTANTIATE_TEST_SUITE_P(Types, ProjectCanType,
                          ::testing::Values(CanTypeCase{"3", 3}, CanTypeCase{"4", 4}, CanTypeCase{"21", 21},
                                            CanTypeCase{"7", 21}, CanTypeCase{"x", 21}));
+
+struct PresentAttributesCase {
+    const char* name;
+    const char* element;
+    Step::Type type;
+    std::vector<std::string> present;
+};
+
+class ProjectLinkAttributes : public ::testing::TestWithParam<PresentAttributesCase> {};
+
+// The loader changes only the settings a link element names, so the reader lists exactly the known
+// attributes it met, in document order, and passes over the others.
+TEST_P(ProjectLinkAttributes, ListsTheKnownAttributesPresentInDocumentOrder) {
+    Document document;
+    ASSERT_TRUE(ProjectFile::Parse(std::string("<Project LanguageType=\"English\"><CommunicationConfigure>") +
+                                       GetParam().element + "</CommunicationConfigure></Project>",
+                                   1, document));
+    ASSERT_EQ(document.steps.size(), 1u);
+    EXPECT_EQ(document.steps[0].type, GetParam().type);
+    EXPECT_EQ(document.steps[0].present, GetParam().present);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Elements, ProjectLinkAttributes,
+    ::testing::Values(
+        PresentAttributesCase{"SerialPartial",
+                              "<SerialPort ResendCount=\"2\" Colour=\"red\" COM=\"3\" FrameTimeout=\"9\" />",
+                              Step::Type::kSerial,
+                              {"ResendCount", "COM", "FrameTimeout"}},
+        PresentAttributesCase{"CanWithoutType",
+                              "<Canbus BaudRate=\"125\" Type2=\"4\" CommunicationTimeout=\"80\" />",
+                              Step::Type::kCan,
+                              {"BaudRate", "CommunicationTimeout"}},
+        PresentAttributesCase{"UsbUnknownOnly", "<USB COM=\"1\" BaudRate=\"9600\" />", Step::Type::kUsb, {}}),
+    [](const ::testing::TestParamInfo<PresentAttributesCase>& info) { return info.param.name; });
 
 TEST(ProjectFileReader, RefusesWhatIsNotAProject) {
     Document document;

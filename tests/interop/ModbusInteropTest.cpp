@@ -9,12 +9,12 @@
 #include <string>
 #include <thread>
 
-#include "comm/CommContext.h"
 #include "comm/RZM_485NetCard.h"
 #include "platform/SerialPortMap.h"
+#include "tests/support/LinkStack.h"
+#include "tests/support/PtyBridge.h"
 #include "tests/support/SimulatedLine.h"
 #include "tests/support/TestObservers.h"
-#include "tests/support/PtyBridge.h"
 
 namespace {
 constexpr int kPort = 8;
@@ -83,7 +83,7 @@ protected:
 
     PtyBridge bridge;
     LibmodbusServer server{bridge.PathA()};
-    CommContext context;
+    LinkStack context;
     RecordingObserver layer{ThreadObserver::kServiceName};
 };
 

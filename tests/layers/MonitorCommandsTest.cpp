@@ -2,18 +2,18 @@
 
 #include <memory>
 
-#include "comm/CommContext.h"
 #include "devicedata/DeviceData.h"
 #include "layers/MonitorCommands.h"
 #include "layers/SamplingContext.h"
 #include "protocol/DriveCodes.h"
+#include "tests/support/LinkStack.h"
 
 namespace {
 
 class MonitorCommandsTest : public ::testing::Test {
 protected:
     MonitorCommandsTest() {
-        comm.commandQueue = std::make_unique<RecordQueue>(CommContext::kCommandQueueCapacity);
+        comm.commandQueue = std::make_unique<RecordQueue>(CommParts::kCommandQueueCapacity);
         for (auto [address, value] : {std::pair{0x2000, 1}, std::pair{0x2000, 5}}) {
             auto record = std::make_unique<OperateWordRecord>();
             record->registerAddress = address;
@@ -22,9 +22,9 @@ protected:
         }
     }
 
-    CommContext comm;
+    LinkStack comm;
     SamplingContext sampling;
-    MonitorCommands commands{comm, sampling};
+    MonitorCommands commands{comm.Parts(), sampling};
     DeviceData device;
 };
 
@@ -62,7 +62,7 @@ TEST_F(MonitorCommandsTest, StartSampleStoresTheSettingsAndTurnsTheModeWordLast)
     settings.sampleCount = 250;
     settings.channels12 = {{1, 2}};  // no second pair: channels 3 and 4 keep their values
     commands.StartSample(settings, 0);
-    EXPECT_EQ(comm.modeWord.Get(), CommContext::kModeSampling);
+    EXPECT_EQ(comm.modeWord.Get(), CommParts::kModeSampling);
     EXPECT_EQ(sampling.GetStep(), 1);
     EXPECT_EQ(sampling.Station(), 1) << "no station selected: station 1";
     EXPECT_EQ(sampling.Rate(), 100);
@@ -75,7 +75,7 @@ TEST_F(MonitorCommandsTest, StartSampleStoresTheSettingsAndTurnsTheModeWordLast)
     EXPECT_EQ(sampling.Station(), 12);
     EXPECT_EQ(sampling.Rate(), 100);
     commands.CancelSample();
-    EXPECT_EQ(comm.modeWord.Get(), CommContext::kModeAfterSampling);
+    EXPECT_EQ(comm.modeWord.Get(), CommParts::kModeAfterSampling);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "comm/CommContext.h"
 #include "comm/RZM_485NetCard.h"
 #include "devicedata/DeviceRegisterTable.h"
 #include "layers/MonitorCommands.h"
@@ -21,6 +20,7 @@
 #include "sim/SamplingRecorder.h"
 #include "sim/SerialServer.h"
 #include "sim/SimulatedDrive.h"
+#include "tests/support/LinkStack.h"
 #include "tests/support/RecordingMonitorSink.h"
 #include "tests/support/TestObservers.h"
 
@@ -88,14 +88,14 @@ protected:
     std::mutex lock;
     std::vector<std::vector<uint8_t>> frames;
 
-    CommContext comm;
+    LinkStack comm;
     MonitorGroups groups{comm.monitorLock};
     SamplingContext sampling;
     RecordingMonitorSink sink;
     std::atomic<bool> pageShown{false};
     std::atomic<int32_t> selected{0};
-    MonitorLayerThread layer{{comm, groups, sampling, sink, pageShown, selected}};
-    MonitorCommands commands{comm, sampling};
+    MonitorLayerThread layer{{comm.Parts(), groups, sampling, sink, pageShown, selected}};
+    MonitorCommands commands{comm.Parts(), sampling};
 };
 
 TEST_F(MonitorLayerOnSimulator, ASamplingRunReadsTheDrivesWaveformsIn157Exchanges) {
@@ -105,7 +105,7 @@ TEST_F(MonitorLayerOnSimulator, ASamplingRunReadsTheDrivesWaveformsIn157Exchange
     settings.channels12 = {{1, 2}};
     settings.channels34 = {{3, 4}};
     commands.StartSample(settings, 0);
-    ASSERT_TRUE(WaitFor([&] { return comm.modeWord.Get() == CommContext::kModeAfterSampling; }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return comm.modeWord.Get() == CommParts::kModeAfterSampling; }, 60000));
     const auto finished = sink.Finished();
     ASSERT_EQ(finished.size(), 1u);
     for (int c = 0; c < 4; ++c) {

@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "comm/CommContext.h"
 #include "comm/RZM_485NetCard.h"
 #include "layers/MonitorCommands.h"
 #include "layers/MonitorGroups.h"
 #include "layers/MonitorLayerThread.h"
 #include "layers/SamplingContext.h"
 #include "protocol/DriveCodes.h"
+#include "tests/support/LinkStack.h"
 #include "tests/support/RecordingMonitorSink.h"
 #include "tests/support/SimulatedLine.h"
 
@@ -42,9 +42,9 @@ MessageRecord ReadReply(uint32_t station, uint32_t address, uint16_t value) {
 class MonitorLayerTest : public ::testing::Test {
 protected:
     MonitorLayerTest() {
-        comm.replyQueue = std::make_unique<RecordQueue>(CommContext::kReplyQueueCapacity);
-        comm.requestQueue = std::make_unique<RecordQueue>(CommContext::kRequestQueueCapacity);
-        comm.commandQueue = std::make_unique<RecordQueue>(CommContext::kCommandQueueCapacity);
+        comm.replyQueue = std::make_unique<RecordQueue>(CommParts::kReplyQueueCapacity);
+        comm.requestQueue = std::make_unique<RecordQueue>(CommParts::kRequestQueueCapacity);
+        comm.commandQueue = std::make_unique<RecordQueue>(CommParts::kCommandQueueCapacity);
     }
     ~MonitorLayerTest() override { comm.StopLinks(); }
 
@@ -58,13 +58,13 @@ protected:
         ASSERT_TRUE(comm.serialCard->Open());
     }
 
-    CommContext comm;
+    LinkStack comm;
     MonitorGroups groups{comm.monitorLock};
     SamplingContext sampling;
     RecordingMonitorSink sink;
     std::atomic<bool> pageShown{true};
     std::atomic<int32_t> selected{0};
-    MonitorLayerThread layer{{comm, groups, sampling, sink, pageShown, selected}};
+    MonitorLayerThread layer{{comm.Parts(), groups, sampling, sink, pageShown, selected}};
 };
 
 // ---- Polling ----
@@ -116,9 +116,9 @@ TEST_P(MonitorPollingQuiet, NothingIsPolledAndRepliesStayInTheInbox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OffPageOrOtherMode, MonitorPollingQuiet,
-                         ::testing::Values(QuietCase{"PageHidden", false, CommContext::kModeNormal},
-                                           QuietCase{"AfterSampling", true, CommContext::kModeAfterSampling},
-                                           QuietCase{"Copy", true, CommContext::kModeCopy}),
+                         ::testing::Values(QuietCase{"PageHidden", false, CommParts::kModeNormal},
+                                           QuietCase{"AfterSampling", true, CommParts::kModeAfterSampling},
+                                           QuietCase{"Copy", true, CommParts::kModeCopy}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MonitorLayerTest, NothingIsPolledWithoutAnOpenLink) {
@@ -243,7 +243,7 @@ private:
 class MonitorSampling : public MonitorLayerTest {
 protected:
     void Start() {
-        MonitorCommands commands(comm, sampling);
+        MonitorCommands commands(comm.Parts(), sampling);
         MonitorCommands::SamplingSettings settings;
         settings.rate = 100;
         settings.sampleCount = 250;
@@ -257,7 +257,7 @@ protected:
     void RunExchanges(
         int maxCycles,
         const std::function<bool(const MessageRecord& request, MessageRecord& reply)>& answer = {}) {
-        for (int i = 0; i < maxCycles && comm.modeWord.Get() == CommContext::kModeSampling; ++i) {
+        for (int i = 0; i < maxCycles && comm.modeWord.Get() == CommParts::kModeSampling; ++i) {
             layer.RunCycle(now);
             now += milliseconds(10);
             for (const MessageRecord& request : Drain(*comm.commandQueue)) {
@@ -304,7 +304,7 @@ void ExpectBlocks(const std::vector<MessageRecord>& sent, std::size_t first, int
 TEST_F(MonitorSampling, ACompleteRunIsSettingsOnceThen25BlocksThenTheFinalWrite) {
     Start();
     RunExchanges(1000);
-    ASSERT_EQ(comm.modeWord.Get(), CommContext::kModeAfterSampling);
+    ASSERT_EQ(comm.modeWord.Get(), CommParts::kModeAfterSampling);
     ASSERT_EQ(sent.size(), 157u);
     for (const auto& r : sent) EXPECT_EQ(r.station, 1u);
     ExpectWrite(sent[0], 0x0180, 0x00, 100);
@@ -344,7 +344,7 @@ TEST_F(MonitorSampling, CancelWhileWaitingForReadyThenStartSendsTheSettingsAgain
     RunExchanges(20,
                  [](const MessageRecord& request, MessageRecord&) { return request.Address() != 0x0185; });
     ASSERT_EQ(sampling.GetStep(), MonitorLayerThread::kStepWaitReady);
-    MonitorCommands(comm, sampling).CancelSample();
+    MonitorCommands(comm.Parts(), sampling).CancelSample();
     layer.RunCycle(now += milliseconds(1000));
     EXPECT_FALSE(comm.commandQueue->HasData());
     sent.clear();
@@ -363,7 +363,7 @@ TEST_F(MonitorSampling, ABlockNotYetReadyIsPolledAgainAtOnce) {
         if (request.Address() == 0x0185 && ++readyPolls == 1) reply.data[1] = 0;
         return true;
     });
-    ASSERT_EQ(comm.modeWord.Get(), CommContext::kModeAfterSampling);
+    ASSERT_EQ(comm.modeWord.Get(), CommParts::kModeAfterSampling);
     ASSERT_EQ(sent.size(), 158u);
     ExpectRead(sent[7], 0x0185, 1);
     ExpectRead(sent[8], 0x0185, 1);
@@ -440,7 +440,7 @@ TEST_F(MonitorSampling, ALostAcknowledgementIsAskedForAgainAfterTheAckWait) {
     now += wait;
     RunExchanges(1000, loseFirst);
     EXPECT_EQ(blockRequests, 2);
-    EXPECT_EQ(comm.modeWord.Get(), CommContext::kModeAfterSampling);
+    EXPECT_EQ(comm.modeWord.Get(), CommParts::kModeAfterSampling);
     int block3Writes = 0;
     for (const auto& r : sent) block3Writes += r.Address() == 0x0184 && r.data[1] == 3;
     EXPECT_EQ(block3Writes, 2);

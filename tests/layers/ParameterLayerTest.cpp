@@ -4,13 +4,13 @@
 
 #include "ParameterDevice.h"
 #include "TestApplication.h"
-#include "comm/CommContext.h"
 #include "devicedata/LanguageTable.h"
 #include "devicedata/StationList.h"
 #include "layers/CopyReport.h"
 #include "layers/ParameterArea.h"
 #include "layers/ParameterLayerThread.h"
 #include "protocol/DriveCodes.h"
+#include "tests/support/LinkStack.h"
 #include "ui/CheckBox.h"
 #include "ui/ComboBox.h"
 #include "ui/DialogBuilder.h"
@@ -76,7 +76,7 @@ class ParameterLayer : public ::testing::Test {
 protected:
     void SetUp() override {
         TestApplication();
-        comm.requestQueue = std::make_unique<RecordQueue>(CommContext::kRequestQueueCapacity);
+        comm.requestQueue = std::make_unique<RecordQueue>(CommParts::kRequestQueueCapacity);
         comm.timing.communicationTimeout = 50;
         comm.timing.resendCount = 1;
         FillSmallInverter(stations.Append(std::make_unique<StationEntry>())->Data(), 1);
@@ -99,7 +99,8 @@ protected:
             row->BuildRow(device, *record, texts);
         }
         layer = std::make_unique<ParameterLayerThread>(ParameterLayerThread::Collaborators{
-            manager, comm, stations, progressCount, [this]() -> CopyReport* { return copyDialog.get(); },
+            manager, comm.Parts(), stations, progressCount,
+            [this]() -> CopyReport* { return copyDialog.get(); },
             [this](int unanswered, int total) { reports.emplace_back(unanswered, total); }});
     }
 
@@ -157,7 +158,7 @@ protected:
 
     bool ButtonsEnabled() { return manager.FindControl(QStringLiteral("ReadAllParam"))->IsEnabled(); }
 
-    CommContext comm;
+    LinkStack comm;
     StationList stations;
     LanguageTable texts;
     ui::PaintManager manager;
@@ -294,11 +295,11 @@ TEST_F(ParameterLayer, PausedLayerLeavesRepliesInTheInboxUntilResumed) {
 
 TEST_F(ParameterLayer, PauseIsNotAwaitedOutsideParameterModes) {
     layer->Start();
-    comm.modeWord.Set(CommContext::kModeSampling);
+    comm.modeWord.Set(CommParts::kModeSampling);
     EXPECT_TRUE(layer->PauseAndWait(10000));
     EXPECT_FALSE(layer->IsPausedAck());
     layer->Resume();
-    comm.modeWord.Set(CommContext::kModeNormal);
+    comm.modeWord.Set(CommParts::kModeNormal);
     EXPECT_TRUE(layer->PauseAndWait());
     EXPECT_TRUE(layer->IsPausedAck());
     layer->Resume();
@@ -341,7 +342,7 @@ TEST_F(ParameterLayer, CopyCountsWritesAndReportsRefusalsAndSilence) {
     auto* bar =
         dynamic_cast<ui::Progress*>(copyDialog->manager.FindControl(QStringLiteral("ParamCopyProgress")));
     bar->SetMaxValue(3);
-    comm.modeWord.Set(CommContext::kModeCopy);
+    comm.modeWord.Set(CommParts::kModeCopy);
     const std::vector<MessageRecord> writes = {MessageRecord::WriteRequest(3, 0x102, 5),
                                                MessageRecord::WriteRequest(3, 0x103, 6),
                                                MessageRecord::WriteRequest(3, 0x104, 7)};

@@ -4,9 +4,9 @@
 #include <memory>
 #include <thread>
 
-#include "comm/CommContext.h"
 #include "comm/RZM_485NetCard.h"
 #include "layers/RegisterClient.h"
+#include "tests/support/LinkStack.h"
 #include "tests/support/SimulatedLine.h"
 #include "tests/support/TestObservers.h"
 
@@ -28,7 +28,7 @@ protected:
     }
 
     SimulatedLine line;
-    CommContext context;
+    LinkStack context;
     bool opened = false;
 };
 
@@ -84,7 +84,7 @@ TEST_F(SilentDriveTest, UnansweredRequestsEndAsNoAnswer) {
 // The adapter unplugged in the middle of a read-all: the far end of the line disappears. The read ends by
 // itself with the codes after the loss unanswered, and the link opens again on a new line.
 TEST(SerialUnplug, LineLostDuringAReadAllEndsTheReadAndTheLinkOpensAgain) {
-    CommContext context;
+    LinkStack context;
     context.StartExchange();
     auto line = std::make_unique<SimulatedLine>(kPort);
     context.serialCard->SetPort(kPort);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <limits>
 #include <memory>
 
 #include "TestApplication.h"
@@ -142,6 +143,17 @@ TEST_F(SkinBuilder, WindowElementSetsSizeCaptionSizeBoxCornersAndFonts) {
     EXPECT_TRUE(manager.GetFontInfo(1).bold);
     EXPECT_TRUE(manager.GetFontInfo(5).italic);
     EXPECT_EQ(manager.GetDefaultFontInfo().family, "Small");
+}
+
+TEST_F(SkinBuilder, FontWithTheLargestIdIsKeptAndTheNextWithoutIdDoesNotCountPastIt) {
+    const char* skin = R"(<Window><Font id="99999999999" name="Huge" size="9"/><Font name="After" size="10"/>
+        <VerticalLayout/></Window>)";
+    ui::PaintManager manager;
+    ui::DialogBuilder builder;
+    std::unique_ptr<ui::Control> root(builder.Create(skin, {}, nullptr, &manager));
+    ASSERT_NE(root, nullptr) << qPrintable(builder.GetLastError());
+    EXPECT_TRUE(manager.HasFont(std::numeric_limits<int>::max()));
+    EXPECT_FALSE(manager.HasFont(std::numeric_limits<int>::min()));
 }
 
 TEST_F(SkinBuilder, ClassDefaultsComeFirstAndElementAttributesWin) {
