@@ -7,11 +7,14 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/ServedDrive.h"
 #include "cli/StationDatabase.h"
@@ -122,11 +125,31 @@ double FloorSeconds(int baud, const StationDatabase& database, bool single) {
     }
     return ms / 1000.0;
 }
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+Run MedianRun(const std::vector<Run>& runs) {
+    std::vector<double> seconds, cpu;
+    Run median;
+    for (const Run& run : runs) {
+        seconds.push_back(run.seconds);
+        cpu.push_back(run.cpuSeconds);
+        median.failed = std::max(median.failed, run.failed);
+    }
+    median.seconds = Median(seconds);
+    median.cpuSeconds = Median(cpu);
+    return median;
+}
 }  // namespace
 
+// Usage: dump_bench [DATABASE] [ROUNDS]
 int main(int argc, char** argv) {
     const std::string databasePath =
         argc > 1 ? argv[1] : std::string(DRIVEDESK_BIN_DIR) + "/DataBase/DemoInverter.db";
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
     StationDatabase database;
     std::string error;
     if (!database.Load(databasePath, error)) {
@@ -139,8 +162,15 @@ int main(int argc, char** argv) {
     for (int baud : {9600, 19200, 38400, 115200}) {
         DriveOnLine line(databasePath, baud);
         for (bool single : {true, false}) {
-            const Run ours = MeasureOurs(line, baud, database, single);
-            const Run theirs = MeasureLibmodbus(line, baud, database, single);
+            // Ours and libmodbus in turn, each figure the median over the rounds, so a busy machine
+            // weighs on both alike.
+            std::vector<Run> oursRuns, theirRuns;
+            for (int round = 0; round < rounds; ++round) {
+                oursRuns.push_back(MeasureOurs(line, baud, database, single));
+                theirRuns.push_back(MeasureLibmodbus(line, baud, database, single));
+            }
+            const Run ours = MedianRun(oursRuns);
+            const Run theirs = MedianRun(theirRuns);
             const double exchanges =
                 static_cast<double>(single ? database.DumpAddresses().size() : database.DumpBlocks().size());
             const double floor = FloorSeconds(baud, database, single);

@@ -76,10 +76,11 @@ void LinkThread::Run() {
         if (transferState == TransferState::Idle) TakeNextRequest();
         // A request that could not be sent leaves the thread idle with more perhaps waiting.
         if (transferState == TransferState::Idle && inbox.HasData()) continue;
-        // An awaited answer keeps the cycle, which times the answer's time-out and resends; an idle link
-        // waits for its inbox or quit, both of which wake it.
+        // An awaited answer keeps the cycle, which times the answer's time-out and resends; a record put
+        // meanwhile cannot be sent before the answer, so only the answer or quit end that wait early. An
+        // idle link waits for its inbox or quit, both of which wake it.
         if (transferState == TransferState::AwaitingReply) {
-            WaitCycle(AnswerDescriptor());
+            WaitCycle(AnswerDescriptor(), WakeEvent::kQuit);
         } else {
             WaitForWork();
         }

@@ -7,12 +7,17 @@ RecordQueue::RecordQueue(int capacity)
       ring(this->capacity) {}
 
 bool RecordQueue::Put(const MessageRecord& record) {
-    std::lock_guard guard(lock);
-    if (hasData && readIndex == writeIndex) return false;
-    if (++writeIndex == capacity + 1) writeIndex = 1;
-    ring[writeIndex - 1] = record;
-    hasData = true;
-    if (consumer) consumer->Signal(WakeEvent::kRecord);
+    std::shared_ptr<WakeEvent> wake;
+    {
+        std::lock_guard guard(lock);
+        if (hasData && readIndex == writeIndex) return false;
+        if (++writeIndex == capacity + 1) writeIndex = 1;
+        ring[writeIndex - 1] = record;
+        hasData = true;
+        wake = consumer;
+    }
+    // Signalled after the lock is let go, so the woken consumer does not find the queue still locked.
+    if (wake) wake->Signal(WakeEvent::kRecord);
     return true;
 }
 

@@ -61,17 +61,18 @@ int Thread::Stop() {
     return -1;
 }
 
-unsigned Thread::WaitCycle(int descriptor) {
-    return WaitAtMost(control->longestWait.load(), descriptor);
+unsigned Thread::WaitCycle(int descriptor, unsigned wakeOn) {
+    return WaitAtMost(control->longestWait.load(), descriptor, wakeOn);
 }
 
 unsigned Thread::WaitForWork() {
-    return WaitAtMost(std::max<std::chrono::microseconds>(control->longestWait.load(), kIdleWait), -1);
+    return WaitAtMost(std::max<std::chrono::microseconds>(control->longestWait.load(), kIdleWait), -1,
+                      WakeEvent::kAnyReason);
 }
 
-unsigned Thread::WaitAtMost(std::chrono::microseconds longest, int descriptor) {
+unsigned Thread::WaitAtMost(std::chrono::microseconds longest, int descriptor, unsigned wakeOn) {
     control->waiting = true;
-    const unsigned reasons = control->wake->Wait(longest, descriptor);
+    const unsigned reasons = control->wake->Wait(longest, descriptor, wakeOn);
     control->lastWake = reasons;
     control->waiting = false;
     return reasons;

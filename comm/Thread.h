@@ -53,8 +53,9 @@ public:
 protected:
     virtual void Run() = 0;
 
-    // The wait that ends every cycle; also watches descriptor when it is not negative.
-    unsigned WaitCycle(int descriptor = -1);
+    // The wait that ends every cycle; also watches descriptor when it is not negative. Only the reasons
+    // in wakeOn end it early; the others stay pending for the next wait.
+    unsigned WaitCycle(int descriptor = -1, unsigned wakeOn = WakeEvent::kAnyReason);
     // The wait of a cycle that left nothing the clock drives (no answer awaited, no time-out running):
     // it ends on the worker's event like WaitCycle, but at the latest after kIdleWait, so an idle worker
     // does not wake a hundred times a second to find nothing.
@@ -79,7 +80,7 @@ private:
     };
 
     static void ThreadProcedure(Thread* self, std::shared_ptr<ThreadControl> control);
-    unsigned WaitAtMost(std::chrono::microseconds longest, int descriptor);
+    unsigned WaitAtMost(std::chrono::microseconds longest, int descriptor, unsigned wakeOn);
 
     // Shared with the thread procedure so that a thread left running after a timed-out Stop never reads
     // freed control data.

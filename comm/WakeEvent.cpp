@@ -1,13 +1,22 @@
 #include "comm/WakeEvent.h"
 
+#include <linux/futex.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <thread>
+
+namespace {
+timespec ToTimespec(std::chrono::microseconds span) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);
+    return {static_cast<time_t>(seconds.count()),
+            static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(span - seconds).count())};
+}
+}  // namespace
 
 WakeEvent::WakeEvent() {
     eventFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -18,50 +27,82 @@ WakeEvent::~WakeEvent() {
 }
 
 void WakeEvent::Signal(Reason reason) {
-    // The reason is stored before the descriptor is written, so a waiter woken by the descriptor finds
-    // it. When the reason is already pending, its signaller writes the descriptor.
-    if ((pending.fetch_or(reason) & reason) == reason) return;
-    const uint64_t one = 1;
-    if (eventFd >= 0) [[maybe_unused]]
-        auto written = write(eventFd, &one, sizeof one);
+    // A sleeper sleeps only while no reason that wakes it is pending, so a signal that finds one pending
+    // comes after the one that woke (or will wake) it. Both orders below are sequentially consistent: either
+    // this signal sees the sleeper announced, or the sleeper's last look at the reasons sees this signal.
+    const unsigned before = pending.fetch_or(reason);
+    const unsigned waking = wakingReasons.load();
+    if ((reason & waking) == 0 || (before & waking) != 0) return;
+    switch (sleeper.load()) {
+        case kOnReasons:
+            syscall(SYS_futex, reinterpret_cast<unsigned*>(&pending), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
+                    0);
+            break;
+        case kOnDescriptors: {
+            const uint64_t one = 1;
+            [[maybe_unused]] auto written = write(eventFd, &one, sizeof one);
+            break;
+        }
+        default:
+            break;
+    }
 }
 
-void WakeEvent::Drain() {
-    uint64_t count = 0;
-    if (eventFd >= 0) [[maybe_unused]]
-        auto n = read(eventFd, &count, sizeof count);
+void WakeEvent::SleepOnReasons(std::chrono::microseconds left, unsigned seen) {
+    const timespec timeout = ToTimespec(left);
+    // Returns at once when any reason arrived since the last look (the word is no longer seen).
+    syscall(SYS_futex, reinterpret_cast<unsigned*>(&pending), FUTEX_WAIT_PRIVATE, seen, &timeout, nullptr, 0);
 }
 
-unsigned WakeEvent::Wait(std::chrono::microseconds longest, int descriptor) {
+WakeEvent::Descriptor WakeEvent::SleepOnDescriptors(std::chrono::microseconds left, int descriptor) {
+    pollfd fds[2] = {{eventFd, POLLIN, 0}, {descriptor, POLLIN, 0}};
+    const timespec timeout = ToTimespec(left);
+    const int ready = ppoll(fds, 2, &timeout, nullptr);
+    if (ready <= 0) return Descriptor::kQuiet;
+    if (fds[0].revents != 0) {
+        // A write from a signal that came after this sleep ended would only cost the next wait one empty
+        // turn of its loop.
+        uint64_t count = 0;
+        [[maybe_unused]] auto n = read(eventFd, &count, sizeof count);
+    }
+    if (fds[1].revents == 0) return Descriptor::kQuiet;
+    // A hung-up line (adapter unplugged, far end closed) stays "ready" for good: waking on it would spin.
+    if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Descriptor::kHungUp;
+    return Descriptor::kReadable;
+}
+
+unsigned WakeEvent::Wait(std::chrono::microseconds longest, int descriptor, unsigned wakeOn) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + longest;
+    bool watchDescriptor = descriptor >= 0 && eventFd >= 0;
+    wakingReasons.store(wakeOn);
     for (;;) {
-        if (unsigned reasons = pending.exchange(0); reasons != 0) {
-            // A write that belongs to a reason taken here may come after this drain; it only costs the next
-            // wait one empty turn of the loop.
-            Drain();
-            return reasons | pending.exchange(0);
-        }
+        if ((pending.load() & wakeOn) != 0) break;
         const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return kTimedOut;
-        if (eventFd < 0) {
-            // Without an event descriptor the wait cannot be cut short; it still never exceeds the longest.
-            std::this_thread::sleep_for(std::min(left, std::chrono::microseconds(1000)));
-            continue;
+        if (left.count() <= 0) {
+            wakingReasons.store(kAnyReason);
+            return kTimedOut;  // reasons outside wakeOn stay pending for the next wait
         }
-        pollfd fds[2] = {{eventFd, POLLIN, 0}, {descriptor, POLLIN, 0}};
-        const nfds_t count = descriptor >= 0 ? 2 : 1;
-        // poll counts whole milliseconds: round up, so a short remainder does not spin.
-        const int timeoutMs = static_cast<int>((left.count() + 999) / 1000);
-        const int ready = poll(fds, count, timeoutMs);
-        if (ready < 0 && errno != EINTR) return kTimedOut;
-        if (ready <= 0) continue;
-        if (fds[0].revents != 0) Drain();
-        if (count == 2 && fds[1].revents != 0) {
-            if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) return kDescriptor | pending.exchange(0);
-            // A hung-up line (adapter unplugged, far end closed) stays "ready" for good: waking on it would
-            // spin. Wait out the rest on the event alone; the worker's cycle still reads what is left.
-            descriptor = -1;
+        sleeper.store(watchDescriptor ? kOnDescriptors : kOnReasons);
+        const unsigned seen = pending.load();
+        if ((seen & wakeOn) != 0) {
+            sleeper.store(kAwake);
+            break;
         }
+        Descriptor state = Descriptor::kQuiet;
+        if (watchDescriptor) {
+            state = SleepOnDescriptors(left, descriptor);
+        } else {
+            SleepOnReasons(left, seen);
+        }
+        sleeper.store(kAwake);
+        if (state == Descriptor::kReadable) {
+            wakingReasons.store(kAnyReason);
+            return kDescriptor | pending.exchange(0);
+        }
+        // Wait out the rest on the reasons alone; the worker's cycle still reads what is left.
+        if (state == Descriptor::kHungUp) watchDescriptor = false;
     }
+    wakingReasons.store(kAnyReason);
+    return pending.exchange(0);
 }

@@ -47,6 +47,8 @@ void ReadAvailable(OpenPort& p) {
         if (n <= 0) break;
         p.pending.insert(p.pending.end(), chunk, chunk + n);
         p.lastByte = Clock::now();
+        // A short read emptied the driver's buffer; asking again would only cost a call that finds nothing.
+        if (static_cast<size_t>(n) < sizeof chunk) break;
     }
 }
 

@@ -288,7 +288,9 @@ TEST(SerialPortThread, QuitEndsTheLinkWhileItWaitsForAnAnswer) {
     ThreadMessage quit{nullptr, 0, ThreadMessage::kQuit};
     w.link.OnMessage(0, &quit);
     ASSERT_TRUE(WaitFor([&] { return w.link.HasExited(); }));
-    EXPECT_EQ(w.link.LastWakeReasons(), WakeEvent::kQuit);
+    // Quit ended the wait. A record reason still pending from before the link first slept may come
+    // with it: it does not end a wait for an answer, but is not dropped either.
+    EXPECT_EQ(w.link.LastWakeReasons() & ~WakeEvent::kRecord, WakeEvent::kQuit);
     EXPECT_EQ(w.link.Stop(), 0);
     EXPECT_FALSE(w.replies.HasData());
 }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "comm/Thread.h"
 #include "comm/ThreadReporter.h"
@@ -205,6 +206,34 @@ TEST(WakeEvent, ReasonSignalledBeforeTheWaitEndsItAtOnceAndIsThenCleared) {
     event.Signal(WakeEvent::kQuit);
     EXPECT_EQ(event.Wait(std::chrono::hours(1)), WakeEvent::kRecord | WakeEvent::kQuit);
     EXPECT_EQ(event.Wait(std::chrono::microseconds(0)), WakeEvent::kTimedOut);
+}
+
+TEST(WakeEvent, ReasonOutsideTheWakingSetNeitherEndsTheWaitNorIsLost) {
+    WakeEvent event;
+    event.Signal(WakeEvent::kRecord);
+    EXPECT_EQ(event.Wait(std::chrono::milliseconds(20), -1, WakeEvent::kQuit), WakeEvent::kTimedOut);
+
+    std::thread quitter([&] { event.Signal(WakeEvent::kQuit); });
+    EXPECT_EQ(event.Wait(std::chrono::hours(1), -1, WakeEvent::kQuit), WakeEvent::kRecord | WakeEvent::kQuit);
+    quitter.join();
+}
+
+TEST(WakeEvent, SignalFromAnotherThreadEndsEitherKindOfWait) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    for (int descriptor : {-1, fds[0]}) {
+        WakeEvent event;
+        std::atomic<bool> waiting{false};
+        std::thread signaller([&] {
+            while (!waiting) std::this_thread::yield();
+            event.Signal(WakeEvent::kMessage);
+        });
+        waiting = true;
+        EXPECT_EQ(event.Wait(std::chrono::hours(1), descriptor), WakeEvent::kMessage) << descriptor;
+        signaller.join();
+    }
+    close(fds[0]);
+    close(fds[1]);
 }
 
 TEST(WakeEvent, ReadableDescriptorEndsTheWait) {
