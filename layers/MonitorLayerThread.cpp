@@ -73,8 +73,19 @@ int MonitorLayerThread::OnMessage(uint32_t, ThreadMessage* message) {
 void MonitorLayerThread::Run() {
     while (!quit) {
         RunCycle();
-        WaitCycle();
+        // Polling and sampling are timed by the cycle; otherwise only a reply or a message brings work.
+        if (HasTimedWork()) {
+            WaitCycle();
+        } else {
+            WaitForWork();
+        }
     }
+}
+
+bool MonitorLayerThread::HasTimedWork() const {
+    const int32_t mode = parts.comm.modeWord.Get();
+    if (mode == CommParts::kModeSampling) return true;
+    return mode == CommParts::kModeNormal && parts.monitorPageShown.load();
 }
 
 void MonitorLayerThread::RunCycle(Clock::time_point now) {

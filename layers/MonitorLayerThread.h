@@ -77,6 +77,7 @@ protected:
     void Run() override;
 
 private:
+    bool HasTimedWork() const;
     void RunPolling();
     void RunSampling(Clock::time_point now);
     // Performs a sending step (2 to 14): puts its request on the command queue, moves to its waiting step.

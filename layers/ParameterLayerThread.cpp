@@ -216,7 +216,12 @@ bool ParameterLayerThread::QueueRowRequest(ListOption& row, uint32_t station, bo
 void ParameterLayerThread::Run() {
     while (quit.load() == 0) {
         RunCycle();
-        WaitCycle();
+        // Only a running operation is timed (its watchdog); otherwise a reply or a message brings work.
+        if (outstanding.Count() > 0 || inbox.HasData()) {
+            WaitCycle();
+        } else {
+            WaitForWork();
+        }
     }
 }
 
