@@ -22,8 +22,12 @@ protected:
     }
 };
 
+// Counts its cycles until told to quit. A clocked worker ends each cycle with the cycle's wait; an idle
+// one (nothing the clock drives) only waits for work.
 class LoopingWorker : public Thread {
 public:
+    enum class Wait { kCycle, kForWork };
+    explicit LoopingWorker(Wait wait = Wait::kCycle) : wait(wait) {}
     ~LoopingWorker() override {
         quit = true;
         Stop();
@@ -35,9 +39,16 @@ protected:
     void Run() override {
         while (!quit) {
             ++cycles;
-            WaitCycle();
+            if (wait == Wait::kCycle) {
+                WaitCycle();
+            } else {
+                WaitForWork();
+            }
         }
     }
+
+private:
+    const Wait wait;
 };
 
 // Ignores every request to end until released: stands for a body stuck in a call that cannot be
@@ -161,30 +172,9 @@ TEST(Thread, StopWakesAWorkerInTheMiddleOfItsWait) {
     EXPECT_EQ(worker.LastWakeReasons(), WakeEvent::kQuit);
 }
 
-namespace {
-// Has nothing the clock drives: every cycle only waits for work.
-class IdleWorker : public Thread {
-public:
-    ~IdleWorker() override {
-        quit = true;
-        Stop();
-    }
-    std::atomic<bool> quit{false};
-    std::atomic<int> cycles{0};
-
-protected:
-    void Run() override {
-        while (!quit) {
-            ++cycles;
-            WaitForWork();
-        }
-    }
-};
-}  // namespace
-
 TEST(Thread, IdleWorkerSleepsThroughCyclesYetARecordWakesItAtOnce) {
     using Clock = std::chrono::steady_clock;
-    IdleWorker worker;
+    LoopingWorker worker(LoopingWorker::Wait::kForWork);
     worker.Start();
     ASSERT_TRUE(WaitFor([&] { return worker.IsWaiting(); }));
     const int before = worker.cycles.load();
