@@ -120,7 +120,21 @@ class WindowSession:
         self.workdir = tempfile.mkdtemp(prefix="drivedesk-window-")
         self._start_xvfb()
         self._start_bus_launcher()
-        self._start_app()
+        try:
+            self._start_app()
+        except WindowTestError as error:
+            # Now and then a display Xvfb has just reported refuses the application's connection; a new
+            # server on a new display is the way out, once.
+            if "could not connect to display" not in str(error):
+                raise
+            _stop_process(self.app)
+            _stop_process(self.bus_launcher)
+            _stop_process(self.xvfb)
+            if self.app_log:
+                self.app_log.close()
+            self._start_xvfb()
+            self._start_bus_launcher()
+            self._start_app()
 
     def close(self):
         _stop_process(self.app)
@@ -205,7 +219,11 @@ class WindowSession:
         self.app_log = open(os.path.join(self.workdir, "app.log"), "w")
         self.app = _start_process([app] + self.args, env=env, stdout=self.app_log,
                                   stderr=subprocess.STDOUT, cwd=self.workdir)
-        self.app_accessible = poll(self._find_application, "DriveDesk on the accessibility bus", 60)
+        found = poll(lambda: self.app.poll() is not None or self._find_application(),
+                     "DriveDesk on the accessibility bus", 60)
+        if self.app.poll() is not None:
+            raise WindowTestError(f"drivedesk ended with code {self.app.returncode}: {self.log()}")
+        self.app_accessible = found
         poll(lambda: self.find_all(self.ready_control, timeout=0) or self.app.poll() is not None,
              f'the control "{self.ready_control}"', 60)
         if self.app.poll() is not None:
