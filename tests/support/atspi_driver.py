@@ -132,6 +132,8 @@ class WindowSession:
             _stop_process(self.xvfb)
             if self.app_log:
                 self.app_log.close()
+            shutil.rmtree(self.workdir, ignore_errors=True)
+            self.workdir = tempfile.mkdtemp(prefix="drivedesk-window-")
             self._start_xvfb()
             self._start_bus_launcher()
             self._start_app()
