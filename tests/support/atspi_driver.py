@@ -123,19 +123,15 @@ class WindowSession:
         try:
             self._start_app()
         except WindowTestError as error:
-            # Now and then a display Xvfb has just reported refuses the application's connection; a new
-            # server on a new display is the way out, once.
+            # A display that refused one connection gets a second chance for the application alone.
+            # The X server and the bus stay: this process's accessibility library is bound to the bus
+            # it first reached and cannot move to a new one.
             if "could not connect to display" not in str(error):
                 raise
             _stop_process(self.app)
-            _stop_process(self.bus_launcher)
-            _stop_process(self.xvfb)
-            if self.app_log:
-                self.app_log.close()
-            shutil.rmtree(self.workdir, ignore_errors=True)
-            self.workdir = tempfile.mkdtemp(prefix="drivedesk-window-")
-            self._start_xvfb()
-            self._start_bus_launcher()
+            self.app_log.close()
+            os.rename(os.path.join(self.workdir, "app.log"), os.path.join(self.workdir, "app-first-try.log"))
+            shutil.rmtree(os.path.join(self.workdir, "bin"), ignore_errors=True)
             self._start_app()
 
     def close(self):
@@ -150,7 +146,10 @@ class WindowSession:
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
         self.xvfb = _start_process(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten", "tcp"],
+            # -noreset: by default the server resets when its last client leaves, and the short X
+            # clients of the bus launcher and of the accessibility library leave at start-up; a
+            # connection made during that reset is refused ("could not connect to display").
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -221,8 +220,11 @@ class WindowSession:
         self.app_log = open(os.path.join(self.workdir, "app.log"), "w")
         self.app = _start_process([app] + self.args, env=env, stdout=self.app_log,
                                   stderr=subprocess.STDOUT, cwd=self.workdir)
-        found = poll(lambda: self.app.poll() is not None or self._find_application(),
-                     "DriveDesk on the accessibility bus", 60)
+        try:
+            found = poll(lambda: self.app.poll() is not None or self._find_application(),
+                         "DriveDesk on the accessibility bus", 60)
+        except WindowTestError as error:
+            raise WindowTestError(f"{error}; its output: {self.log()}") from None
         if self.app.poll() is not None:
             raise WindowTestError(f"drivedesk ended with code {self.app.returncode}: {self.log()}")
         self.app_accessible = found
