@@ -2,16 +2,22 @@
 // (8N1, 2 ms turnaround) at four baud rates, one request per code and in blocks of consecutive codes,
 // and reads the same registers in the same way with a libmodbus client in the same run. Prints each
 // time against the wire's floor and against libmodbus, and the CPU time per exchange of both (the
-// simulated drive's own thread is not counted).
+// simulated drive's own thread is not counted), and how often the threads that carry an exchange were
+// woken per exchange (ours: the calling thread, the exchange thread and the link thread; libmodbus: the
+// calling thread), since a wake-up is what CPU time per exchange mostly pays for.
 #include <modbus.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,17 +55,41 @@ private:
     clockid_t servingClock{};
 };
 
+// How many times the kernel has put these threads on a processor (each time after a wait, or after being
+// preempted), from their scheduler statistics.
+long long TimesRun(std::initializer_list<long> threadIds) {
+    long long total = 0;
+    for (long id : threadIds) {
+        std::ifstream stats("/proc/self/task/" + std::to_string(id) + "/schedstat");
+        long long runNs = 0, waitNs = 0, slices = 0;
+        if (stats >> runNs >> waitNs >> slices) total += slices;
+    }
+    return total;
+}
+
+// A worker's id is set by the worker itself once it runs.
+long RunningThreadId(const Thread& worker) {
+    while (worker.GetThreadId() == 0) std::this_thread::yield();
+    return static_cast<long>(worker.GetThreadId());
+}
+
+long CallingThreadId() {
+    return static_cast<long>(::syscall(SYS_gettid));
+}
+
 struct Run {
     double seconds = 0;
     double cpuSeconds = 0;  // this process less the simulated drive's thread
+    double wakes = 0;       // of the threads carrying the exchanges, while they ran
     size_t failed = 0;
 };
 
-Run Measure(const DriveOnLine& line, const std::function<size_t()>& body) {
+// body returns the failed reads and sets wakes.
+Run Measure(const DriveOnLine& line, const std::function<size_t(double& wakes)>& body) {
     const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - line.ServingCpu();
     const auto start = std::chrono::steady_clock::now();
     Run run;
-    run.failed = body();
+    run.failed = body(run.wakes);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.cpuSeconds = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - line.ServingCpu() - cpu0;
     return run;
@@ -68,7 +98,7 @@ Run Measure(const DriveOnLine& line, const std::function<size_t()>& body) {
 // Ours: the whole road the command-line tool takes, link opened and closed inside the measurement.
 Run MeasureOurs(const DriveOnLine& line, int baud, const StationDatabase& database, bool single) {
     SerialPortMap::Instance().SetPortPath(kPort, line.Path());
-    return Measure(line, [&] {
+    return Measure(line, [&](double& wakes) {
         LinkStack context;
         context.StartExchange();
         context.serialCard->SetPort(kPort);
@@ -77,8 +107,12 @@ Run MeasureOurs(const DriveOnLine& line, int baud, const StationDatabase& databa
         RegisterClient client(*context.exchangeThread, *context.requestQueue,
                               {context.timing.communicationTimeout, context.timing.resendCount, true});
         const auto none = [](size_t) {};
+        const std::initializer_list<long> carriers{CallingThreadId(), RunningThreadId(*context.exchangeThread),
+                                                   RunningThreadId(*context.serialCard->GetLink())};
+        const long long before = TimesRun(carriers);
         const auto results = single ? client.ReadEach(kStation, database.DumpAddresses(), none)
                                     : client.ReadBlocks(kStation, database.DumpBlocks(), none);
+        wakes = static_cast<double>(TimesRun(carriers) - before);
         size_t failed = 0;
         for (const auto& r : results) failed += r.outcome != RegisterClient::Outcome::Answered;
         return failed;
@@ -86,7 +120,7 @@ Run MeasureOurs(const DriveOnLine& line, int baud, const StationDatabase& databa
 }
 
 Run MeasureLibmodbus(const DriveOnLine& line, int baud, const StationDatabase& database, bool single) {
-    return Measure(line, [&] {
+    return Measure(line, [&](double& wakes) {
         modbus_t* ctx = modbus_new_rtu(line.Path().c_str(), baud, 'N', 8, 1);
         modbus_set_slave(ctx, kStation);
         size_t failed = 0;
@@ -94,6 +128,8 @@ Run MeasureLibmodbus(const DriveOnLine& line, int baud, const StationDatabase& d
             failed = database.DumpAddresses().size();
         } else {
             uint16_t values[MessageRecord::kMaxRegisters];
+            const std::initializer_list<long> carriers{CallingThreadId()};
+            const long long before = TimesRun(carriers);
             if (single) {
                 for (uint32_t address : database.DumpAddresses())
                     failed += modbus_read_registers(ctx, static_cast<int>(address), 1, values) != 1;
@@ -104,6 +140,7 @@ Run MeasureLibmodbus(const DriveOnLine& line, int baud, const StationDatabase& d
                         failed += static_cast<size_t>(block.count);
                 }
             }
+            wakes = static_cast<double>(TimesRun(carriers) - before);
             modbus_close(ctx);
         }
         modbus_free(ctx);
@@ -132,15 +169,17 @@ double Median(std::vector<double> values) {
 }
 
 Run MedianRun(const std::vector<Run>& runs) {
-    std::vector<double> seconds, cpu;
+    std::vector<double> seconds, cpu, wakes;
     Run median;
     for (const Run& run : runs) {
         seconds.push_back(run.seconds);
         cpu.push_back(run.cpuSeconds);
+        wakes.push_back(run.wakes);
         median.failed = std::max(median.failed, run.failed);
     }
     median.seconds = Median(seconds);
     median.cpuSeconds = Median(cpu);
+    median.wakes = Median(wakes);
     return median;
 }
 }  // namespace
@@ -157,8 +196,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%zu codes, %zu blocks\n", database.DumpAddresses().size(), database.DumpBlocks().size());
-    std::printf("%-7s %-6s %8s %8s %9s %8s %8s %11s %11s %7s\n", "baud", "mode", "ours s", "floor s",
-                "ours/floor", "libmb s", "ours/lmb", "cpu/xchg us", "lmb cpu us", "cpu x");
+    std::printf("%-7s %-6s %8s %8s %9s %8s %8s %11s %11s %7s %11s %10s\n", "baud", "mode", "ours s", "floor s",
+                "ours/floor", "libmb s", "ours/lmb", "cpu/xchg us", "lmb cpu us", "cpu x", "wakes/xchg",
+                "lmb wakes");
     for (int baud : {9600, 19200, 38400, 115200}) {
         DriveOnLine line(databasePath, baud);
         for (bool single : {true, false}) {
@@ -174,10 +214,11 @@ int main(int argc, char** argv) {
             const double exchanges =
                 static_cast<double>(single ? database.DumpAddresses().size() : database.DumpBlocks().size());
             const double floor = FloorSeconds(baud, database, single);
-            std::printf("%-7d %-6s %8.3f %8.3f %9.3f %8.3f %8.3f %11.1f %11.1f %7.2f", baud,
+            std::printf("%-7d %-6s %8.3f %8.3f %9.3f %8.3f %8.3f %11.1f %11.1f %7.2f %11.2f %10.2f", baud,
                         single ? "single" : "block", ours.seconds, floor, ours.seconds / floor,
                         theirs.seconds, ours.seconds / theirs.seconds, 1e6 * ours.cpuSeconds / exchanges,
-                        1e6 * theirs.cpuSeconds / exchanges, ours.cpuSeconds / theirs.cpuSeconds);
+                        1e6 * theirs.cpuSeconds / exchanges, ours.cpuSeconds / theirs.cpuSeconds,
+                        ours.wakes / exchanges, theirs.wakes / exchanges);
             if (ours.failed != 0 || theirs.failed != 0)
                 std::printf("  failed %zu / %zu", ours.failed, theirs.failed);
             std::printf("\n");
