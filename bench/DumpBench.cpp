@@ -24,10 +24,10 @@
 
 #include "bench/ServedDrive.h"
 #include "cli/StationDatabase.h"
+#include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
 #include "layers/RegisterClient.h"
 #include "platform/SerialPortMap.h"
-#include "tests/support/LinkStack.h"
 
 namespace {
 constexpr int kPort = 8;
@@ -107,7 +107,8 @@ Run MeasureOurs(const DriveOnLine& line, int baud, const StationDatabase& databa
         RegisterClient client(*context.exchangeThread, *context.requestQueue,
                               {context.timing.communicationTimeout, context.timing.resendCount, true});
         const auto none = [](size_t) {};
-        const std::initializer_list<long> carriers{CallingThreadId(), RunningThreadId(*context.exchangeThread),
+        const std::initializer_list<long> carriers{CallingThreadId(),
+                                                   RunningThreadId(*context.exchangeThread),
                                                    RunningThreadId(*context.serialCard->GetLink())};
         const long long before = TimesRun(carriers);
         const auto results = single ? client.ReadEach(kStation, database.DumpAddresses(), none)
@@ -196,9 +197,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%zu codes, %zu blocks\n", database.DumpAddresses().size(), database.DumpBlocks().size());
-    std::printf("%-7s %-6s %8s %8s %9s %8s %8s %11s %11s %7s %11s %10s\n", "baud", "mode", "ours s", "floor s",
-                "ours/floor", "libmb s", "ours/lmb", "cpu/xchg us", "lmb cpu us", "cpu x", "wakes/xchg",
-                "lmb wakes");
+    std::printf("%-7s %-6s %8s %8s %9s %8s %8s %11s %11s %7s %11s %10s\n", "baud", "mode", "ours s",
+                "floor s", "ours/floor", "libmb s", "ours/lmb", "cpu/xchg us", "lmb cpu us", "cpu x",
+                "wakes/xchg", "lmb wakes");
     for (int baud : {9600, 19200, 38400, 115200}) {
         DriveOnLine line(databasePath, baud);
         for (bool single : {true, false}) {

@@ -10,6 +10,7 @@
 
 #include "bench/ServedDrive.h"
 #include "comm/ExChangeThread.h"
+#include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
 #include "devicedata/DataBaseFolder.h"
 #include "devicedata/DeviceDataLoader.h"
@@ -18,7 +19,6 @@
 #include "layers/ParameterArea.h"
 #include "layers/ParameterLayerThread.h"
 #include "platform/SerialLine.h"
-#include "tests/support/LinkStack.h"
 #include "ui/DialogBuilder.h"
 #include "ui/List.h"
 #include "ui/PaintManager.h"

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "bench/ServedDrive.h"
+#include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
 #include "devicedata/DataBaseFolder.h"
 #include "layers/MonitorCommands.h"
@@ -19,7 +20,6 @@
 #include "layers/MonitorViewSink.h"
 #include "layers/SamplingContext.h"
 #include "platform/SerialLine.h"
-#include "tests/support/LinkStack.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "bench/ServedDrive.h"
+#include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
 #include "layers/RegisterClient.h"
 #include "sim/PlainRegisterMap.h"
-#include "tests/support/LinkStack.h"
 
 namespace {
 constexpr int kPort = 7;

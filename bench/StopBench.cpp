@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
 #include "platform/PseudoTerminal.h"
 #include "platform/SerialPortMap.h"
-#include "tests/support/LinkStack.h"
 
 namespace {
 constexpr int kPort = 8;

@@ -1,70 +1,15 @@
 #pragma once
 
-#include <atomic>
-#include <memory>
-#include <mutex>
-
 #include "comm/CommParts.h"
-#include "comm/ExChangeThread.h"
-#include "comm/LinkErrorSink.h"
-#include "comm/LinkState.h"
-#include "comm/LinkTiming.h"
-#include "comm/RecordQueue.h"
+#include "comm/LinkStack.h"
 
-class RZM_485NetCard;
-class RZM_CanlinkCard;
-class UsbLink;
-class LinkDevice;
-struct LinkWiring;
-
-// Owns and wires what the links and the service layers share: the three global queues, the exchange
-// thread, the link devices, the mode word and the link timing copied into each new link thread. Each part
-// is handed what it uses; none reaches back here. The window application extends it with its own
-// members; the command-line tool uses it as it is.
-struct CommContext {
+// The applications' communication context: the link stack under the names the window and the
+// command-line tool use. The window application extends it with its own members; the command-line tool
+// uses it as it is.
+struct CommContext : LinkStack {
     static constexpr int kReplyQueueCapacity = CommParts::kReplyQueueCapacity;
     static constexpr int kRequestQueueCapacity = CommParts::kRequestQueueCapacity;
     static constexpr int kCommandQueueCapacity = CommParts::kCommandQueueCapacity;
     using enum CommParts::LinkType;
     using enum CommParts::Mode;
-
-    CommContext();
-    virtual ~CommContext();
-    CommContext(const CommContext&) = delete;
-    CommContext& operator=(const CommContext&) = delete;
-
-    // Creates the three queues, then the exchange thread, and starts it.
-    void StartExchange();
-    // Closes every link device and stops the exchange thread; the queues stay until destruction.
-    // False when the exchange thread did not end in time (it is then kept, never freed under itself).
-    bool StopLinks();
-
-    // The device of the current link type.
-    LinkDevice& ActiveDevice();
-    // What the service layers, dialogs and tools are handed; valid while the context lives.
-    CommParts Parts();
-
-    // Where the link threads opened from now on report the messages the user must see; until set, they
-    // go to stderr.
-    void SetLinkErrorSink(const LinkErrorSink& sink);
-
-    // Shared with the threads that use them, so that a thread left running after a timed-out stop never
-    // touches a freed queue.
-    std::shared_ptr<RecordQueue> replyQueue;
-    std::shared_ptr<RecordQueue> requestQueue;
-    std::shared_ptr<RecordQueue> commandQueue;
-    std::unique_ptr<ExChangeThread> exchangeThread;
-
-    std::recursive_mutex monitorLock;  // see CommParts
-    LinkState modeWord{kModeNormal};
-    std::atomic<int> linkType{kSerialLink};
-    LinkTiming timing;  // copied into each new link thread
-
-    std::unique_ptr<RZM_485NetCard> serialCard;
-    std::unique_ptr<RZM_CanlinkCard> canCard;
-    std::unique_ptr<UsbLink> usbLink;
-
-private:
-    // What every link device is given: the reply queue and exchange thread slots, the timing, the lock.
-    LinkWiring Wiring();
 };

@@ -11,8 +11,8 @@
 #include "comm/RecordQueue.h"
 
 // The parts of the communication core that the service layers, their dialogs and the tools work with,
-// handed over by reference. Whoever owns the parts fills it (the context in the applications, a fixture
-// in tests and benches); nobody keeps it longer than the owner lives. The queues and the exchange thread
+// handed over by reference. The link stack that owns the parts fills it (comm/LinkStack.h, the base of the
+// applications' context); nobody keeps it longer than the owner lives. The queues and the exchange thread
 // are seen through the owner's slots, because they exist only once the exchange has started.
 struct CommParts {
     static constexpr int kReplyQueueCapacity = 100;

@@ -5,11 +5,11 @@
 #include <functional>
 #include <thread>
 
+#include "comm/LinkStack.h"
 #include "comm/RZM_CanlinkCard.h"
 #include "platform/CanDriver.h"
 #include "sim/CanBusServer.h"
 #include "sim/PlainRegisterMap.h"
-#include "tests/support/LinkStack.h"
 #include "tests/support/SlcanLine.h"
 #include "tests/support/TestObservers.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
-#include "tests/support/LinkStack.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/TestObservers.h"
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/SerialPortThread.h"
 #include "platform/SerialDriver.h"
-#include "tests/support/LinkStack.h"
 #include "tests/support/SimulatedLine.h"
 #include "tests/support/TestObservers.h"
 

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <thread>
 
+#include "comm/LinkStack.h"
 #include "comm/LinkThread.h"
 #include "comm/LinkThreadOwner.h"
 #include "tests/support/Gate.h"
-#include "tests/support/LinkStack.h"
 #include "tests/support/TestObservers.h"
 
 namespace {

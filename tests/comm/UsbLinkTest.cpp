@@ -5,11 +5,11 @@
 #include <chrono>
 #include <thread>
 
+#include "comm/LinkStack.h"
 #include "comm/UsbLink.h"
 #include "platform/UsbBus.h"
 #include "sim/PlainRegisterMap.h"
 #include "sim/UsbSimulatedBus.h"
-#include "tests/support/LinkStack.h"
 #include "tests/support/TestObservers.h"
 
 namespace {

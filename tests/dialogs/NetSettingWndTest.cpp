@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "TestApplication.h"
+#include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
 #include "dialogs/NetSettingWnd.h"
-#include "tests/support/LinkStack.h"
 #include "ui/ComboBox.h"
 #include "ui/Option.h"
 #include "ui/WindowMessages.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
+#include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
 #include "platform/SerialPortMap.h"
-#include "tests/support/LinkStack.h"
 #include "tests/support/PtyBridge.h"
 #include "tests/support/SimulatedLine.h"
 #include "tests/support/TestObservers.h"

@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "comm/LinkStack.h"
 #include "devicedata/DeviceData.h"
 #include "layers/MonitorCommands.h"
 #include "layers/SamplingContext.h"
 #include "protocol/DriveCodes.h"
-#include "tests/support/LinkStack.h"
 
 namespace {
 

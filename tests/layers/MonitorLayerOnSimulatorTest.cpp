@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
 #include "devicedata/DeviceRegisterTable.h"
 #include "layers/MonitorCommands.h"
@@ -20,7 +21,6 @@
 #include "sim/SamplingRecorder.h"
 #include "sim/SerialServer.h"
 #include "sim/SimulatedDrive.h"
-#include "tests/support/LinkStack.h"
 #include "tests/support/RecordingMonitorSink.h"
 #include "tests/support/TestObservers.h"
 

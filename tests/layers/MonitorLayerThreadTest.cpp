@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
 #include "layers/MonitorCommands.h"
 #include "layers/MonitorGroups.h"
 #include "layers/MonitorLayerThread.h"
 #include "layers/SamplingContext.h"
 #include "protocol/DriveCodes.h"
-#include "tests/support/LinkStack.h"
 #include "tests/support/RecordingMonitorSink.h"
 #include "tests/support/SimulatedLine.h"
 

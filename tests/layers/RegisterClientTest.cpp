@@ -4,9 +4,9 @@
 #include <memory>
 #include <thread>
 
+#include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
 #include "layers/RegisterClient.h"
-#include "tests/support/LinkStack.h"
 #include "tests/support/SimulatedLine.h"
 #include "tests/support/TestObservers.h"
 
