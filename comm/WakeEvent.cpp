@@ -76,18 +76,19 @@ unsigned WakeEvent::Wait(std::chrono::microseconds longest, int descriptor, unsi
     const auto deadline = Clock::now() + longest;
     bool watchDescriptor = descriptor >= 0 && eventFd >= 0;
     wakingReasons.store(wakeOn);
+    unsigned woken = kTimedOut;  // on time-out, reasons outside wakeOn stay pending for the next wait
     for (;;) {
-        if ((pending.load() & wakeOn) != 0) break;
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            wakingReasons.store(kAnyReason);
-            return kTimedOut;  // reasons outside wakeOn stay pending for the next wait
+        if ((pending.load() & wakeOn) != 0) {
+            woken = pending.exchange(0);
+            break;
         }
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        if (left.count() <= 0) break;
         sleeper.store(watchDescriptor ? kOnDescriptors : kOnReasons);
         const unsigned seen = pending.load();
         if ((seen & wakeOn) != 0) {
             sleeper.store(kAwake);
-            break;
+            continue;
         }
         Descriptor state = Descriptor::kQuiet;
         if (watchDescriptor) {
@@ -97,12 +98,12 @@ unsigned WakeEvent::Wait(std::chrono::microseconds longest, int descriptor, unsi
         }
         sleeper.store(kAwake);
         if (state == Descriptor::kReadable) {
-            wakingReasons.store(kAnyReason);
-            return kDescriptor | pending.exchange(0);
+            woken = kDescriptor | pending.exchange(0);
+            break;
         }
         // Wait out the rest on the reasons alone; the worker's cycle still reads what is left.
         if (state == Descriptor::kHungUp) watchDescriptor = false;
     }
     wakingReasons.store(kAnyReason);
-    return pending.exchange(0);
+    return woken;
 }
