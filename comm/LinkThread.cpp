@@ -56,6 +56,26 @@ void LinkThread::ServeAwaitedReply() {
     }
 }
 
+LinkThread::Clock::time_point LinkThread::AnswerDue() const {
+    // Just past the timeout, so the look that follows finds it run out.
+    return sentAt + std::chrono::milliseconds(GetTimeout()) + std::chrono::milliseconds(1);
+}
+
+void LinkThread::WaitForAnswer() {
+    // A record put meanwhile cannot be sent before the answer, so only the answer's bytes or quit end
+    // this wait early.
+    const int descriptor = AnswerDescriptor();
+    if (descriptor < 0 || AnswerPartlyReceived()) {
+        // Without a descriptor the link's own look finds the answer; with part of a frame in hand, the
+        // look finds the silence that ends it.
+        WaitCycle(descriptor, WakeEvent::kQuit);
+    } else {
+        // Nothing but the answer's bytes or the timeout can change what the link does next: a wake-up
+        // every cycle before then would find nothing to do.
+        WaitUntil(AnswerDue(), descriptor, WakeEvent::kQuit);
+    }
+}
+
 void LinkThread::TakeNextRequest() {
     MessageRecord request{};
     if (!inbox.Get(request)) return;
@@ -76,11 +96,9 @@ void LinkThread::Run() {
         if (transferState == TransferState::Idle) TakeNextRequest();
         // A request that could not be sent leaves the thread idle with more perhaps waiting.
         if (transferState == TransferState::Idle && inbox.HasData()) continue;
-        // An awaited answer keeps the cycle, which times the answer's time-out and resends; a record put
-        // meanwhile cannot be sent before the answer, so only the answer or quit end that wait early. An
-        // idle link waits for its inbox or quit, both of which wake it.
+        // An idle link waits for its inbox or quit, both of which wake it.
         if (transferState == TransferState::AwaitingReply) {
-            WaitCycle(AnswerDescriptor(), WakeEvent::kQuit);
+            WaitForAnswer();
         } else {
             WaitForWork();
         }

@@ -14,10 +14,12 @@
 
 // What the serial, CAN and USB link threads share: the inbox the exchange thread fills, the quit flag,
 // the communication timeout and resend count, the orderly end (detach, stop, discard the inbox), and the
-// exchange loop: take one request, send it, look for the answer every cycle, resend after the timeout,
-// and give the request up after the last resend. Each link brings its own framing. Between cycles the
-// thread waits until a record reaches its inbox, it is told to quit, or (while an answer is awaited) the
-// link's descriptor has data; one cycle at most.
+// exchange loop: take one request, send it, look for the answer, resend after the timeout, and give the
+// request up after the last resend. Each link brings its own framing. Between cycles the thread waits
+// until a record reaches its inbox, it is told to quit, or (while an answer is awaited) the link's
+// descriptor has data. While an answer is awaited on a descriptor, nothing but those bytes or the
+// timeout can change what the link does, so it waits until the timeout is due; a link without a
+// descriptor, or with part of a frame in hand, looks every cycle.
 class LinkThread : public ThreadObserver, public Thread {
 public:
     static constexpr int kInboxCapacity = 1000;
@@ -67,6 +69,8 @@ protected:
     // A descriptor that becomes readable when answer bytes arrive, or -1 when the link has none (its
     // CollectReplies then does its own waiting).
     virtual int AnswerDescriptor() { return -1; }
+    // True while part of an answer is in hand whose end the link can only see by looking again later.
+    virtual bool AnswerPartlyReceived() { return false; }
 
     void Run() final;
 
@@ -87,6 +91,8 @@ private:
     using Clock = std::chrono::steady_clock;
     void ServeAwaitedReply();
     void TakeNextRequest();
+    void WaitForAnswer();
+    Clock::time_point AnswerDue() const;
 
     MessageRecord currentRequest{};
     Clock::time_point sentAt{};

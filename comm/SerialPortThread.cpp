@@ -62,6 +62,10 @@ void SerialPortThread::AbandonRequest() {
     PostReply(MessageRecord::NoAnswer());
 }
 
+bool SerialPortThread::AnswerPartlyReceived() {
+    return QSX_FramePartlyReceived(port);
+}
+
 int SerialPortThread::AnswerDescriptor() {
     return QSX_ReceiveDescriptor(port);
 }

@@ -26,6 +26,7 @@ protected:
     Receipt CollectReplies(ReplyBatch& replies, int& count) override;
     void AbandonRequest() override;
     int AnswerDescriptor() override;
+    bool AnswerPartlyReceived() override;
 
 private:
     static constexpr int kFramesPerLook = 8;

@@ -70,10 +70,17 @@ unsigned Thread::WaitForWork() {
                       WakeEvent::kAnyReason);
 }
 
+unsigned Thread::WaitUntil(std::chrono::steady_clock::time_point deadline, int descriptor, unsigned wakeOn) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    return WaitAtMost(std::max(left, std::chrono::microseconds(0)), descriptor, wakeOn);
+}
+
 unsigned Thread::WaitAtMost(std::chrono::microseconds longest, int descriptor, unsigned wakeOn) {
     control->waiting = true;
     const unsigned reasons = control->wake->Wait(longest, descriptor, wakeOn);
     control->lastWake = reasons;
     control->waiting = false;
+    ++control->waitsEnded;
     return reasons;
 }

@@ -43,8 +43,10 @@ public:
     std::shared_ptr<WakeEvent> WakeTarget() const { return control->wake; }
     // Why the last wait ended (WakeEvent reasons, kTimedOut when it ran out).
     unsigned LastWakeReasons() const { return control->lastWake.load(); }
-    // True while the body is inside WaitCycle.
+    // True while the body is inside one of its waits.
     bool IsWaiting() const { return control->waiting.load(); }
+    // How many waits the body has ended so far.
+    uint64_t WaitsEnded() const { return control->waitsEnded.load(); }
     // The longest a cycle's wait lasts; kCycle unless a test needs a wait that cannot end by itself.
     void SetLongestWait(std::chrono::microseconds longest) { control->longestWait = longest; }
     // How long Stop waits for the body to end; kStopWaitMs unless a test needs a stop that runs out.
@@ -60,6 +62,9 @@ protected:
     // it ends on the worker's event like WaitCycle, but at the latest after kIdleWait, so an idle worker
     // does not wake a hundred times a second to find nothing.
     unsigned WaitForWork();
+    // A wait that ends like WaitCycle's but at deadline instead of after one cycle, for a worker that
+    // knows nothing it watches for can change before then except what wakes it.
+    unsigned WaitUntil(std::chrono::steady_clock::time_point deadline, int descriptor, unsigned wakeOn);
 
 private:
     struct ThreadControl {
@@ -75,6 +80,7 @@ private:
         std::shared_ptr<WakeEvent> wake = std::make_shared<WakeEvent>();
         std::atomic<unsigned> lastWake{WakeEvent::kTimedOut};
         std::atomic<bool> waiting{false};
+        std::atomic<uint64_t> waitsEnded{0};
         std::atomic<std::chrono::microseconds> longestWait{kCycle};
         std::atomic<std::chrono::milliseconds> stopWait{std::chrono::milliseconds(kStopWaitMs)};
     };

@@ -122,6 +122,12 @@ int QSX_Receive(int port, RxObj* buffer, int* frameLength) {
     return 1;
 }
 
+bool QSX_FramePartlyReceived(int port) {
+    std::lock_guard guard(portsLock);
+    const OpenPort* p = PortLocked(port);
+    return p != nullptr && !p->pending.empty();
+}
+
 int QSX_ReceiveDescriptor(int port) {
     std::lock_guard guard(portsLock);
     const OpenPort* p = PortLocked(port);

@@ -29,3 +29,6 @@ int QSX_Receive(int port, RxObj* buffer, int* frameLength);
 // the rest of an answer instead of sleeping; -1 when the port is not open. Only for waiting: reading
 // stays with QSX_Receive.
 int QSX_ReceiveDescriptor(int port);
+// True when bytes of a frame not yet complete are held for the port: their frame ends only with the line's
+// silence, which shows to nobody who does not look.
+bool QSX_FramePartlyReceived(int port);

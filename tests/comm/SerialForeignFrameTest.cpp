@@ -84,6 +84,22 @@ INSTANTIATE_TEST_SUITE_P(
             "EchoOfAnotherRegister", kWrite, {0x01, 0x06, 0x02, 0x01, 0x04, 0xD2}, kWriteEcho, 1234}),
     [](const ::testing::TestParamInfo<ForeignFrameCase>& info) { return std::string(info.param.name); });
 
+// The link waits for an answer on the line's descriptor until the timeout is due; a frame that breaks off
+// must still end at the line's silence, not run into the answer that follows it.
+TEST_F(ScriptedSerialLink, BrokenOffFrameEndsAtTheSilenceAndTheAnswerAfterItArrivesWithoutResend) {
+    ScriptedPeer peer(kPort, [](int, const Bytes&) {
+        return std::vector<ScriptedPeer::Send>{{0, {0x01, 0x03, 0x02}},
+                                               {120, ScriptedPeer::Framed(kReadAnswer)}};
+    });
+    OpenLink();
+    context.requestQueue->Put(kRead);
+    const MessageRecord reply = NextReply();
+    ASSERT_NE(reply.tag, 0xDEADu);
+    ASSERT_FALSE(reply.IsFailure());
+    EXPECT_EQ(reply.Value(0), 42);
+    EXPECT_EQ(peer.Requests(), 1);
+}
+
 TEST_F(ScriptedSerialLink, WriteEchoedWithAnotherValueEndsWithoutAnswer) {
     ScriptedPeer peer(kPort, [](int, const Bytes&) {
         return std::vector<ScriptedPeer::Send>{

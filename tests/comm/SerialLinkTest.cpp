@@ -278,6 +278,33 @@ TEST(SerialPortThread, RequestWakesTheIdleLinkAndTheAnswerBytesWakeItAgain) {
     EXPECT_NE(w.link.LastWakeReasons() & WakeEvent::kDescriptor, 0u);
 }
 
+TEST(SerialPortThread, AwaitingAnAnswerOnASilentLineWakesOnlyWhenEachTimeoutIsDue) {
+    SimFaults silent;
+    silent.silent = true;
+    SimulatedLine line(kPort, silent);
+    ASSERT_EQ(QSX_OpenDevice(kPort, 115200, 'N', 8, 1), 1);
+    std::shared_ptr<RecordQueue> replies = std::make_shared<RecordQueue>(10);
+    SerialPortThread link{replies, nullptr};
+    link.SetPort(kPort);
+    link.SetTimeout(200);
+    link.SetResendCount(1);
+    link.Start();
+    ASSERT_TRUE(WaitFor([&] { return link.IsWaiting(); }));
+    const uint64_t before = link.WaitsEnded();
+    MessageRecord request = MessageRecord::ReadRequest(1, 0x0120, 1);
+    ThreadMessage message{&request, sizeof request, ThreadMessage::kDeliver};
+    link.OnMessage(0, &message);
+    MessageRecord reply{};
+    ASSERT_TRUE(WaitFor([&] { return replies->Get(reply); }));
+    EXPECT_TRUE(reply.IsFailure());
+    EXPECT_EQ(line.Requests().size(), 2u);
+    // The wait for the request, one wait for each send's timeout, and perhaps a wait that a reason left
+    // pending ended at once; looking every 10 ms cycle instead would take some forty.
+    EXPECT_LE(link.WaitsEnded() - before, 5u);
+    link.Finish();
+    QSX_CloseDevice(kPort);
+}
+
 TEST(SerialPortThread, QuitEndsTheLinkWhileItWaitsForAnAnswer) {
     SimFaults silent;
     silent.silent = true;
