@@ -61,23 +61,25 @@ bool RegisterClient::Classify(const MessageRecord& reply, const MessageRecord& r
 }
 
 RegisterClient::Result RegisterClient::Exchange(const MessageRecord& request) {
-    collector.Inbox().Reset();
+    collector.Clear();
     Result result;
     if (!requestQueue.Put(request)) return result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitLimitMs());
+    long taken = 0;
     while (std::chrono::steady_clock::now() < deadline) {
         MessageRecord reply{};
         while (collector.Inbox().Get(reply)) {
+            ++taken;
             if (Classify(reply, request, result)) return result;
         }
-        collector.WaitForReply(TimeLeft(deadline));
+        collector.WaitForArrivals(taken + 1, TimeLeft(deadline));
     }
     return Result{};
 }
 
 std::vector<RegisterClient::Result> RegisterClient::ExchangeInOrder(
     const std::vector<MessageRecord>& requests, const std::function<void(size_t answered)>& progress) {
-    collector.Inbox().Reset();
+    collector.Clear();
     std::vector<Result> results(requests.size());
     size_t queued = 0;
     while (queued < requests.size() && requestQueue.Put(requests[queued])) ++queued;
@@ -91,7 +93,11 @@ std::vector<RegisterClient::Result> RegisterClient::ExchangeInOrder(
             Classify(reply, requests[answered], results[answered]);
             progress(++answered);
         }
-        if (answered < queued) collector.WaitForReply(TimeLeft(deadline));
+        // Woken for several answers at a time: the link answers one request after the other anyway.
+        if (answered < queued) {
+            const size_t awaited = std::min(queued, answered + kAnswersPerWake);
+            collector.WaitForArrivals(static_cast<long>(awaited), TimeLeft(deadline));
+        }
     }
     return results;
 }

@@ -43,7 +43,7 @@ public:
 
     Result Read(uint32_t station, uint32_t address, int count);
     Result Write(uint32_t station, uint32_t address, uint16_t value);
-    // Reads one register at each address, telling progress after each answer. The serial link answers
+    // Reads one register at each address, telling progress as answers come in. The serial link answers
     // every request with exactly one record, in request order, so there the requests are queued together
     // as the window's read-all does; the other links stay silent on a missing answer and go one by one.
     std::vector<Result> ReadEach(uint32_t station, const std::vector<uint32_t>& addresses,
@@ -66,6 +66,9 @@ public:
 
 private:
     static constexpr size_t kBatch = 100;
+    // How many answers of a batch a wake-up of the caller takes in; progress is told as often.
+    static constexpr size_t kAnswersPerWake = 8;
+    static_assert(kBatch < static_cast<size_t>(ReplyCollector::kInboxCapacity));
 
     Result Exchange(const MessageRecord& request);
     // answered(n) is told the number answered so far in this batch.

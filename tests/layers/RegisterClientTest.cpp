@@ -118,3 +118,45 @@ TEST(SerialUnplug, LineLostDuringAReadAllEndsTheReadAndTheLinkOpensAgain) {
     EXPECT_EQ(r.values, std::vector<uint16_t>{0x0101});
 }
 }  // namespace
+
+namespace {
+void DeliverTo(ReplyCollector& collector, uint16_t value) {
+    MessageRecord reply = MessageRecord::ReadRequest(1, 0x0100, 1);
+    reply.byteCount = 2;
+    reply.data[0] = 0;
+    reply.data[1] = static_cast<uint8_t>(value);
+    ThreadMessage message{&reply, sizeof reply, ThreadMessage::kDeliver};
+    collector.OnMessage(0, &message);
+}
+}  // namespace
+
+TEST(ReplyCollector, WakesTheCallerOnlyWhenAsManyRepliesAsItWaitsForHaveArrived) {
+    ReplyCollector collector;
+    collector.Clear();
+    DeliverTo(collector, 1);
+    DeliverTo(collector, 2);
+    // The two arrivals left an early wake-up behind (the caller had asked for one reply); once that is
+    // taken, a wait for three with two arrived runs out.
+    collector.WaitForArrivals(3, std::chrono::milliseconds(1));
+    EXPECT_EQ(collector.WaitForArrivals(3, std::chrono::milliseconds(20)), WakeEvent::kTimedOut);
+
+    // The third arrives from another thread while the caller sleeps: that wakes it, long before its limit.
+    std::atomic<bool> sleeping{false};
+    std::thread exchange([&] {
+        while (!sleeping.load()) std::this_thread::yield();
+        DeliverTo(collector, 3);
+    });
+    sleeping = true;
+    const unsigned woken = collector.WaitForArrivals(3, std::chrono::hours(1));
+    exchange.join();
+    EXPECT_NE(woken & WakeEvent::kRecord, 0u);
+    MessageRecord reply{};
+    for (uint16_t value = 1; value <= 3; ++value) {
+        ASSERT_TRUE(collector.Inbox().Get(reply));
+        EXPECT_EQ(reply.data[1], value);
+    }
+    // Emptied and counted from none again: one new reply ends a wait for one.
+    collector.Clear();
+    DeliverTo(collector, 4);
+    EXPECT_NE(collector.WaitForArrivals(1, std::chrono::hours(1)) & WakeEvent::kRecord, 0u);
+}
