@@ -1,10 +1,11 @@
 // Dumps every function code of the demo inverter over the serial link against the simulated drive
 // (8N1, 2 ms turnaround) at four baud rates, one request per code and in blocks of consecutive codes,
 // and reads the same registers in the same way with a libmodbus client in the same run. Prints each
-// time against the wire's floor and against libmodbus, and the CPU time per exchange of both (the
-// simulated drive's own thread is not counted), and how often the threads that carry an exchange were
-// woken per exchange (ours: the calling thread, the exchange thread and the link thread; libmodbus: the
-// calling thread), since a wake-up is what CPU time per exchange mostly pays for.
+// time against the wire's floor and against libmodbus; the CPU time per exchange of the threads that carry
+// the exchanges (ours: the calling thread, the exchange thread and the link thread; libmodbus: the calling
+// thread) while they exchange, and how often those threads were woken per exchange, since a wake-up is what
+// that CPU time mostly pays for; and the CPU time of the whole road (this process less the simulated
+// drive's thread, link set-up and teardown included) as a ratio.
 #include <modbus.h>
 #include <pthread.h>
 #include <sys/syscall.h>
@@ -55,14 +56,22 @@ private:
     clockid_t servingClock{};
 };
 
-// How many times the kernel has put these threads on a processor (each time after a wait, or after being
-// preempted), from their scheduler statistics.
-long long TimesRun(std::initializer_list<long> threadIds) {
-    long long total = 0;
+// What the scheduler has counted for these threads: the time they ran and how many times it put them on a
+// processor (each time after a wait, or after being preempted).
+struct ThreadTotals {
+    long long runNs = 0;
+    long long slices = 0;
+};
+
+ThreadTotals Totals(const std::vector<long>& threadIds) {
+    ThreadTotals total;
     for (long id : threadIds) {
         std::ifstream stats("/proc/self/task/" + std::to_string(id) + "/schedstat");
         long long runNs = 0, waitNs = 0, slices = 0;
-        if (stats >> runNs >> waitNs >> slices) total += slices;
+        if (stats >> runNs >> waitNs >> slices) {
+            total.runNs += runNs;
+            total.slices += slices;
+        }
     }
     return total;
 }
@@ -77,28 +86,47 @@ long CallingThreadId() {
     return static_cast<long>(::syscall(SYS_gettid));
 }
 
+// The threads that carry the exchanges, counted from just before the first request to just after the last
+// answer.
+class Carriers {
+public:
+    explicit Carriers(std::initializer_list<long> threadIds) : ids(threadIds), before(Totals(ids)) {}
+    ThreadTotals SinceStart() const {
+        const ThreadTotals now = Totals(ids);
+        return {now.runNs - before.runNs, now.slices - before.slices};
+    }
+
+private:
+    std::vector<long> ids;
+    ThreadTotals before;
+};
+
 struct Run {
     double seconds = 0;
-    double cpuSeconds = 0;  // this process less the simulated drive's thread
-    double wakes = 0;       // of the threads carrying the exchanges, while they ran
+    double processCpuSeconds = 0;   // this process less the simulated drive's thread, link set-up included
+    double exchangeCpuSeconds = 0;  // of the threads carrying the exchanges, while they ran
+    double wakes = 0;               // of the same threads over the same span
     size_t failed = 0;
 };
 
-// body returns the failed reads and sets wakes.
-Run Measure(const DriveOnLine& line, const std::function<size_t(double& wakes)>& body) {
+// body returns the failed reads and sets what its carriers counted.
+Run Measure(const DriveOnLine& line, const std::function<size_t(ThreadTotals& carried)>& body) {
     const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - line.ServingCpu();
     const auto start = std::chrono::steady_clock::now();
     Run run;
-    run.failed = body(run.wakes);
+    ThreadTotals carried;
+    run.failed = body(carried);
+    run.exchangeCpuSeconds = static_cast<double>(carried.runNs) * 1e-9;
+    run.wakes = static_cast<double>(carried.slices);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.cpuSeconds = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - line.ServingCpu() - cpu0;
+    run.processCpuSeconds = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - line.ServingCpu() - cpu0;
     return run;
 }
 
 // Ours: the whole road the command-line tool takes, link opened and closed inside the measurement.
 Run MeasureOurs(const DriveOnLine& line, int baud, const StationDatabase& database, bool single) {
     SerialPortMap::Instance().SetPortPath(kPort, line.Path());
-    return Measure(line, [&](double& wakes) {
+    return Measure(line, [&](ThreadTotals& carried) {
         LinkStack context;
         context.StartExchange();
         context.serialCard->SetPort(kPort);
@@ -107,13 +135,11 @@ Run MeasureOurs(const DriveOnLine& line, int baud, const StationDatabase& databa
         RegisterClient client(*context.exchangeThread, *context.requestQueue,
                               {context.timing.communicationTimeout, context.timing.resendCount, true});
         const auto none = [](size_t) {};
-        const std::initializer_list<long> carriers{CallingThreadId(),
-                                                   RunningThreadId(*context.exchangeThread),
-                                                   RunningThreadId(*context.serialCard->GetLink())};
-        const long long before = TimesRun(carriers);
+        const Carriers carriers{CallingThreadId(), RunningThreadId(*context.exchangeThread),
+                                RunningThreadId(*context.serialCard->GetLink())};
         const auto results = single ? client.ReadEach(kStation, database.DumpAddresses(), none)
                                     : client.ReadBlocks(kStation, database.DumpBlocks(), none);
-        wakes = static_cast<double>(TimesRun(carriers) - before);
+        carried = carriers.SinceStart();
         size_t failed = 0;
         for (const auto& r : results) failed += r.outcome != RegisterClient::Outcome::Answered;
         return failed;
@@ -121,7 +147,7 @@ Run MeasureOurs(const DriveOnLine& line, int baud, const StationDatabase& databa
 }
 
 Run MeasureLibmodbus(const DriveOnLine& line, int baud, const StationDatabase& database, bool single) {
-    return Measure(line, [&](double& wakes) {
+    return Measure(line, [&](ThreadTotals& carried) {
         modbus_t* ctx = modbus_new_rtu(line.Path().c_str(), baud, 'N', 8, 1);
         modbus_set_slave(ctx, kStation);
         size_t failed = 0;
@@ -129,8 +155,7 @@ Run MeasureLibmodbus(const DriveOnLine& line, int baud, const StationDatabase& d
             failed = database.DumpAddresses().size();
         } else {
             uint16_t values[MessageRecord::kMaxRegisters];
-            const std::initializer_list<long> carriers{CallingThreadId()};
-            const long long before = TimesRun(carriers);
+            const Carriers carriers{CallingThreadId()};
             if (single) {
                 for (uint32_t address : database.DumpAddresses())
                     failed += modbus_read_registers(ctx, static_cast<int>(address), 1, values) != 1;
@@ -141,7 +166,7 @@ Run MeasureLibmodbus(const DriveOnLine& line, int baud, const StationDatabase& d
                         failed += static_cast<size_t>(block.count);
                 }
             }
-            wakes = static_cast<double>(TimesRun(carriers) - before);
+            carried = carriers.SinceStart();
             modbus_close(ctx);
         }
         modbus_free(ctx);
@@ -170,41 +195,62 @@ double Median(std::vector<double> values) {
 }
 
 Run MedianRun(const std::vector<Run>& runs) {
-    std::vector<double> seconds, cpu, wakes;
+    std::vector<double> seconds, processCpu, exchangeCpu, wakes;
     Run median;
     for (const Run& run : runs) {
         seconds.push_back(run.seconds);
-        cpu.push_back(run.cpuSeconds);
+        processCpu.push_back(run.processCpuSeconds);
+        exchangeCpu.push_back(run.exchangeCpuSeconds);
         wakes.push_back(run.wakes);
         median.failed = std::max(median.failed, run.failed);
     }
     median.seconds = Median(seconds);
-    median.cpuSeconds = Median(cpu);
+    median.processCpuSeconds = Median(processCpu);
+    median.exchangeCpuSeconds = Median(exchangeCpu);
     median.wakes = Median(wakes);
     return median;
 }
+// The median of ours ÷ theirs taken round by round: each pair ran back to back, so what disturbed the
+// machine in that moment weighs on both sides of its ratio.
+// The least of a figure over the rounds: what the work costs when nothing else on the machine got in its
+// way. On a virtual machine the time the host takes the processor away is counted to whichever thread
+// was running, so single rounds carry arbitrary extra CPU time.
+double Least(const std::vector<Run>& runs, double Run::*figure) {
+    double least = runs.front().*figure;
+    for (const Run& run : runs) least = std::min(least, run.*figure);
+    return least;
+}
+
+double PairedRatio(const std::vector<Run>& ours, const std::vector<Run>& theirs, double Run::*figure) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
+        ratios.push_back(ours[i].*figure / theirs[i].*figure);
+    return Median(ratios);
+}
 }  // namespace
 
-// Usage: dump_bench [DATABASE] [ROUNDS]
+// Usage: dump_bench [DATABASE] [ROUNDS]   (5 rounds unless told)
 int main(int argc, char** argv) {
     const std::string databasePath =
         argc > 1 ? argv[1] : std::string(DRIVEDESK_BIN_DIR) + "/DataBase/DemoInverter.db";
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    // CPU time on a virtual machine varies from run to run far more than elapsed time does: one round
+    // alone says little of it.
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     StationDatabase database;
     std::string error;
     if (!database.Load(databasePath, error)) {
         std::fprintf(stderr, "dump_bench: cannot use %s: %s\n", databasePath.c_str(), error.c_str());
         return 1;
     }
-    std::printf("%zu codes, %zu blocks\n", database.DumpAddresses().size(), database.DumpBlocks().size());
-    std::printf("%-7s %-6s %8s %8s %9s %8s %8s %11s %11s %7s %11s %10s\n", "baud", "mode", "ours s",
-                "floor s", "ours/floor", "libmb s", "ours/lmb", "cpu/xchg us", "lmb cpu us", "cpu x",
-                "wakes/xchg", "lmb wakes");
+    std::printf("%zu codes, %zu blocks, %d rounds; times and wake-ups are medians over the rounds\n",
+                database.DumpAddresses().size(), database.DumpBlocks().size(), rounds);
+    std::printf("%-7s %-6s %8s %8s %9s %8s %8s | %9s %9s %7s %7s %9s %9s %6s\n", "baud", "mode", "ours s",
+                "floor s", "ours/floor", "libmb s", "ours/lmb", "cpu us", "lmb cpu us", "cpu x", "least x",
+                "wakes", "lmb wakes", "road x");
     for (int baud : {9600, 19200, 38400, 115200}) {
         DriveOnLine line(databasePath, baud);
         for (bool single : {true, false}) {
-            // Ours and libmodbus in turn, each figure the median over the rounds, so a busy machine
-            // weighs on both alike.
+            // Ours and libmodbus in turn, so a busy machine weighs on both alike.
             std::vector<Run> oursRuns, theirRuns;
             for (int round = 0; round < rounds; ++round) {
                 oursRuns.push_back(MeasureOurs(line, baud, database, single));
@@ -215,16 +261,25 @@ int main(int argc, char** argv) {
             const double exchanges =
                 static_cast<double>(single ? database.DumpAddresses().size() : database.DumpBlocks().size());
             const double floor = FloorSeconds(baud, database, single);
-            std::printf("%-7d %-6s %8.3f %8.3f %9.3f %8.3f %8.3f %11.1f %11.1f %7.2f %11.2f %10.2f", baud,
-                        single ? "single" : "block", ours.seconds, floor, ours.seconds / floor,
-                        theirs.seconds, ours.seconds / theirs.seconds, 1e6 * ours.cpuSeconds / exchanges,
-                        1e6 * theirs.cpuSeconds / exchanges, ours.cpuSeconds / theirs.cpuSeconds,
-                        ours.wakes / exchanges, theirs.wakes / exchanges);
+            std::printf(
+                "%-7d %-6s %8.3f %8.3f %9.3f %8.3f %8.3f | %9.1f %9.1f %7.2f %7.2f %9.2f %9.2f %6.2f", baud,
+                single ? "single" : "block", ours.seconds, floor, ours.seconds / floor, theirs.seconds,
+                ours.seconds / theirs.seconds, 1e6 * ours.exchangeCpuSeconds / exchanges,
+                1e6 * theirs.exchangeCpuSeconds / exchanges,
+                PairedRatio(oursRuns, theirRuns, &Run::exchangeCpuSeconds),
+                Least(oursRuns, &Run::exchangeCpuSeconds) / Least(theirRuns, &Run::exchangeCpuSeconds),
+                ours.wakes / exchanges, theirs.wakes / exchanges,
+                PairedRatio(oursRuns, theirRuns, &Run::processCpuSeconds));
             if (ours.failed != 0 || theirs.failed != 0)
                 std::printf("  failed %zu / %zu", ours.failed, theirs.failed);
             std::printf("\n");
             std::fflush(stdout);
         }
     }
+    std::printf(
+        "cpu us: per exchange, of the threads carrying the exchanges while they exchange (median); "
+        "cpu x: median of the rounds' ours / libmodbus; least x: least of ours / least of libmodbus; "
+        "road x: the same as cpu x for the whole process less the simulated drive, link opened and "
+        "closed included\n");
     return 0;
 }
