@@ -1,6 +1,7 @@
 #include "platform/SerialDriver.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -91,7 +92,11 @@ int QSX_Transmit(int port, TxObj* frame, int) {
     std::lock_guard guard(portsLock);
     OpenPort* p = PortLocked(port);
     if (p == nullptr || frame == nullptr) return 0;
-    tcflush(p->fd, TCIFLUSH);
+    // Stale bytes are counted, and read and dropped only when there are any. Flushing the input, or a read
+    // that finds nothing, first waits until the kernel has finished delivering input in progress (often
+    // the tail of the answer just taken), which puts the link to sleep for nothing.
+    int waiting = 0;
+    if (ioctl(p->fd, FIONREAD, &waiting) != 0 || waiting > 0) ReadAvailable(*p);
     p->pending.clear();
     return WriteAll(p->fd, frame->bytes, frame->length) ? 1 : 0;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
 #include "tests/support/ScriptedPeer.h"
@@ -98,6 +101,29 @@ TEST_F(ScriptedSerialLink, BrokenOffFrameEndsAtTheSilenceAndTheAnswerAfterItArri
     ASSERT_FALSE(reply.IsFailure());
     EXPECT_EQ(reply.Value(0), 42);
     EXPECT_EQ(peer.Requests(), 1);
+}
+
+TEST_F(ScriptedSerialLink, BytesThatArriveBetweenExchangesAreDroppedBeforeTheNextRequest) {
+    const MessageRecord second = MessageRecord::ReadRequest(1, 0x0103, 1);
+    ScriptedPeer peer(kPort, [](int n, const Bytes&) {
+        if (n == 1) {
+            return std::vector<ScriptedPeer::Send>{{0, ScriptedPeer::Framed(kReadAnswer)},
+                                                   {10, {0x01, 0x03, 0x02}}};
+        }
+        return std::vector<ScriptedPeer::Send>{{0, ScriptedPeer::Framed({0x01, 0x03, 0x02, 0x00, 0x2B})}};
+    });
+    OpenLink();
+    context.requestQueue->Put(kRead);
+    ASSERT_EQ(NextReply().Value(0), 42);
+    // The stray bytes reach the idle link's line.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    context.requestQueue->Put(second);
+    const MessageRecord reply = NextReply();
+    ASSERT_NE(reply.tag, 0xDEADu);
+    ASSERT_FALSE(reply.IsFailure());
+    EXPECT_EQ(reply.Address(), 0x0103u);
+    EXPECT_EQ(reply.Value(0), 43);
+    EXPECT_EQ(peer.Requests(), 2);
 }
 
 TEST_F(ScriptedSerialLink, WriteEchoedWithAnotherValueEndsWithoutAnswer) {
