@@ -40,6 +40,11 @@ public:
 
     // Stops the service layers, closes the links and stops the exchange thread.
     void StopWorkers();
+    // The monitor layer sleeps while it has nothing timed to do; whoever gives it something (shows its
+    // page, starts a sampling run) wakes it, so the work starts now and not at the end of that sleep.
+    void WakeMonitorLayer() {
+        if (monitorLayer) monitorLayer->Wake(WakeEvent::kMessage);
+    }
 
     MainFrameWnd* mainWindow = nullptr;
     ParamCopyWnd* copyDialog = nullptr;

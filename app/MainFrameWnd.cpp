@@ -409,6 +409,7 @@ bool MainFrameWnd::SwitchPage(const QString& optionName) {
         if (tabs == nullptr || tabs->GetCurSel() == page.page) return true;
         tabs->SelectItem(page.page);
         context.monitorPageShown = page.page == kMonitorPage;
+        context.WakeMonitorLayer();
         SetEnabledOf(QStringLiteral("OpenDataBase"), page.fileButtonsEnabled);
         SetEnabledOf(QStringLiteral("SaveParameters"), page.fileButtonsEnabled);
         return true;

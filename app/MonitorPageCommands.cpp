@@ -166,6 +166,7 @@ void MonitorPageCommands::StartSample() {
     if (auto* progress = dynamic_cast<ui::Progress*>(manager.FindControl(QStringLiteral("SampleProgress"))))
         progress->SetValue(0);
     commands.StartSample(settings, context.selectedStation);
+    context.WakeMonitorLayer();
     window.SetEnabledOf(QStringLiteral("StartSample"), false);
 }
 

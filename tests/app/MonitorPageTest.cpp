@@ -5,18 +5,19 @@
 #include "app/BusMenus.h"
 #include "app/MonitorPageCommands.h"
 #include "app/ParameterCommands.h"
-#include "layers/MonitorViewSink.h"
-#include "ui/Progress.h"
-#include "views/StationIcon.h"
 #include "devicedata/DataBaseFolder.h"
 #include "devicedata/DeviceDataLoader.h"
 #include "layers/MonitorLayerThread.h"
+#include "layers/MonitorViewSink.h"
 #include "protocol/DriveCodes.h"
+#include "tests/support/TestObservers.h"
 #include "ui/CheckBox.h"
 #include "ui/Edit.h"
+#include "ui/Progress.h"
 #include "ui/TabLayout.h"
 #include "views/MonitorList.h"
 #include "views/MonitorNet.h"
+#include "views/StationIcon.h"
 #include "views/WaveformChart.h"
 
 namespace {
@@ -153,6 +154,24 @@ TEST_F(MonitorPage, StartAndCancelDriveTheModeWordAndTheStartButton) {
     Click(Find("CancelSample"));
     EXPECT_EQ(context.modeWord.Get(), CommContext::kModeAfterSampling);
     EXPECT_TRUE(Find("StartSample")->IsEnabled());
+}
+
+TEST_F(MonitorPage, ShowingThePageAndStartingARunWakeTheSleepingLayer) {
+    // From its next wait on, only an event ends the layer's sleep.
+    Layer().SetLongestWait(std::chrono::hours(1));
+    const uint64_t waits = Layer().WaitsEnded();
+    ASSERT_TRUE(WaitFor([&] { return Layer().WaitsEnded() > waits && Layer().IsWaiting(); }));
+    const uint64_t beforePage = Layer().WaitsEnded();
+    ClickControl(Find("MonitorArea"));
+    ASSERT_TRUE(context.monitorPageShown.load());
+    ASSERT_TRUE(WaitFor([&] { return Layer().WaitsEnded() > beforePage; }));
+    EXPECT_NE(Layer().LastWakeReasons() & WakeEvent::kMessage, 0u);
+
+    ASSERT_TRUE(WaitFor([&] { return Layer().IsWaiting(); }));
+    const uint64_t beforeRun = Layer().WaitsEnded();
+    Click(Find("StartSample"));
+    ASSERT_TRUE(WaitFor([&] { return Layer().WaitsEnded() > beforeRun; }));
+    EXPECT_NE(Layer().LastWakeReasons() & WakeEvent::kMessage, 0u);
 }
 
 // A device of its own: state words with a bit test (mask 0x0004) and an equality test (mask 3).
