@@ -229,13 +229,13 @@ double PairedRatio(const std::vector<Run>& ours, const std::vector<Run>& theirs,
 }
 }  // namespace
 
-// Usage: dump_bench [DATABASE] [ROUNDS]   (5 rounds unless told)
+// Usage: dump_bench [DATABASE] [ROUNDS]   (7 rounds unless told)
 int main(int argc, char** argv) {
     const std::string databasePath =
         argc > 1 ? argv[1] : std::string(DRIVEDESK_BIN_DIR) + "/DataBase/DemoInverter.db";
     // CPU time on a virtual machine varies from run to run far more than elapsed time does: one round
     // alone says little of it.
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     StationDatabase database;
     std::string error;
     if (!database.Load(databasePath, error)) {
