@@ -29,6 +29,7 @@ struct OpenPort {
     double characterMs = 1.0;
     std::vector<uint8_t> pending;
     Clock::time_point lastByte{};
+    Clock::time_point emptiedAt{};  // when a read last left the driver's buffer empty
 };
 
 std::mutex portsLock;
@@ -45,11 +46,17 @@ void ReadAvailable(OpenPort& p) {
     uint8_t chunk[256];
     for (;;) {
         const ssize_t n = read(p.fd, chunk, sizeof chunk);
-        if (n <= 0) break;
+        if (n <= 0) {
+            p.emptiedAt = Clock::now();
+            break;
+        }
         p.pending.insert(p.pending.end(), chunk, chunk + n);
         p.lastByte = Clock::now();
         // A short read emptied the driver's buffer; asking again would only cost a call that finds nothing.
-        if (static_cast<size_t>(n) < sizeof chunk) break;
+        if (static_cast<size_t>(n) < sizeof chunk) {
+            p.emptiedAt = p.lastByte;
+            break;
+        }
     }
 }
 
@@ -94,9 +101,14 @@ int QSX_Transmit(int port, TxObj* frame, int) {
     if (p == nullptr || frame == nullptr) return 0;
     // Stale bytes are counted, and read and dropped only when there are any. Flushing the input, or a read
     // that finds nothing, first waits until the kernel has finished delivering input in progress (often
-    // the tail of the answer just taken), which puts the link to sleep for nothing.
-    int waiting = 0;
-    if (ioctl(p->fd, FIONREAD, &waiting) != 0 || waiting > 0) ReadAvailable(*p);
+    // the tail of the answer just taken), which puts the link to sleep for nothing. Right after a read
+    // emptied the buffer (the usual case: the next request follows its answer at once), no character
+    // can have arrived since, and the line is not asked at all.
+    const auto sinceEmptied = std::chrono::duration<double, std::milli>(Clock::now() - p->emptiedAt).count();
+    if (!p->pending.empty() || sinceEmptied >= p->characterMs) {
+        int waiting = 0;
+        if (ioctl(p->fd, FIONREAD, &waiting) != 0 || waiting > 0) ReadAvailable(*p);
+    }
     p->pending.clear();
     return WriteAll(p->fd, frame->bytes, frame->length) ? 1 : 0;
 }
