@@ -1,6 +1,9 @@
 #include "comm/LinkStack.h"
 
 #include "comm/LinkThreadOwner.h"
+#include "comm/RZM_485NetCard.h"
+#include "comm/RZM_CanlinkCard.h"
+#include "comm/UsbLink.h"
 
 LinkStack::LinkStack()
     : serialCard(std::make_unique<RZM_485NetCard>(Wiring())),

@@ -9,11 +9,11 @@
 #include "comm/LinkErrorSink.h"
 #include "comm/LinkState.h"
 #include "comm/LinkTiming.h"
-#include "comm/RZM_485NetCard.h"
-#include "comm/RZM_CanlinkCard.h"
 #include "comm/RecordQueue.h"
-#include "comm/UsbLink.h"
 
+class RZM_485NetCard;
+class RZM_CanlinkCard;
+class UsbLink;
 struct LinkWiring;
 
 // Owns and wires what the links and the service layers share: the three global queues, the exchange

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "comm/LinkStack.h"
@@ -239,16 +240,17 @@ TEST(ListSerialPorts, ListingTwiceNamesEachPortOnce) {
 }
 
 namespace {
-// A serial link thread on the simulated line whose wait could only end by being woken, so every step it
-// takes shows an event, never a cycle running out.
-struct WaitingSerialLink {
-    explicit WaitingSerialLink(SimulatedLine& line) : line(line) {
+// A serial link thread on the simulated line and the reply queue it posts to; configure runs before the
+// thread starts.
+struct SerialLinkOnLine {
+    SerialLinkOnLine(SimulatedLine& line, const std::function<void(SerialPortThread&)>& configure)
+        : line(line) {
         EXPECT_EQ(QSX_OpenDevice(kPort, 115200, 'N', 8, 1), 1);
         link.SetPort(kPort);
-        link.SetLongestWait(std::chrono::hours(1));
+        configure(link);
         link.Start();
     }
-    ~WaitingSerialLink() {
+    ~SerialLinkOnLine() {
         link.Finish();
         QSX_CloseDevice(kPort);
     }
@@ -262,11 +264,17 @@ struct WaitingSerialLink {
     RecordQueue& replies = *replyQueue;
     SerialPortThread link{replyQueue, nullptr};
 };
+
+// A wait that could only end by being woken, so every step the link takes shows an event, never a cycle
+// running out.
+void WakesOnlyOnEvents(SerialPortThread& link) {
+    link.SetLongestWait(std::chrono::hours(1));
+}
 }  // namespace
 
 TEST(SerialPortThread, RequestWakesTheIdleLinkAndTheAnswerBytesWakeItAgain) {
     SimulatedLine line(kPort);
-    WaitingSerialLink w(line);
+    SerialLinkOnLine w(line, WakesOnlyOnEvents);
     ASSERT_TRUE(WaitFor([&] { return w.link.IsWaiting(); }));
     w.Deliver(MessageRecord::ReadRequest(1, 0x0120, 1));
     MessageRecord reply{};
@@ -282,34 +290,27 @@ TEST(SerialPortThread, AwaitingAnAnswerOnASilentLineWakesOnlyWhenEachTimeoutIsDu
     SimFaults silent;
     silent.silent = true;
     SimulatedLine line(kPort, silent);
-    ASSERT_EQ(QSX_OpenDevice(kPort, 115200, 'N', 8, 1), 1);
-    std::shared_ptr<RecordQueue> replies = std::make_shared<RecordQueue>(10);
-    SerialPortThread link{replies, nullptr};
-    link.SetPort(kPort);
-    link.SetTimeout(200);
-    link.SetResendCount(1);
-    link.Start();
-    ASSERT_TRUE(WaitFor([&] { return link.IsWaiting(); }));
-    const uint64_t before = link.WaitsEnded();
-    MessageRecord request = MessageRecord::ReadRequest(1, 0x0120, 1);
-    ThreadMessage message{&request, sizeof request, ThreadMessage::kDeliver};
-    link.OnMessage(0, &message);
+    SerialLinkOnLine w(line, [](SerialPortThread& link) {
+        link.SetTimeout(200);
+        link.SetResendCount(1);
+    });
+    ASSERT_TRUE(WaitFor([&] { return w.link.IsWaiting(); }));
+    const uint64_t before = w.link.WaitsEnded();
+    w.Deliver(MessageRecord::ReadRequest(1, 0x0120, 1));
     MessageRecord reply{};
-    ASSERT_TRUE(WaitFor([&] { return replies->Get(reply); }));
+    ASSERT_TRUE(WaitFor([&] { return w.replies.Get(reply); }));
     EXPECT_TRUE(reply.IsFailure());
     EXPECT_EQ(line.Requests().size(), 2u);
     // The wait for the request, one wait for each send's timeout, and perhaps a wait that a reason left
     // pending ended at once; looking every 10 ms cycle instead would take some forty.
-    EXPECT_LE(link.WaitsEnded() - before, 5u);
-    link.Finish();
-    QSX_CloseDevice(kPort);
+    EXPECT_LE(w.link.WaitsEnded() - before, 5u);
 }
 
 TEST(SerialPortThread, QuitEndsTheLinkWhileItWaitsForAnAnswer) {
     SimFaults silent;
     silent.silent = true;
     SimulatedLine line(kPort, silent);
-    WaitingSerialLink w(line);
+    SerialLinkOnLine w(line, WakesOnlyOnEvents);
     w.Deliver(MessageRecord::ReadRequest(1, 0x0120, 1));
     ASSERT_TRUE(WaitFor([&] { return w.line.Requests().size() == 1 && w.link.IsWaiting(); }));
     ThreadMessage quit{nullptr, 0, ThreadMessage::kQuit};
