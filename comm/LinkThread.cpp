@@ -33,6 +33,19 @@ bool LinkThread::Finish() {
     return ended;
 }
 
+void LinkThread::PostReply(const MessageRecord& reply) {
+    if (SendsWithoutWaiting() && heldCount < kMaxRepliesPerReceive) {
+        heldReplies[heldCount++] = reply;
+    } else {
+        replyQueue->Put(reply);
+    }
+}
+
+void LinkThread::PostHeldReplies() {
+    for (int i = 0; i < heldCount; ++i) replyQueue->Put(heldReplies[i]);
+    heldCount = 0;
+}
+
 void LinkThread::ServeAwaitedReply() {
     ReplyBatch replies{};
     int count = 0;
@@ -94,6 +107,9 @@ void LinkThread::Run() {
         // Both can happen in one cycle: when the answer arrives the next request goes out at once.
         if (transferState == TransferState::AwaitingReply) ServeAwaitedReply();
         if (transferState == TransferState::Idle) TakeNextRequest();
+        // Only now do the answers go on, waking the exchange thread: it then runs while this thread
+        // waits for the next answer, not beside it while it sends (which costs both more processor time).
+        PostHeldReplies();
         // A request that could not be sent leaves the thread idle with more perhaps waiting.
         if (transferState == TransferState::Idle && inbox.HasData()) continue;
         // An idle link waits for its inbox or quit, both of which wake it.

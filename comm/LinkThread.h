@@ -71,12 +71,17 @@ protected:
     virtual int AnswerDescriptor() { return -1; }
     // True while part of an answer is in hand whose end the link can only see by looking again later.
     virtual bool AnswerPartlyReceived() { return false; }
+    // True when sending only hands the frame to the kernel; the answers a cycle finds then wait for the
+    // cycle's next send (see Run). A send that may wait on the device (a USB transfer has a timeout of
+    // its own) would hold them that long, so a link without this posts them at once.
+    virtual bool SendsWithoutWaiting() const { return false; }
 
     void Run() final;
 
     bool QuitRequested() const { return quit.load(); }
     void MarkExited() { exited = true; }
-    void PostReply(const MessageRecord& reply) { replyQueue->Put(reply); }
+    // Replies found in a cycle go on at the end of the cycle's send when the link SendsWithoutWaiting.
+    void PostReply(const MessageRecord& reply);
     void ReportError(const std::string& text, const std::string& caption) const {
         if (errorSink) {
             errorSink(text, caption);
@@ -91,9 +96,12 @@ private:
     using Clock = std::chrono::steady_clock;
     void ServeAwaitedReply();
     void TakeNextRequest();
+    void PostHeldReplies();
     void WaitForAnswer();
     Clock::time_point AnswerDue() const;
 
+    ReplyBatch heldReplies{};
+    int heldCount = 0;
     MessageRecord currentRequest{};
     Clock::time_point sentAt{};
     int resendsDone = 0;

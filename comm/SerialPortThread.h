@@ -27,6 +27,7 @@ protected:
     void AbandonRequest() override;
     int AnswerDescriptor() override;
     bool AnswerPartlyReceived() override;
+    bool SendsWithoutWaiting() const override { return true; }
 
 private:
     static constexpr int kFramesPerLook = 8;
