@@ -6,6 +6,12 @@
 // thread) while they exchange, and how often those threads were woken per exchange, since a wake-up is what
 // that CPU time mostly pays for; and the CPU time of the whole road (this process less the simulated
 // drive's thread, link set-up and teardown included) as a ratio.
+//
+// The CPU time per exchange is taken in a pass of its own, in which both clients keep the line open and
+// take turns, a few exchanges each. On a virtual machine the time the host takes the processor away is
+// counted to whichever thread was running, and how much it takes changes from one second to the next;
+// turns a fraction of a second long meet the same machine, so their ratio is steady where whole runs
+// seconds apart are not.
 #include <modbus.h>
 #include <pthread.h>
 #include <sys/syscall.h>
@@ -39,6 +45,23 @@ double CpuSeconds(clockid_t clock) {
     timespec t{};
     clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The CPU clock of any thread of this process by its kernel thread id, encoded as the kernel expects (a
+// per-thread clock of scheduled run time), so that a turn is read with one call per thread.
+clockid_t ThreadCpuClock(long threadId) {
+    constexpr unsigned kPerThreadRunTime = 6;
+    return static_cast<clockid_t>((~static_cast<unsigned>(threadId) << 3) | kPerThreadRunTime);
+}
+
+long long CpuNs(const std::vector<long>& threadIds) {
+    long long total = 0;
+    for (long id : threadIds) {
+        timespec t{};
+        clock_gettime(ThreadCpuClock(id), &t);
+        total += static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+    }
+    return total;
 }
 
 // The simulated drive on a pseudo-terminal, served on its own thread whose CPU time is kept apart.
@@ -174,6 +197,83 @@ Run MeasureLibmodbus(const DriveOnLine& line, int baud, const StationDatabase& d
     });
 }
 
+// CPU time per exchange, microseconds, turn by turn.
+struct TurnsCpu {
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    size_t failed = 0;
+};
+
+// A turn spans three wake-ups of our calling thread, so every turn of ours carries its share of them.
+constexpr size_t kTurnExchanges = 24;
+// The turn-taking pass reads the blocks this many times over in a round, so that it has several turns.
+constexpr int kBlockRepeats = 4;
+constexpr int kTurnRounds = 3;
+
+double CpuPerExchange(const std::vector<long>& threadIds, size_t exchanges,
+                      const std::function<void()>& turn) {
+    const long long before = CpuNs(threadIds);
+    turn();
+    return static_cast<double>(CpuNs(threadIds) - before) * 1e-3 / static_cast<double>(exchanges);
+}
+
+// Both clients open on the line at once; while one exchanges the other does not read it (our link reads
+// only while it awaits an answer).
+void MeasureCpuInTurns(const DriveOnLine& line, int baud, const StationDatabase& database, bool single,
+                       TurnsCpu& turns) {
+    SerialPortMap::Instance().SetPortPath(kPort, line.Path());
+    LinkStack context;
+    context.StartExchange();
+    context.serialCard->SetPort(kPort);
+    context.serialCard->SetBaudRate(baud);
+    modbus_t* ctx = modbus_new_rtu(line.Path().c_str(), baud, 'N', 8, 1);
+    modbus_set_slave(ctx, kStation);
+    if (context.serialCard->Open() && modbus_connect(ctx) == 0) {
+        RegisterClient client(*context.exchangeThread, *context.requestQueue,
+                              {context.timing.communicationTimeout, context.timing.resendCount, true});
+        const std::vector<long> ourThreads{CallingThreadId(), RunningThreadId(*context.exchangeThread),
+                                           RunningThreadId(*context.serialCard->GetLink())};
+        const std::vector<long> theirThreads{CallingThreadId()};
+        const auto addresses = database.DumpAddresses();
+        std::vector<RegisterClient::Block> blocks;
+        for (int i = 0; i < kBlockRepeats; ++i) {
+            const auto once = database.DumpBlocks();
+            blocks.insert(blocks.end(), once.begin(), once.end());
+        }
+        const size_t exchanges = single ? addresses.size() : blocks.size();
+        const auto none = [](size_t) {};
+        for (size_t first = 0; first < exchanges; first += kTurnExchanges) {
+            const size_t end = std::min(exchanges, first + kTurnExchanges);
+            const auto oursTurn = [&] {
+                const auto results =
+                    single
+                        ? client.ReadEach(kStation, {addresses.begin() + first, addresses.begin() + end},
+                                          none)
+                        : client.ReadBlocks(kStation, {blocks.begin() + first, blocks.begin() + end}, none);
+                for (const auto& r : results) turns.failed += r.outcome != RegisterClient::Outcome::Answered;
+            };
+            const auto theirTurn = [&] {
+                uint16_t values[MessageRecord::kMaxRegisters];
+                for (size_t i = first; i < end; ++i) {
+                    const int address = static_cast<int>(single ? addresses[i] : blocks[i].first);
+                    const int count = single ? 1 : blocks[i].count;
+                    turns.failed += modbus_read_registers(ctx, address, count, values) != count;
+                }
+            };
+            // Who goes first changes every turn, so that neither always meets the line just after the other.
+            const bool oursFirst = (first / kTurnExchanges) % 2 == 0;
+            if (!oursFirst) turns.theirs.push_back(CpuPerExchange(theirThreads, end - first, theirTurn));
+            turns.ours.push_back(CpuPerExchange(ourThreads, end - first, oursTurn));
+            if (oursFirst) turns.theirs.push_back(CpuPerExchange(theirThreads, end - first, theirTurn));
+        }
+    } else {
+        turns.failed +=
+            single ? database.DumpAddresses().size() : kBlockRepeats * database.DumpBlocks().size();
+    }
+    modbus_close(ctx);
+    modbus_free(ctx);
+}
+
 // Request, answer and two 3.5-character silences on the wire, plus the drive's turnaround, per request.
 double FloorSeconds(int baud, const StationDatabase& database, bool single) {
     const double characterMs = 1000.0 * 10 / baud;  // 8N1
@@ -189,6 +289,7 @@ double FloorSeconds(int baud, const StationDatabase& database, bool single) {
     return ms / 1000.0;
 }
 double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
@@ -212,30 +313,29 @@ Run MedianRun(const std::vector<Run>& runs) {
 }
 // The median of ours ÷ theirs taken round by round: each pair ran back to back, so what disturbed the
 // machine in that moment weighs on both sides of its ratio.
-// The least of a figure over the rounds: what the work costs when nothing else on the machine got in its
-// way. On a virtual machine the time the host takes the processor away is counted to whichever thread
-// was running, so single rounds carry arbitrary extra CPU time.
-double Least(const std::vector<Run>& runs, double Run::*figure) {
-    double least = runs.front().*figure;
-    for (const Run& run : runs) least = std::min(least, run.*figure);
-    return least;
-}
-
 double PairedRatio(const std::vector<Run>& ours, const std::vector<Run>& theirs, double Run::*figure) {
     std::vector<double> ratios;
     for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
         ratios.push_back(ours[i].*figure / theirs[i].*figure);
     return Median(ratios);
 }
+
+// The median of ours ÷ theirs over turns taken side by side.
+double PairedRatio(const std::vector<double>& ours, const std::vector<double>& theirs) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i) ratios.push_back(ours[i] / theirs[i]);
+    return Median(ratios);
+}
 }  // namespace
 
-// Usage: dump_bench [DATABASE] [ROUNDS]   (7 rounds unless told)
+// Usage: dump_bench [DATABASE] [ROUNDS] [BAUD ...]   (7 rounds and four baud rates unless told)
 int main(int argc, char** argv) {
     const std::string databasePath =
         argc > 1 ? argv[1] : std::string(DRIVEDESK_BIN_DIR) + "/DataBase/DemoInverter.db";
-    // CPU time on a virtual machine varies from run to run far more than elapsed time does: one round
-    // alone says little of it.
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    std::vector<int> bauds;
+    for (int i = 3; i < argc; ++i) bauds.push_back(std::atoi(argv[i]));
+    if (bauds.empty()) bauds = {9600, 19200, 38400, 115200};
     StationDatabase database;
     std::string error;
     if (!database.Load(databasePath, error)) {
@@ -245,9 +345,9 @@ int main(int argc, char** argv) {
     std::printf("%zu codes, %zu blocks, %d rounds; times and wake-ups are medians over the rounds\n",
                 database.DumpAddresses().size(), database.DumpBlocks().size(), rounds);
     std::printf("%-7s %-6s %8s %8s %9s %8s %8s | %9s %9s %7s %7s %9s %9s %6s\n", "baud", "mode", "ours s",
-                "floor s", "ours/floor", "libmb s", "ours/lmb", "cpu us", "lmb cpu us", "cpu x", "least x",
+                "floor s", "ours/floor", "libmb s", "ours/lmb", "cpu us", "lmb cpu us", "cpu x", "run x",
                 "wakes", "lmb wakes", "road x");
-    for (int baud : {9600, 19200, 38400, 115200}) {
+    for (int baud : bauds) {
         DriveOnLine line(databasePath, baud);
         for (bool single : {true, false}) {
             // Ours and libmodbus in turn, so a busy machine weighs on both alike.
@@ -256,30 +356,33 @@ int main(int argc, char** argv) {
                 oursRuns.push_back(MeasureOurs(line, baud, database, single));
                 theirRuns.push_back(MeasureLibmodbus(line, baud, database, single));
             }
+            TurnsCpu turns;
+            for (int round = 0; round < kTurnRounds; ++round)
+                MeasureCpuInTurns(line, baud, database, single, turns);
             const Run ours = MedianRun(oursRuns);
             const Run theirs = MedianRun(theirRuns);
             const double exchanges =
                 static_cast<double>(single ? database.DumpAddresses().size() : database.DumpBlocks().size());
             const double floor = FloorSeconds(baud, database, single);
-            std::printf(
-                "%-7d %-6s %8.3f %8.3f %9.3f %8.3f %8.3f | %9.1f %9.1f %7.2f %7.2f %9.2f %9.2f %6.2f", baud,
-                single ? "single" : "block", ours.seconds, floor, ours.seconds / floor, theirs.seconds,
-                ours.seconds / theirs.seconds, 1e6 * ours.exchangeCpuSeconds / exchanges,
-                1e6 * theirs.exchangeCpuSeconds / exchanges,
-                PairedRatio(oursRuns, theirRuns, &Run::exchangeCpuSeconds),
-                Least(oursRuns, &Run::exchangeCpuSeconds) / Least(theirRuns, &Run::exchangeCpuSeconds),
-                ours.wakes / exchanges, theirs.wakes / exchanges,
-                PairedRatio(oursRuns, theirRuns, &Run::processCpuSeconds));
-            if (ours.failed != 0 || theirs.failed != 0)
-                std::printf("  failed %zu / %zu", ours.failed, theirs.failed);
+            std::printf("%-7d %-6s %8.3f %8.3f %9.3f %8.3f %8.3f | %9.1f %9.1f %7.2f %7.2f %9.2f %9.2f %6.2f",
+                        baud, single ? "single" : "block", ours.seconds, floor, ours.seconds / floor,
+                        theirs.seconds, ours.seconds / theirs.seconds, Median(turns.ours),
+                        Median(turns.theirs), PairedRatio(turns.ours, turns.theirs),
+                        PairedRatio(oursRuns, theirRuns, &Run::exchangeCpuSeconds), ours.wakes / exchanges,
+                        theirs.wakes / exchanges, PairedRatio(oursRuns, theirRuns, &Run::processCpuSeconds));
+            const size_t failed = std::max(ours.failed, theirs.failed) + turns.failed;
+            if (failed != 0)
+                std::printf("  failed %zu / %zu / %zu", ours.failed, theirs.failed, turns.failed);
             std::printf("\n");
             std::fflush(stdout);
         }
     }
     std::printf(
-        "cpu us: per exchange, of the threads carrying the exchanges while they exchange (median); "
-        "cpu x: median of the rounds' ours / libmodbus; least x: least of ours / least of libmodbus; "
-        "road x: the same as cpu x for the whole process less the simulated drive, link opened and "
-        "closed included\n");
+        "cpu us: per exchange, of the threads carrying the exchanges while they exchange, median of turns "
+        "of %zu exchanges taken side by side; cpu x: median of those turns' ours / libmodbus; run x: the "
+        "same "
+        "over whole runs, the median of the rounds'; road x: as run x for the whole process less the "
+        "simulated drive, link opened and closed included\n",
+        kTurnExchanges);
     return 0;
 }
