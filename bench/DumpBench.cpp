@@ -24,7 +24,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <initializer_list>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,7 +114,7 @@ long CallingThreadId() {
 // answer.
 class Carriers {
 public:
-    explicit Carriers(std::initializer_list<long> threadIds) : ids(threadIds), before(Totals(ids)) {}
+    explicit Carriers(std::vector<long> threadIds) : ids(std::move(threadIds)), before(Totals(ids)) {}
     ThreadTotals SinceStart() const {
         const ThreadTotals now = Totals(ids);
         return {now.runNs - before.runNs, now.slices - before.slices};
@@ -123,6 +124,97 @@ private:
     std::vector<long> ids;
     ThreadTotals before;
 };
+
+using Block = RegisterClient::Block;
+using Exchanges = std::span<const Block>;
+
+// One request per code (blocks of one register) or one per block of consecutive codes.
+std::vector<Block> DumpExchanges(const StationDatabase& database, bool single) {
+    if (!single) return database.DumpBlocks();
+    std::vector<Block> each;
+    for (uint32_t address : database.DumpAddresses()) each.push_back({address, 1});
+    return each;
+}
+
+// Our road to the drive: the link stack with the serial link open on the drive's line, and a client on
+// it, as the command-line tool has them.
+class OurLink {
+public:
+    OurLink(const DriveOnLine& line, int baud) {
+        SerialPortMap::Instance().SetPortPath(kPort, line.Path());
+        context.StartExchange();
+        context.serialCard->SetPort(kPort);
+        context.serialCard->SetBaudRate(baud);
+        if (context.serialCard->Open()) {
+            client.emplace(*context.exchangeThread, *context.requestQueue,
+                           RegisterClient::LinkBehaviour{context.timing.communicationTimeout,
+                                                         context.timing.resendCount, true});
+        }
+    }
+    bool IsOpen() const { return client.has_value(); }
+    // The calling thread, the exchange thread and the link thread.
+    std::vector<long> CarryingThreads() const {
+        return {CallingThreadId(), RunningThreadId(*context.exchangeThread),
+                RunningThreadId(*context.serialCard->GetLink())};
+    }
+    // Reads the exchanges as the dump does (one code per request through ReadEach when single); returns
+    // the registers not read.
+    size_t Read(Exchanges exchanges, bool single) {
+        const auto none = [](size_t) {};
+        std::vector<RegisterClient::Result> results;
+        if (single) {
+            std::vector<uint32_t> addresses;
+            for (const Block& block : exchanges) addresses.push_back(block.first);
+            results = client->ReadEach(kStation, addresses, none);
+        } else {
+            results = client->ReadBlocks(kStation, {exchanges.begin(), exchanges.end()}, none);
+        }
+        size_t failed = 0;
+        for (const auto& r : results) failed += r.outcome != RegisterClient::Outcome::Answered;
+        return failed;
+    }
+
+private:
+    LinkStack context;
+    std::optional<RegisterClient> client;
+};
+
+// A libmodbus client connected to the drive's line for its lifetime.
+class LibmodbusLink {
+public:
+    LibmodbusLink(const DriveOnLine& line, int baud)
+        : ctx(modbus_new_rtu(line.Path().c_str(), baud, 'N', 8, 1)) {
+        modbus_set_slave(ctx, kStation);
+        open = modbus_connect(ctx) == 0;
+    }
+    ~LibmodbusLink() {
+        if (open) modbus_close(ctx);
+        modbus_free(ctx);
+    }
+    LibmodbusLink(const LibmodbusLink&) = delete;
+    LibmodbusLink& operator=(const LibmodbusLink&) = delete;
+    bool IsOpen() const { return open; }
+    // Returns the registers not read.
+    size_t Read(Exchanges exchanges) {
+        uint16_t values[MessageRecord::kMaxRegisters];
+        size_t failed = 0;
+        for (const Block& block : exchanges) {
+            if (modbus_read_registers(ctx, static_cast<int>(block.first), block.count, values) != block.count)
+                failed += static_cast<size_t>(block.count);
+        }
+        return failed;
+    }
+
+private:
+    modbus_t* ctx;
+    bool open = false;
+};
+
+size_t Registers(Exchanges exchanges) {
+    size_t registers = 0;
+    for (const Block& block : exchanges) registers += static_cast<size_t>(block.count);
+    return registers;
+}
 
 struct Run {
     double seconds = 0;
@@ -147,52 +239,24 @@ Run Measure(const DriveOnLine& line, const std::function<size_t(ThreadTotals& ca
 }
 
 // Ours: the whole road the command-line tool takes, link opened and closed inside the measurement.
-Run MeasureOurs(const DriveOnLine& line, int baud, const StationDatabase& database, bool single) {
-    SerialPortMap::Instance().SetPortPath(kPort, line.Path());
+Run MeasureOurs(const DriveOnLine& line, int baud, Exchanges exchanges, bool single) {
     return Measure(line, [&](ThreadTotals& carried) {
-        LinkStack context;
-        context.StartExchange();
-        context.serialCard->SetPort(kPort);
-        context.serialCard->SetBaudRate(baud);
-        if (!context.serialCard->Open()) return database.DumpAddresses().size();
-        RegisterClient client(*context.exchangeThread, *context.requestQueue,
-                              {context.timing.communicationTimeout, context.timing.resendCount, true});
-        const auto none = [](size_t) {};
-        const Carriers carriers{CallingThreadId(), RunningThreadId(*context.exchangeThread),
-                                RunningThreadId(*context.serialCard->GetLink())};
-        const auto results = single ? client.ReadEach(kStation, database.DumpAddresses(), none)
-                                    : client.ReadBlocks(kStation, database.DumpBlocks(), none);
+        OurLink ours(line, baud);
+        if (!ours.IsOpen()) return Registers(exchanges);
+        const Carriers carriers(ours.CarryingThreads());
+        const size_t failed = ours.Read(exchanges, single);
         carried = carriers.SinceStart();
-        size_t failed = 0;
-        for (const auto& r : results) failed += r.outcome != RegisterClient::Outcome::Answered;
         return failed;
     });
 }
 
-Run MeasureLibmodbus(const DriveOnLine& line, int baud, const StationDatabase& database, bool single) {
+Run MeasureLibmodbus(const DriveOnLine& line, int baud, Exchanges exchanges) {
     return Measure(line, [&](ThreadTotals& carried) {
-        modbus_t* ctx = modbus_new_rtu(line.Path().c_str(), baud, 'N', 8, 1);
-        modbus_set_slave(ctx, kStation);
-        size_t failed = 0;
-        if (modbus_connect(ctx) != 0) {
-            failed = database.DumpAddresses().size();
-        } else {
-            uint16_t values[MessageRecord::kMaxRegisters];
-            const Carriers carriers{CallingThreadId()};
-            if (single) {
-                for (uint32_t address : database.DumpAddresses())
-                    failed += modbus_read_registers(ctx, static_cast<int>(address), 1, values) != 1;
-            } else {
-                for (const auto& block : database.DumpBlocks()) {
-                    if (modbus_read_registers(ctx, static_cast<int>(block.first), block.count, values) !=
-                        block.count)
-                        failed += static_cast<size_t>(block.count);
-                }
-            }
-            carried = carriers.SinceStart();
-            modbus_close(ctx);
-        }
-        modbus_free(ctx);
+        LibmodbusLink theirs(line, baud);
+        if (!theirs.IsOpen()) return Registers(exchanges);
+        const Carriers carriers({CallingThreadId()});
+        const size_t failed = theirs.Read(exchanges);
+        carried = carriers.SinceStart();
         return failed;
     });
 }
@@ -219,73 +283,36 @@ double CpuPerExchange(const std::vector<long>& threadIds, size_t exchanges,
 
 // Both clients open on the line at once; while one exchanges the other does not read it (our link reads
 // only while it awaits an answer).
-void MeasureCpuInTurns(const DriveOnLine& line, int baud, const StationDatabase& database, bool single,
-                       TurnsCpu& turns) {
-    SerialPortMap::Instance().SetPortPath(kPort, line.Path());
-    LinkStack context;
-    context.StartExchange();
-    context.serialCard->SetPort(kPort);
-    context.serialCard->SetBaudRate(baud);
-    modbus_t* ctx = modbus_new_rtu(line.Path().c_str(), baud, 'N', 8, 1);
-    modbus_set_slave(ctx, kStation);
-    if (context.serialCard->Open() && modbus_connect(ctx) == 0) {
-        RegisterClient client(*context.exchangeThread, *context.requestQueue,
-                              {context.timing.communicationTimeout, context.timing.resendCount, true});
-        const std::vector<long> ourThreads{CallingThreadId(), RunningThreadId(*context.exchangeThread),
-                                           RunningThreadId(*context.serialCard->GetLink())};
-        const std::vector<long> theirThreads{CallingThreadId()};
-        const auto addresses = database.DumpAddresses();
-        std::vector<RegisterClient::Block> blocks;
-        for (int i = 0; i < kBlockRepeats; ++i) {
-            const auto once = database.DumpBlocks();
-            blocks.insert(blocks.end(), once.begin(), once.end());
-        }
-        const size_t exchanges = single ? addresses.size() : blocks.size();
-        const auto none = [](size_t) {};
-        for (size_t first = 0; first < exchanges; first += kTurnExchanges) {
-            const size_t end = std::min(exchanges, first + kTurnExchanges);
-            const auto oursTurn = [&] {
-                const auto results =
-                    single
-                        ? client.ReadEach(kStation, {addresses.begin() + first, addresses.begin() + end},
-                                          none)
-                        : client.ReadBlocks(kStation, {blocks.begin() + first, blocks.begin() + end}, none);
-                for (const auto& r : results) turns.failed += r.outcome != RegisterClient::Outcome::Answered;
-            };
-            const auto theirTurn = [&] {
-                uint16_t values[MessageRecord::kMaxRegisters];
-                for (size_t i = first; i < end; ++i) {
-                    const int address = static_cast<int>(single ? addresses[i] : blocks[i].first);
-                    const int count = single ? 1 : blocks[i].count;
-                    turns.failed += modbus_read_registers(ctx, address, count, values) != count;
-                }
-            };
-            // Who goes first changes every turn, so that neither always meets the line just after the other.
-            const bool oursFirst = (first / kTurnExchanges) % 2 == 0;
-            if (!oursFirst) turns.theirs.push_back(CpuPerExchange(theirThreads, end - first, theirTurn));
-            turns.ours.push_back(CpuPerExchange(ourThreads, end - first, oursTurn));
-            if (oursFirst) turns.theirs.push_back(CpuPerExchange(theirThreads, end - first, theirTurn));
-        }
-    } else {
-        turns.failed +=
-            single ? database.DumpAddresses().size() : kBlockRepeats * database.DumpBlocks().size();
+void MeasureCpuInTurns(const DriveOnLine& line, int baud, Exchanges dump, bool single, TurnsCpu& turns) {
+    std::vector<Block> exchanges;
+    for (int i = 0; i < (single ? 1 : kBlockRepeats); ++i)
+        exchanges.insert(exchanges.end(), dump.begin(), dump.end());
+    OurLink ours(line, baud);
+    LibmodbusLink theirs(line, baud);
+    if (!ours.IsOpen() || !theirs.IsOpen()) {
+        turns.failed += Registers(exchanges);
+        return;
     }
-    modbus_close(ctx);
-    modbus_free(ctx);
+    const std::vector<long> ourThreads = ours.CarryingThreads();
+    const std::vector<long> theirThreads{CallingThreadId()};
+    for (size_t first = 0; first < exchanges.size(); first += kTurnExchanges) {
+        const Exchanges turn =
+            Exchanges(exchanges).subspan(first, std::min(kTurnExchanges, exchanges.size() - first));
+        const auto oursTurn = [&] { turns.failed += ours.Read(turn, single); };
+        const auto theirTurn = [&] { turns.failed += theirs.Read(turn); };
+        // Who goes first changes every turn, so that neither always meets the line just after the other.
+        const bool oursFirst = (first / kTurnExchanges) % 2 == 0;
+        if (!oursFirst) turns.theirs.push_back(CpuPerExchange(theirThreads, turn.size(), theirTurn));
+        turns.ours.push_back(CpuPerExchange(ourThreads, turn.size(), oursTurn));
+        if (oursFirst) turns.theirs.push_back(CpuPerExchange(theirThreads, turn.size(), theirTurn));
+    }
 }
 
 // Request, answer and two 3.5-character silences on the wire, plus the drive's turnaround, per request.
-double FloorSeconds(int baud, const StationDatabase& database, bool single) {
+double FloorSeconds(int baud, Exchanges exchanges) {
     const double characterMs = 1000.0 * 10 / baud;  // 8N1
     double ms = 0;
-    const auto exchange = [&](int registers) {
-        ms += (8 + 5 + 2 * registers + 7) * characterMs + kTurnaroundMs;
-    };
-    if (single) {
-        for (size_t i = 0; i < database.DumpAddresses().size(); ++i) exchange(1);
-    } else {
-        for (const auto& block : database.DumpBlocks()) exchange(block.count);
-    }
+    for (const Block& block : exchanges) ms += (8 + 5 + 2 * block.count + 7) * characterMs + kTurnaroundMs;
     return ms / 1000.0;
 }
 double Median(std::vector<double> values) {
@@ -350,20 +377,20 @@ int main(int argc, char** argv) {
     for (int baud : bauds) {
         DriveOnLine line(databasePath, baud);
         for (bool single : {true, false}) {
+            const std::vector<Block> dump = DumpExchanges(database, single);
             // Ours and libmodbus in turn, so a busy machine weighs on both alike.
             std::vector<Run> oursRuns, theirRuns;
             for (int round = 0; round < rounds; ++round) {
-                oursRuns.push_back(MeasureOurs(line, baud, database, single));
-                theirRuns.push_back(MeasureLibmodbus(line, baud, database, single));
+                oursRuns.push_back(MeasureOurs(line, baud, dump, single));
+                theirRuns.push_back(MeasureLibmodbus(line, baud, dump));
             }
             TurnsCpu turns;
             for (int round = 0; round < kTurnRounds; ++round)
-                MeasureCpuInTurns(line, baud, database, single, turns);
+                MeasureCpuInTurns(line, baud, dump, single, turns);
             const Run ours = MedianRun(oursRuns);
             const Run theirs = MedianRun(theirRuns);
-            const double exchanges =
-                static_cast<double>(single ? database.DumpAddresses().size() : database.DumpBlocks().size());
-            const double floor = FloorSeconds(baud, database, single);
+            const double exchanges = static_cast<double>(dump.size());
+            const double floor = FloorSeconds(baud, dump);
             std::printf("%-7d %-6s %8.3f %8.3f %9.3f %8.3f %8.3f | %9.1f %9.1f %7.2f %7.2f %9.2f %9.2f %6.2f",
                         baud, single ? "single" : "block", ours.seconds, floor, ours.seconds / floor,
                         theirs.seconds, ours.seconds / theirs.seconds, Median(turns.ours),

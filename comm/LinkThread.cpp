@@ -34,11 +34,13 @@ bool LinkThread::Finish() {
 }
 
 void LinkThread::PostReply(const MessageRecord& reply) {
-    if (SendsWithoutWaiting() && heldCount < kMaxRepliesPerReceive) {
-        heldReplies[heldCount++] = reply;
-    } else {
+    if (!SendsWithoutWaiting()) {
         replyQueue->Put(reply);
+        return;
     }
+    // A full hold goes on first, so replies never overtake each other.
+    if (heldCount == kMaxRepliesPerReceive) PostHeldReplies();
+    heldReplies[heldCount++] = reply;
 }
 
 void LinkThread::PostHeldReplies() {
