@@ -115,8 +115,8 @@ TEST_F(ScriptedSerialLink, BytesThatArriveBetweenExchangesAreDroppedBeforeTheNex
     OpenLink();
     context.requestQueue->Put(kRead);
     ASSERT_EQ(NextReply().Value(0), 42);
-    // The stray bytes reach the idle link's line.
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // The stray bytes are on the idle link's line before the next request goes out.
+    ASSERT_TRUE(WaitFor([&] { return peer.FramesSent() == 2; }));
     context.requestQueue->Put(second);
     const MessageRecord reply = NextReply();
     ASSERT_NE(reply.tag, 0xDEADu);

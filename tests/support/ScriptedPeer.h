@@ -41,6 +41,8 @@ public:
         serving.join();
     }
     int Requests() const { return requests.load(); }
+    // How many scripted frames have been written to the line so far.
+    int FramesSent() const { return framesSent.load(); }
     const std::string& Path() const { return pty.SlavePath(); }
 
     // A frame body with its check word.
@@ -66,6 +68,7 @@ private:
                 for (const Send& send : script(++requests, request)) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(send.afterMs));
                     WriteAll(pty.MasterFd(), send.bytes.data(), send.bytes.size());
+                    ++framesSent;
                 }
             }
         }
@@ -75,5 +78,6 @@ private:
     Script script;
     std::atomic<bool> stop{false};
     std::atomic<int> requests{0};
+    std::atomic<int> framesSent{0};
     std::thread serving;
 };
