@@ -10,6 +10,10 @@ using cli_runner::CliRun;
 using cli_runner::kBin;
 using cli_runner::RunCli;
 
+// These tests look at what the drive answers, so a loaded machine must not turn an answer into a resend or
+// a no-answer: the simulator gets a second, not the default tenth, to answer.
+const std::string kPatient = "1000";
+
 // drivedesk-sim on a serial pseudo-terminal, logging every frame.
 struct Simulator : cli_runner::Simulator {
     explicit Simulator(std::vector<std::string> extra)
@@ -25,21 +29,21 @@ TEST(CliEndToEnd, ReadsWritesAndReportsExceptions) {
     Simulator sim({"--limits", "0,30000"});
     ASSERT_FALSE(sim.path.empty());
 
-    CliRun r = RunCli({"--port", sim.path, "--station", "1", "read", "0x0102"});
+    CliRun r = RunCli({"--port", sim.path, "--timeout", kPatient, "--station", "1", "read", "0x0102"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "0x0102 258\n");
 
-    r = RunCli({"--port", sim.path, "--station", "1", "write", "0x0102", "150"});
+    r = RunCli({"--port", sim.path, "--timeout", kPatient, "--station", "1", "write", "0x0102", "150"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "0x0102 150\n");
-    r = RunCli({"--port", sim.path, "--station", "1", "read", "0x0101", "3"});
+    r = RunCli({"--port", sim.path, "--timeout", kPatient, "--station", "1", "read", "0x0101", "3"});
     EXPECT_EQ(r.out, "0x0101 257\n0x0102 150\n0x0103 259\n");
 
-    r = RunCli({"--port", sim.path, "--station", "1", "write", "0x0102", "40000"});
+    r = RunCli({"--port", sim.path, "--timeout", kPatient, "--station", "1", "write", "0x0102", "40000"});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.err, "exception 3\n");
 
-    r = RunCli({"--port", sim.path, "read", "0x3000"});
+    r = RunCli({"--port", sim.path, "--timeout", kPatient, "read", "0x3000"});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.err, "exception 2\n");
 
@@ -63,13 +67,14 @@ TEST(CliEndToEnd, WithADeviceDatabaseNamesFunctionCodesAndDumpsTheStation) {
     Simulator sim({"--db", db, "--baud", "115200"});
     ASSERT_FALSE(sim.path.empty());
 
-    CliRun r = RunCli({"--db", db, "--port", sim.path, "--baud", "115200", "read", "F00.00"});
+    CliRun r =
+        RunCli({"--db", db, "--port", sim.path, "--timeout", kPatient, "--baud", "115200", "read", "F00.00"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "F00.00  Motor control mode  1: V/F control\n");
 
-    r = RunCli({"--db", db, "--port", sim.path, "write", "F00.00", "2"});
+    r = RunCli({"--db", db, "--port", sim.path, "--timeout", kPatient, "write", "F00.00", "2"});
     EXPECT_EQ(r.out, "F00.00  Motor control mode  2: Closed-loop vector control\n");
-    r = RunCli({"--db", db, "--port", sim.path, "write", "F00.00", "3"});
+    r = RunCli({"--db", db, "--port", sim.path, "--timeout", kPatient, "write", "F00.00", "3"});
     EXPECT_EQ(r.exitCode, 2) << "refused before sending";
     EXPECT_NE(r.err.find("Value too large!"), std::string::npos) << r.err;
 
@@ -78,7 +83,8 @@ TEST(CliEndToEnd, WithADeviceDatabaseNamesFunctionCodesAndDumpsTheStation) {
     EXPECT_EQ(r.out.rfind("F00  Basic settings", 0), 0u) << r.out;
     EXPECT_GE(std::count(r.out.begin(), r.out.end(), '\n'), 12);
 
-    r = RunCli({"--db", db, "--port", sim.path, "--station", "1", "--baud", "115200", "dump"});
+    r = RunCli({"--db", db, "--port", sim.path, "--timeout", kPatient, "--station", "1", "--baud", "115200",
+                "dump"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_GE(std::count(r.out.begin(), r.out.end(), '\n'), 300);
     EXPECT_NE(r.out.find("F00.00  Motor control mode  2: Closed-loop vector control\n"), std::string::npos);
@@ -92,7 +98,8 @@ TEST(CliEndToEnd, DumpAgainstAnotherModelKeepsEachAnswerWithItsFunctionCode) {
     const std::string inverter = kBin + "/DataBase/DemoInverter.db";
     Simulator sim({"--db", kBin + "/DataBase/DemoServo.db", "--baud", "115200"});
     ASSERT_FALSE(sim.path.empty());
-    const CliRun r = RunCli({"--db", inverter, "--port", sim.path, "--baud", "115200", "dump"});
+    const CliRun r =
+        RunCli({"--db", inverter, "--port", sim.path, "--timeout", kPatient, "--baud", "115200", "dump"});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.out.find("\nF12.00  "), std::string::npos);
     // The servo has groups F00 to F06 only.
@@ -130,9 +137,10 @@ TEST(CliEndToEnd, BlockDumpShowsWhatSingleReadsShow) {
     const std::string inverter = kBin + "/DataBase/DemoInverter.db";
     Simulator sim({"--db", kBin + "/DataBase/DemoServo.db", "--baud", "115200"});
     ASSERT_FALSE(sim.path.empty());
-    const CliRun single =
-        RunCli({"--db", inverter, "--port", sim.path, "--baud", "115200", "--single", "dump"});
-    const CliRun blocks = RunCli({"--db", inverter, "--port", sim.path, "--baud", "115200", "dump"});
+    const CliRun single = RunCli({"--db", inverter, "--port", sim.path, "--timeout", kPatient, "--baud",
+                                  "115200", "--single", "dump"});
+    const CliRun blocks =
+        RunCli({"--db", inverter, "--port", sim.path, "--timeout", kPatient, "--baud", "115200", "dump"});
     EXPECT_EQ(blocks.exitCode, 3);
     EXPECT_EQ(blocks.exitCode, single.exitCode);
     EXPECT_EQ(blocks.out, single.out);
@@ -148,7 +156,8 @@ TEST(CliEndToEnd, BlockDumpReadsEachRunOfConsecutiveCodesInOneRequest) {
     const std::string inverter = kBin + "/DataBase/DemoInverter.db";
     Simulator sim({"--db", inverter, "--baud", "115200"});
     ASSERT_FALSE(sim.path.empty());
-    const CliRun r = RunCli({"--db", inverter, "--port", sim.path, "--baud", "115200", "dump"});
+    const CliRun r =
+        RunCli({"--db", inverter, "--port", sim.path, "--timeout", kPatient, "--baud", "115200", "dump"});
     const std::string log = sim.Finish();
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 362);

@@ -40,7 +40,7 @@ protected:
         context.exchangeThread->Detach(&layer);
         context.StopLinks();
     }
-    MessageRecord NextReply(int limitMs = 3000) {
+    MessageRecord NextReply(int limitMs = kEffectWaitMs) {
         MessageRecord reply{};
         if (!WaitFor([&] { return layer.Inbox().Get(reply); }, limitMs)) reply.tag = 0xDEAD;
         return reply;

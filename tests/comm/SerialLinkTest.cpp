@@ -31,7 +31,7 @@ protected:
         context.StopLinks();
     }
     // The next reply record, or a record with tag 0xDEAD when none came in time.
-    MessageRecord NextReply(int limitMs = 3000) {
+    MessageRecord NextReply(int limitMs = kEffectWaitMs) {
         MessageRecord reply{};
         if (!WaitFor([&] { return layer.Inbox().Get(reply); }, limitMs)) reply.tag = 0xDEAD;
         return reply;

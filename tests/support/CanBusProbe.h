@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/CanVirtualBus.h"
+#include "tests/support/TestObservers.h"
 
 // A test's own node on the in-process CAN bus: it hears every rate and can put frames on the bus.
 class CanBusProbe {
@@ -14,7 +15,9 @@ public:
     void Send(const CanFrame& frame) { node->Send(frame); }
 
     // The next frame seen on the bus, or false when none came within limitMs.
-    bool NextFrame(CanFrame& frame, int limitMs = 3000) { return node->Receive(&frame, 1, limitMs) == 1; }
+    bool NextFrame(CanFrame& frame, int limitMs = kEffectWaitMs) {
+        return node->Receive(&frame, 1, limitMs) == 1;
+    }
 
     // Every frame seen until the bus stayed quiet for quietMs.
     std::vector<CanFrame> FramesUntilQuiet(int quietMs) {

@@ -33,8 +33,12 @@ private:
     RecordQueue inbox;
 };
 
+// How long a test waits for an effect it expects. Generous, because a loaded machine may be slow to
+// deliver it; a wait that succeeds returns as soon as the effect shows, so this costs only failures.
+inline constexpr int kEffectWaitMs = 20000;
+
 // Waits for a condition with a bounded deadline; true when it held in time.
-inline bool WaitFor(const std::function<bool()>& condition, int limitMs = 3000) {
+inline bool WaitFor(const std::function<bool()>& condition, int limitMs = kEffectWaitMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return true;

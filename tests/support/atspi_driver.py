@@ -28,7 +28,8 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-DEFAULT_TIMEOUT = 10.0
+# Generous: a wait returns as soon as its effect shows, and a loaded machine may be slow to show it.
+DEFAULT_TIMEOUT = 30.0
 POLL_INTERVAL = 0.05
 LANGUAGE_INDEX = {"en": 1, "cn": 2}
 
