@@ -255,8 +255,10 @@ TEST_P(CommandGuard, ShowsItsMessageBox) {
     const GuardCase& c = GetParam();
     if (c.withStations) LoadText(Project("<Project LanguageType=\"English\">", kTwoInverters));
     context.linkType = c.linkType;
-    // A port number no device is mapped to.
-    context.serialCard->SetPort(10);
+    // The settings in force name a port number no device is mapped to.
+    CommunicationSettings unmappedPort = context.linkSettings.Records();
+    unmappedPort.serial.port = 10;
+    context.linkSettings.UseSavedDefaults(unmappedPort);
     if (c.openCan) {
         ASSERT_TRUE(context.canCard->Open());
     }
