@@ -17,6 +17,7 @@
 #include "files/ProjectFile.h"
 #include "ui/PaintManager.h"
 #include "views/NetBus.h"
+#include "views/ParameterTree.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ bool ProjectCommands::Open(const std::filesystem::path& path) {
                          {[this](int code) { return ShowMessageBox(context, code); },
                           [this](const QString& text) { ShowMessageText(context, 0, text); },
                           [this](StationEntry& station) {
-                              window.ParameterArea().LoadStationParameters(station);
+                              window.ParameterArea().LoadStationParameters(station, TreeTextStyle::TwoBlanks);
                           },
                           [this](int32_t station) { window.MonitorPage().AddGroup(station); },
                           [this] { window.MonitorPage().RemoveAllGroups(); },
