@@ -9,6 +9,7 @@
 #include "app/MessageBoxes.h"
 #include "devicedata/DataBaseFolder.h"
 #include "devicedata/LanguageResources.h"
+#include "files/CommunicationConfigFile.h"
 #include "ui/PaintManager.h"
 #include "ui/WindowMessages.h"
 
@@ -32,6 +33,11 @@ bool Application::Start(const Options& options) {
     const QString folder =
         context.language == LanguageTable::kChinese ? QStringLiteral("CN") : QStringLiteral("EN");
     ui::PaintManager::SetResourcePath(QDir(options.skinRoot).filePath(folder));
+    context.linkSettings.UseSavedDefaults(ReadSavedDefaults(
+        context.linkSettingsFile, QDir(ui::PaintManager::GetResourcePath())
+                                      .filePath(QStringLiteral("CommunicationConfigure.xml"))
+                                      .toStdString()));
+    context.linkSettings.ApplyTo(context);
 
     if (!context.languageTexts.LoadError().empty()) {
         ShowMessageText(context, 0,

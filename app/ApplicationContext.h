@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "comm/ActiveLinkSettings.h"
 #include "comm/CommContext.h"
-#include "comm/CommunicationSettings.h"
 #include "comm/Thread.h"
 #include "devicedata/DeviceCatalogue.h"
 #include "devicedata/DeviceDescription.h"
@@ -80,8 +80,9 @@ public:
     // Where the language texts and the language choice live.
     std::filesystem::path resourceDatabase;
 
-    // The link settings last confirmed, and where they are saved.
-    CommunicationSettings communicationSettings;
+    // The link settings in force (the dialog shows them, Connect opens with them, a saved project stores
+    // them), and where confirmed settings are saved as the defaults.
+    ActiveLinkSettings linkSettings;
     std::filesystem::path linkSettingsFile;
     // The parameter set read by the last import.
     ParameterSet importedParameters;

@@ -24,6 +24,8 @@ void ConnectionCommands::Connect(ui::Control* sender) {
         return;
     }
     const int linkType = context.linkType.load();
+    // The link opens with the settings in force, the ones the settings dialog shows.
+    context.linkSettings.ApplyTo(context);
     if (!context.ActiveDevice().Open()) {
         ShowMessageBox(context, linkType == CommContext::kCanLink   ? kCanFailedBox
                                 : linkType == CommContext::kUsbLink ? kUsbFailedBox

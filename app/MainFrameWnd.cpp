@@ -382,15 +382,9 @@ void MainFrameWnd::OnLinkSettings() {
         return;
     }
     NetSettingTargets targets{
-        *context.serialCard,
-        *context.canCard,
-        *context.usbLink,
-        context.communicationSettings,
-        context.linkType,
-        context.linkSettingsFile,
-        (QDir(ui::PaintManager::GetResourcePath()).filePath(QStringLiteral("CommunicationConfigure.xml")))
-            .toStdString(),
-        [this](int code) { return ShowMessageBox(context, code); }};
+        context, context.linkSettings, context.linkSettingsFile,
+        [this](int code) { return ShowMessageBox(context, code); },
+        [this](int id) { return QString::fromStdString(context.languageTexts.Text(id)); }};
     OpenModalChild(new NetSettingWnd(std::move(targets)), this, QStringLiteral("DeviceManagerWnd"));
 }
 

@@ -362,7 +362,7 @@ void ParameterCommands::ExportParameters() {
     }
 }
 
-void ParameterCommands::LoadStationParameters(StationEntry& station) {
+void ParameterCommands::LoadStationParameters(StationEntry& station, TreeTextStyle treeText) {
     ParameterLayerThread* layer = Layer();
     if (layer) layer->PauseAndWait();
     const DeviceData& device = station.Data();
@@ -388,7 +388,7 @@ void ParameterCommands::LoadStationParameters(StationEntry& station) {
         }
     }
     if (auto* tree = dynamic_cast<ui::TreeView*>(Manager().FindControl(QStringLiteral("ParamsettingTree")))) {
-        BuildParameterTree(*tree, device);
+        BuildParameterTree(*tree, device, treeText);
     }
     if (layer) layer->Resume();
     ClearSelectAllParameter();

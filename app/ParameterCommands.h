@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "views/ParameterTree.h"
+
 class ApplicationContext;
 class MainFrameWnd;
 class ParameterLayerThread;
@@ -27,8 +29,9 @@ public:
     bool OnSelectChanged(ui::Control* sender);
     bool OnKillFocus(ui::Control* sender);
 
-    // Shows the station's function codes in the list (all of them) and its groups in the tree.
-    void LoadStationParameters(StationEntry& station);
+    // Shows the station's function codes in the list (all of them) and its groups in the tree, whose
+    // nodes join function code and name as the style says.
+    void LoadStationParameters(StationEntry& station, TreeTextStyle treeText = TreeTextStyle::OneBlank);
 
     // Replaces the open and save dialogs of the parameters file (tests answer them); an empty path is
     // a cancelled dialog.

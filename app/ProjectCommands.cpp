@@ -17,6 +17,7 @@
 #include "files/ProjectFile.h"
 #include "ui/PaintManager.h"
 #include "views/NetBus.h"
+#include "views/ParameterTree.h"
 
 namespace {
 
@@ -79,7 +80,9 @@ void ProjectCommands::Save() {
     ProjectLoader::Hooks hooks;
     hooks.monitorStations = [this] { return window.MonitorPage().GroupStations(); };
     ProjectLoader loader(context, window.GetNetBus(), window.GetPaintManager(), std::move(hooks));
-    ProjectFile::Write(ProjectFile::WithExtension(*chosen), loader.Capture());
+    // The saved file now carries the settings of its link type.
+    if (ProjectFile::Write(ProjectFile::WithExtension(*chosen), loader.Capture()))
+        context.linkSettings.SavedInProject(context.linkType.load());
 }
 
 void ProjectCommands::Load() {
@@ -92,14 +95,15 @@ void ProjectCommands::Load() {
 }
 
 bool ProjectCommands::Open(const std::filesystem::path& path) {
-    ProjectLoader loader(
-        context, window.GetNetBus(), window.GetPaintManager(),
-        {[this](int code) { return ShowMessageBox(context, code); },
-         [this](const QString& text) { ShowMessageText(context, 0, text); },
-         [this](StationEntry& station) { window.ParameterArea().LoadStationParameters(station); },
-         [this](int32_t station) { window.MonitorPage().AddGroup(station); },
-         [this] { window.MonitorPage().RemoveAllGroups(); },
-         {}});
+    ProjectLoader loader(context, window.GetNetBus(), window.GetPaintManager(),
+                         {[this](int code) { return ShowMessageBox(context, code); },
+                          [this](const QString& text) { ShowMessageText(context, 0, text); },
+                          [this](StationEntry& station) {
+                              window.ParameterArea().LoadStationParameters(station, TreeTextStyle::TwoBlanks);
+                          },
+                          [this](int32_t station) { window.MonitorPage().AddGroup(station); },
+                          [this] { window.MonitorPage().RemoveAllGroups(); },
+                          {}});
     const bool loaded = loader.Load(path);
     Refresh();
     return loaded;

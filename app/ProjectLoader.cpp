@@ -5,13 +5,8 @@
 #include <mutex>
 
 #include "app/ApplicationContext.h"
-#include "comm/CanBitTiming.h"
-#include "comm/RZM_485NetCard.h"
-#include "comm/RZM_CanlinkCard.h"
-#include "comm/UsbLink.h"
 #include "devicedata/DataBaseFolder.h"
 #include "devicedata/DeviceDataLoader.h"
-#include "files/CommunicationConfigFile.h"
 #include "ui/Control.h"
 #include "ui/PaintManager.h"
 #include "views/NetBus.h"
@@ -42,6 +37,9 @@ bool ProjectLoader::Apply(const ProjectFile::Document& document) {
         hooks.showBox(kLanguageMismatchBox);
     if (document.languageCheck == LanguageCheck::kRefuse) return false;
     ClearProject();
+    // The defaults are in force until the project hands over the settings it carries.
+    context.linkSettings.OpenProject();
+    context.linkSettings.ApplyTo(context);
     for (const ProjectFile::Step& step : document.steps) {
         switch (step.type) {
             case Type::kSerial:
@@ -85,8 +83,8 @@ void ProjectLoader::ClearProject() {
 }
 
 void ProjectLoader::ApplySerial(const ProjectFile::Step& step) {
-    context.linkType = CommContext::kSerialLink;
-    SerialSettings& serial = context.communicationSettings.serial;
+    CommunicationSettings carried = context.linkSettings.Defaults();
+    SerialSettings& serial = carried.serial;
     if (Has(step, "COM")) serial.port = step.serial.port;
     if (Has(step, "BaudRate")) serial.baudRate = step.serial.baudRate;
     if (Has(step, "Check")) serial.parity = step.serial.parity;
@@ -95,38 +93,31 @@ void ProjectLoader::ApplySerial(const ProjectFile::Step& step) {
     if (Has(step, "CommunicationTimeout")) serial.timeoutMs = step.serial.timeoutMs;
     if (Has(step, "FrameTimeout")) serial.frameTimeoutMs = step.serial.frameTimeoutMs;
     if (Has(step, "ResendCount")) serial.resendCount = step.serial.resendCount;
-    RZM_485NetCard& card = *context.serialCard;
-    card.SetPort(serial.port);
-    card.SetBaudRate(serial.baudRate);
-    card.SetParity(serial.parity);
-    card.SetDataBits(serial.dataBits);
-    card.SetStopBits(serial.stopBits);
-    card.SetTimeout(serial.timeoutMs);
-    card.SetFrameTimeout(serial.frameTimeoutMs);
-    card.SetResendCount(serial.resendCount);
+    TakeLinkSettings(CommContext::kSerialLink, carried);
 }
 
 void ProjectLoader::ApplyCan(const ProjectFile::Step& step) {
-    context.linkType = CommContext::kCanLink;
-    CanSettings& can = context.communicationSettings.can;
+    CommunicationSettings carried = context.linkSettings.Defaults();
+    CanSettings& can = carried.can;
     if (Has(step, "Type")) can.deviceType = step.can.deviceType;
     if (Has(step, "BaudRate")) can.baudRateK = step.can.baudRateK;
     if (Has(step, "CommunicationTimeout")) can.timeoutMs = step.can.timeoutMs;
     if (Has(step, "ResendCount")) can.resendCount = step.can.resendCount;
-    RZM_CanlinkCard& card = *context.canCard;
-    card.SetAdapter(LinkChoices::CanAdapterForDeviceType(can.deviceType));
-    card.SetBaudRateK(can.baudRateK);
-    card.SetTimeout(can.timeoutMs);
-    card.SetResendCount(can.resendCount);
+    TakeLinkSettings(CommContext::kCanLink, carried);
 }
 
 void ProjectLoader::ApplyUsb(const ProjectFile::Step& step) {
-    context.linkType = CommContext::kUsbLink;
-    UsbSettings& usb = context.communicationSettings.usb;
+    CommunicationSettings carried = context.linkSettings.Defaults();
+    UsbSettings& usb = carried.usb;
     if (Has(step, "CommunicationTimeout")) usb.timeoutMs = step.usb.timeoutMs;
     if (Has(step, "ResendCount")) usb.resendCount = step.usb.resendCount;
-    context.usbLink->SetTimeout(usb.timeoutMs);
-    context.usbLink->SetResendCount(usb.resendCount);
+    TakeLinkSettings(CommContext::kUsbLink, carried);
+}
+
+void ProjectLoader::TakeLinkSettings(int linkType, const CommunicationSettings& carried) {
+    context.linkType = linkType;
+    context.linkSettings.TakeFromProject(linkType, carried);
+    context.linkSettings.ApplyTo(context);
 }
 
 void ProjectLoader::AddStation(const ProjectStation& station) {
@@ -170,16 +161,7 @@ ProjectSnapshot ProjectLoader::Capture() const {
     ProjectSnapshot project;
     project.language = context.language;
     project.linkType = context.linkType.load();
-    project.settings = context.communicationSettings;
-    // The line settings as the link devices hold them (the settings dialog may have changed them).
-    const RZM_485NetCard& serialCard = *context.serialCard;
-    project.settings.serial.port = serialCard.GetPort();
-    project.settings.serial.baudRate = serialCard.GetBaudRate();
-    project.settings.serial.parity = serialCard.GetParity();
-    project.settings.serial.dataBits = serialCard.GetDataBits();
-    project.settings.serial.stopBits = serialCard.GetStopBits();
-    project.settings.can.deviceType = CanBitTiming::DeviceTypeFor(context.canCard->GetAdapter());
-    project.settings.can.baudRateK = context.canCard->GetBaudRateK();
+    project.settings = context.linkSettings.Records();
     if (netBus != nullptr) {
         for (int i = NetBus::kFirstStation; i < netBus->GetCount(); ++i) {
             const StationIcon* icon = netBus->IconAt(i);

@@ -15,9 +15,9 @@ namespace ui {
 class PaintManager;
 }
 
-// Turns a project file into the running project and back: the link settings go to the records and
-// the link devices, the stations to the station list and the bus view, the parameter-area station
-// to its label. Runs on the window thread while no link is open.
+// Turns a project file into the running project and back: the link settings it carries go into force
+// (over the saved defaults) and to the link devices, the stations to the station list and the bus view, the
+// parameter-area station to its label. Runs on the window thread while no link is open.
 class ProjectLoader {
 public:
     static constexpr int kLanguageMismatchBox = 21;
@@ -52,6 +52,8 @@ private:
     void ApplySerial(const ProjectFile::Step& step);
     void ApplyCan(const ProjectFile::Step& step);
     void ApplyUsb(const ProjectFile::Step& step);
+    // The settings the project carries for a link type: that type becomes current and they go into force.
+    void TakeLinkSettings(int linkType, const CommunicationSettings& carried);
     void AddStation(const ProjectStation& station);
     void ShowParameterArea(int32_t address);
 

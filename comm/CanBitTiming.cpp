@@ -49,6 +49,13 @@ int DeviceTypeFor(int adapter) {
     return 0;
 }
 
+int AdapterForDeviceType(int deviceType) {
+    for (const AdapterRow& row : kAdapters) {
+        if (row.deviceType == deviceType) return row.adapter;
+    }
+    return kUsbCan2EU;
+}
+
 std::string AdapterLabel(int adapter) {
     for (const AdapterRow& row : kAdapters) {
         if (row.adapter == adapter) return row.label;

@@ -15,6 +15,8 @@ struct TimingBytes {
 
 // Driver device type of an adapter model (3, 4 or 21); 0 for an unknown model.
 int DeviceTypeFor(int adapter);
+// The adapter model of a driver device type; a type not listed is taken as the USBCAN_2E_U.
+int AdapterForDeviceType(int deviceType);
 // "USBCAN1", "USBCAN2", "USBCAN_2E_U"; empty for an unknown model.
 std::string AdapterLabel(int adapter);
 // The model of a label; 0 when none has it.

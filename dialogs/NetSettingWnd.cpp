@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "comm/ActiveLinkSettings.h"
+#include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
-#include "comm/RZM_CanlinkCard.h"
-#include "comm/UsbLink.h"
 #include "ui/ComboBox.h"
 #include "ui/ListLabelElement.h"
 #include "ui/Option.h"
@@ -35,28 +35,25 @@ NetSettingWnd::NetSettingWnd(NetSettingTargets targets)
     : DialogWnd(QStringLiteral("Net485Setting.xml"), closedResult), targets(std::move(targets)) {}
 
 void NetSettingWnd::OnSkinBuilt() {
-    switch (targets.linkType.load()) {
-        case 2:
+    const CommunicationSettings& records = targets.active.Records();
+    FillPortList(records.serial.port);
+    ShowForm(FormOfSettings(records));
+    SetTextOf(QStringLiteral("Edit_USBCommTimeout"), QString::number(records.usb.timeoutMs));
+    SetTextOf(QStringLiteral("Edit_USBReSendCount"), QString::number(records.usb.resendCount));
+    switch (targets.links.linkType.load()) {
+        case CommParts::kCanLink:
             SelectPage(kCanPage);
             break;
-        case 3:
+        case CommParts::kUsbLink:
             SelectPage(kUsbPage);
             break;
         default:
-            FillPortList(true);
             SelectPage(kSerialPage);
             break;
     }
-    SetTextOf(QStringLiteral("Edit_USBCommTimeout"), QString::number(targets.settings.usb.timeoutMs));
-    SetTextOf(QStringLiteral("Edit_USBReSendCount"), QString::number(targets.settings.usb.resendCount));
-    LinkSettingsForm form = ReadForm();
-    const bool saved = std::filesystem::exists(targets.configurationFile);
-    if (ReadCommunicationConfiguration(saved ? targets.configurationFile : targets.presetFile, form)) {
-        ShowForm(form);
-    }
 }
 
-void NetSettingWnd::FillPortList(bool selectCardPort) {
+void NetSettingWnd::FillPortList(int selectPort) {
     auto* combo =
         dynamic_cast<ui::ComboBox*>(GetPaintManager().FindControl(QStringLiteral("Combo_SelectedCom")));
     if (combo == nullptr) return;
@@ -68,9 +65,7 @@ void NetSettingWnd::FillPortList(bool selectCardPort) {
         auto* entry = new ui::ListLabelElement;
         entry->SetText(QString::fromStdString(ports[i]));
         combo->Add(entry);
-        if (selectCardPort && LinkChoices::PortNumber(ports[i]) == targets.serialCard.GetPort()) {
-            selection = static_cast<int>(i);
-        }
+        if (LinkChoices::PortNumber(ports[i]) == selectPort) selection = static_cast<int>(i);
     }
     if (selection >= 0) combo->SelectItem(selection);
 }
@@ -86,6 +81,19 @@ void NetSettingWnd::SelectPage(int page) {
             selector->Selected(true, false);
         }
     }
+    ShowSource(page);
+}
+
+int NetSettingWnd::ShownPage() {
+    auto* tabs = dynamic_cast<ui::TabLayout*>(
+        GetPaintManager().FindControl(QStringLiteral("switchcommunicationcard")));
+    return tabs == nullptr ? kSerialPage : tabs->GetCurSel();
+}
+
+void NetSettingWnd::ShowSource(int page) {
+    const bool fromProject = targets.active.SourceOf(page + 1) == ActiveLinkSettings::Source::kProject;
+    const int text = fromProject ? kFromProjectText : kFromDefaultsText;
+    SetTextOf(QStringLiteral("LinkSettingsSource"), targets.text ? targets.text(text) : QString());
 }
 
 void NetSettingWnd::Notify(ui::Notification& msg) {
@@ -93,8 +101,6 @@ void NetSettingWnd::Notify(ui::Notification& msg) {
     const QString name = msg.sender->GetName();
     if (msg.type == QLatin1String("selectchanged")) {
         OnPageOption(name);
-    } else if (msg.type == QLatin1String("itemselect")) {
-        OnComboChoice(name, static_cast<int>(msg.wParam));
     } else if (msg.type == QLatin1String("click")) {
         if (name == QLatin1String("Config_YES")) {
             OnConfirm();
@@ -115,85 +121,29 @@ void NetSettingWnd::OnPageOption(const QString& name) {
                 GetPaintManager().FindControl(QStringLiteral("switchcommunicationcard")))) {
             tabs->SelectItem(option.page);
         }
-        if (option.page == kSerialPage) FillPortList(false);
-    }
-}
-
-void NetSettingWnd::OnComboChoice(const QString& name, int index) {
-    using namespace LinkChoices;
-    const int linkType = targets.linkType.load();
-    if (linkType == 1) {
-        RZM_485NetCard& card = targets.serialCard;
-        if (name == QLatin1String("Combo_SelectedCom")) {
-            if (const int port = PortNumber(Std(TextOf("Combo_SelectedCom"))); port > 0) {
-                card.SetPort(port);
-                targets.settings.serial.port = card.GetPort();
-            }
-        } else if (name == QLatin1String("Combo_selectedBaudRate") && index >= 0 && index < 8) {
-            card.SetBaudRate(kBaudRates[index]);
-        } else if (name == QLatin1String("Combo_Parity") && index >= 0 && index < 5) {
-            card.SetParity(kParities[index]);
-        } else if (name == QLatin1String("Combo_DataBit") && index >= 0 && index < 3) {
-            card.SetDataBits(kDataBits[index]);
-        } else if (name == QLatin1String("Combo_StopBit") && index >= 0 && index < 2) {
-            card.SetStopBits(kStopBits[index]);
-        }
-    } else if (linkType == 2) {
-        RZM_CanlinkCard& card = targets.canCard;
-        if (name == QLatin1String("Combo_CanlinkSelectedCom") && index >= 0 && index < 3) {
-            card.SetAdapter(index + 1);
-        } else if (name == QLatin1String("Combo_CanlinkselectedBaudRate") && index >= 0 && index < 8) {
-            card.SetBaudRateK(kCanBaudRatesK[index]);
-        }
+        // The port list may have changed since the dialog opened; the port in force stays selected.
+        if (option.page == kSerialPage) FillPortList(targets.active.Records().serial.port);
+        ShowSource(option.page);
     }
 }
 
 void NetSettingWnd::OnConfirm() {
-    int page = kSerialPage;
-    if (auto* tabs = dynamic_cast<ui::TabLayout*>(
-            GetPaintManager().FindControl(QStringLiteral("switchcommunicationcard")))) {
-        page = tabs->GetCurSel();
-    }
-    const int chosenType = page + 1;
-    if (chosenType != targets.linkType.load()) {
+    const int chosenType = ShownPage() + 1;
+    if (chosenType != targets.links.linkType.load()) {
         if (!targets.askUser || targets.askUser(kSwitchLinkTypeText) != kResultOk) {
             Close(kResultClosed);
             return;
         }
-        targets.linkType.store(chosenType);
+        targets.links.linkType.store(chosenType);
     }
-    // A file that cannot be written is skipped: the settings still apply to this session.
-    WriteCommunicationConfiguration(targets.configurationFile, ReadForm(), targets.settings);
-    ApplyToLinkDevice(chosenType);
+    // Everything the dialog shows goes into force; a defaults file that cannot be written is skipped.
+    CommunicationSettings confirmed = targets.active.Records();
+    WriteCommunicationConfiguration(targets.defaultsFile, ReadForm(), confirmed);
+    confirmed.usb.timeoutMs = LinkChoices::LeadingInt(Std(TextOf("Edit_USBCommTimeout")));
+    confirmed.usb.resendCount = LinkChoices::LeadingInt(Std(TextOf("Edit_USBReSendCount")));
+    targets.active.Confirm(confirmed, chosenType);
+    targets.active.ApplyTo(targets.links);
     Close(kResultClosed);
-}
-
-void NetSettingWnd::ApplyToLinkDevice(int linkType) {
-    using LinkChoices::LeadingInt;
-    CommunicationSettings& settings = targets.settings;
-    if (linkType == 1) {
-        RZM_485NetCard& card = targets.serialCard;
-        // The whole confirmed line goes to the card, also when the page was chosen just now.
-        card.SetPort(settings.serial.port);
-        card.SetBaudRate(settings.serial.baudRate);
-        card.SetParity(settings.serial.parity);
-        card.SetDataBits(settings.serial.dataBits);
-        card.SetStopBits(settings.serial.stopBits);
-        card.SetTimeout(settings.serial.timeoutMs);
-        card.SetFrameTimeout(settings.serial.frameTimeoutMs);
-        card.SetResendCount(settings.serial.resendCount);
-    } else if (linkType == 2) {
-        RZM_CanlinkCard& card = targets.canCard;
-        card.SetAdapter(LinkChoices::CanAdapterForDeviceType(settings.can.deviceType));
-        card.SetBaudRateK(settings.can.baudRateK);
-        card.SetTimeout(settings.can.timeoutMs);
-        card.SetResendCount(settings.can.resendCount);
-    } else if (linkType == 3) {
-        settings.usb.timeoutMs = LeadingInt(Std(TextOf("Edit_USBCommTimeout")));
-        settings.usb.resendCount = LeadingInt(Std(TextOf("Edit_USBReSendCount")));
-        targets.usbLink.SetTimeout(settings.usb.timeoutMs);
-        targets.usbLink.SetResendCount(settings.usb.resendCount);
-    }
 }
 
 int NetSettingWnd::ComboIndex(const char* name) {
@@ -227,7 +177,8 @@ void NetSettingWnd::ShowForm(const LinkSettingsForm& form) {
     ui::PaintManager& manager = GetPaintManager();
     const auto select = [&manager](const char* name, int index) {
         auto* combo = dynamic_cast<ui::ComboBox*>(manager.FindControl(QLatin1String(name)));
-        if (combo != nullptr && index >= 0) combo->SelectItem(index, false);
+        // A value the list lacks selects nothing rather than leave a choice that is not in force.
+        if (combo != nullptr) combo->SelectItem(index < 0 ? -1 : index, false);
     };
     select("Combo_selectedBaudRate", form.baudRateIndex);
     select("Combo_Parity", form.parityIndex);

@@ -8,32 +8,34 @@
 #include "dialogs/DialogWnd.h"
 #include "files/CommunicationConfigFile.h"
 
-class RZM_485NetCard;
-class RZM_CanlinkCard;
-class UsbLink;
+class ActiveLinkSettings;
+struct LinkStack;
 
 // What the link settings dialog works on; none of it is owned.
 struct NetSettingTargets {
-    RZM_485NetCard& serialCard;
-    RZM_CanlinkCard& canCard;
-    UsbLink& usbLink;
-    CommunicationSettings& settings;
-    std::atomic<int>& linkType;
-    // Where the confirmed settings are saved, and the file that presets the dialog when that one is
-    // missing (the copy in the skin folder).
-    std::filesystem::path configurationFile;
-    std::filesystem::path presetFile;
+    // The link devices and the current link type.
+    LinkStack& links;
+    // The settings in force: the dialog shows them and confirming replaces them.
+    ActiveLinkSettings& active;
+    // Where confirmed settings are saved as the defaults.
+    std::filesystem::path defaultsFile;
     // Shows message box N and returns its answer (2 is OK).
     std::function<int(int)> askUser;
+    // Language text N.
+    std::function<QString(int)> text;
 };
 
 // The modal dialog in which the user picks the link type (a page each for serial, CAN and USB) and
-// the link's settings. Combo choices go to the device of the current link type at once; confirming
-// switches the link type (after asking), saves the settings file and applies timeouts and resend
-// counts to the device of the chosen type. Ends with result 1 however it is closed.
+// the link's settings. It shows the settings in force and says where they came from (the open project
+// or the saved defaults). Confirming switches the link type (after asking), puts everything shown in
+// force, saves it as the defaults and hands it to the link devices; cancelling changes nothing. Ends
+// with result 1 however it is closed.
 class NetSettingWnd : public DialogWnd {
 public:
     static constexpr int kSwitchLinkTypeText = 4;
+    // The source label: the shown page's settings come from the open project, or are the saved defaults.
+    static constexpr int kFromProjectText = 40;
+    static constexpr int kFromDefaultsText = 41;
 
     explicit NetSettingWnd(NetSettingTargets targets);
 
@@ -48,12 +50,12 @@ protected:
     void OnSkinBuilt() override;
 
 private:
-    void FillPortList(bool selectCardPort);
+    void FillPortList(int selectPort);
     void SelectPage(int page);
+    int ShownPage();
+    void ShowSource(int page);
     void OnPageOption(const QString& name);
-    void OnComboChoice(const QString& name, int index);
     void OnConfirm();
-    void ApplyToLinkDevice(int linkType);
     int ComboIndex(const char* name);
     QString TextOf(const char* name);
 

@@ -100,8 +100,9 @@ void ApplySerialAttribute(std::string_view name, const std::string& value, LinkS
         form.frameTimeout = value;
     } else if (name == "ResendCount") {
         form.serialResendCount = value;
+    } else if (name == "Com") {
+        form.portText = value;
     }
-    // "Com" is not taken: the port comes from the machine's port list.
 }
 
 void ApplyCanAttribute(std::string_view name, const std::string& value, LinkSettingsForm& form) {
@@ -134,12 +135,31 @@ void ApplyElements(const pugi::xml_node& parent, LinkSettingsForm& form) {
 
 }  // namespace
 
-std::string FormatCommunicationConfiguration(const LinkSettingsForm& form, CommunicationSettings& settings) {
+LinkSettingsForm FormOfSettings(const CommunicationSettings& settings) {
+    const SerialSettings& serial = settings.serial;
+    const CanSettings& can = settings.can;
+    LinkSettingsForm form;
+    form.portText = "COM" + std::to_string(serial.port);
+    form.baudRateIndex = BaudRateIndex(serial.baudRate);
+    form.parityIndex = ParityIndex(serial.parity);
+    form.dataBitsIndex = DataBitsIndex(serial.dataBits);
+    form.stopBitsIndex = IndexOf(kStopBits, static_cast<int>(serial.stopBits));
+    form.serialTimeout = std::to_string(serial.timeoutMs);
+    form.frameTimeout = std::to_string(serial.frameTimeoutMs);
+    form.serialResendCount = std::to_string(serial.resendCount);
+    form.canAdapterIndex = CanDeviceTypeIndex(can.deviceType);
+    form.canBaudRateIndex = CanBaudRateIndex(can.baudRateK);
+    form.canTimeout = std::to_string(can.timeoutMs);
+    form.canResendCount = std::to_string(can.resendCount);
+    return form;
+}
+
+void StoreFormInSettings(const LinkSettingsForm& form, CommunicationSettings& settings) {
     SerialSettings& serial = settings.serial;
     if (const int port = PortNumber(form.portText); port > 0) serial.port = port;
     serial.baudRate = Pick(kBaudRates, form.baudRateIndex, 9600);
-    const bool hasParity = form.parityIndex >= 0 && form.parityIndex < static_cast<int>(std::size(kParities));
-    if (hasParity) serial.parity = kParities[form.parityIndex];
+    if (form.parityIndex >= 0 && form.parityIndex < static_cast<int>(std::size(kParities)))
+        serial.parity = kParities[form.parityIndex];
     serial.dataBits = Pick(kDataBits, form.dataBitsIndex, 8);
     serial.stopBits = Pick(kStopBits, form.stopBitsIndex, 1);
     serial.timeoutMs = LeadingInt(form.serialTimeout);
@@ -148,14 +168,18 @@ std::string FormatCommunicationConfiguration(const LinkSettingsForm& form, Commu
 
     CanSettings& can = settings.can;
     // No selection or an unknown one is the USBCAN1 adapter.
-    const int adapterIndex =
-        form.canAdapterIndex >= 0 && form.canAdapterIndex < static_cast<int>(std::size(kCanDeviceTypes))
-            ? form.canAdapterIndex
-            : 0;
-    can.deviceType = kCanDeviceTypes[adapterIndex];
+    can.deviceType = Pick(kCanDeviceTypes, form.canAdapterIndex, CanSettings::kUsbCan1);
     can.baudRateK = Pick(kCanBaudRatesK, form.canBaudRateIndex, 250);
     can.timeoutMs = LeadingInt(form.canTimeout);
     can.resendCount = LeadingInt(form.canResendCount);
+}
+
+std::string FormatCommunicationConfiguration(const LinkSettingsForm& form, CommunicationSettings& settings) {
+    StoreFormInSettings(form, settings);
+    const SerialSettings& serial = settings.serial;
+    const CanSettings& can = settings.can;
+    const bool hasParity = form.parityIndex >= 0 && form.parityIndex < static_cast<int>(std::size(kParities));
+    const int adapterIndex = CanDeviceTypeIndex(can.deviceType);
 
     std::string text;
     text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?> \r\n";
@@ -204,6 +228,15 @@ bool ReadCommunicationConfiguration(const std::filesystem::path& path, LinkSetti
     std::string text;
     if (!ReadSmallFile(path.string(), kMaxFileBytes, text)) return false;
     return ParseCommunicationConfiguration(text, form);
+}
+
+CommunicationSettings ReadSavedDefaults(const std::filesystem::path& userFile,
+                                        const std::filesystem::path& shippedFile) {
+    CommunicationSettings defaults;
+    LinkSettingsForm form = FormOfSettings(defaults);
+    if (ReadCommunicationConfiguration(userFile, form) || ReadCommunicationConfiguration(shippedFile, form))
+        StoreFormInSettings(form, defaults);
+    return defaults;
 }
 
 std::filesystem::path UserConfigurationFile() {

@@ -6,7 +6,7 @@
 #include "comm/CommunicationSettings.h"
 
 // What the link settings dialog shows: the selected position of each combo box (-1 for none) and the
-// texts of the edit boxes. The configuration file presets it and is written from it.
+// texts of the edit boxes. The configuration file is read into it and written from it.
 struct LinkSettingsForm {
     std::string portText;  // selected entry of the serial port list, "COM3 (/dev/ttyUSB0)"
     int baudRateIndex = -1;
@@ -54,6 +54,13 @@ int LeadingInt(const std::string& text);
 
 }  // namespace LinkChoices
 
+// The form that shows the serial and CAN records: a value the lists lack selects nothing.
+LinkSettingsForm FormOfSettings(const CommunicationSettings& settings);
+// Stores the form's serial and CAN values in the records, as saving does: an empty selection gives the
+// list's fallback (9600 baud, 8 data bits, 1 stop bit, the USBCAN1 adapter, 250K), a box without digits 0;
+// the port and the parity change only when the form names one.
+void StoreFormInSettings(const LinkSettingsForm& form, CommunicationSettings& settings);
+
 // Assembles the configuration file from the form and stores the serial and CAN values in the
 // records: five lines, CR LF after each, attributes in fixed order with one space after each.
 std::string FormatCommunicationConfiguration(const LinkSettingsForm& form, CommunicationSettings& settings);
@@ -63,8 +70,9 @@ std::string FormatCommunicationConfiguration(const LinkSettingsForm& form, Commu
 bool WriteCommunicationConfiguration(const std::filesystem::path& path, const LinkSettingsForm& form,
                                      CommunicationSettings& settings);
 
-// Presets the form from the file. False, with the form untouched, when the file cannot be read, is
-// empty or larger than 4 MiB, does not parse, or its root is not "CommunicationConfigure".
+// Presets the form from the file ("Com" becomes the port text). False, with the form untouched, when the
+// file cannot be read, is empty or larger than 4 MiB, does not parse, or its root is not
+// "CommunicationConfigure".
 bool ReadCommunicationConfiguration(const std::filesystem::path& path, LinkSettingsForm& form);
 // The same for file text already in memory.
 bool ParseCommunicationConfiguration(const std::string& text, LinkSettingsForm& form);
@@ -74,3 +82,9 @@ inline constexpr std::size_t kMaxFileBytes = 4u * 1024u * 1024u;
 
 // Where the confirmed settings are kept: $XDG_CONFIG_HOME/drivedesk, else ~/.config/drivedesk.
 std::filesystem::path UserConfigurationFile();
+
+// The saved default settings: the built-in records with the user's file laid over them, or, while the
+// user has none that can be read, the copy that came with the program. An attribute a file lacks keeps
+// its built-in value; when neither file can be read the built-in records are the defaults.
+CommunicationSettings ReadSavedDefaults(const std::filesystem::path& userFile,
+                                        const std::filesystem::path& shippedFile);

@@ -30,3 +30,17 @@ INSERT INTO Resource VALUES (24, 'ID_MSG_OPEN_USB_FIRST', '请先打开USB设备
 INSERT INTO Resource VALUES (25, 'ID_MSG_CLOSE_USB_FIRST', '请先断开USB设备连接。', 'Please disconnect the USB device first.');
 INSERT INTO Resource VALUES (26, 'ID_MSG_STATION_EXISTS', '该站点地址已存在，请选择其他地址。', 'A station with this address already exists. Choose another address.');
 INSERT INTO Resource VALUES (27, 'ID_MSG_NO_ANSWER', '%1 个功能码（共 %2 个）没有应答。', '%1 of %2 function codes did not answer');
+INSERT INTO Resource VALUES (28, 'ID_RESERVED_28', '保留', 'Reserved');
+INSERT INTO Resource VALUES (29, 'ID_RESERVED_29', '保留', 'Reserved');
+INSERT INTO Resource VALUES (30, 'ID_RESERVED_30', '保留', 'Reserved');
+INSERT INTO Resource VALUES (31, 'ID_RESERVED_31', '保留', 'Reserved');
+INSERT INTO Resource VALUES (32, 'ID_RESERVED_32', '保留', 'Reserved');
+INSERT INTO Resource VALUES (33, 'ID_RESERVED_33', '保留', 'Reserved');
+INSERT INTO Resource VALUES (34, 'ID_RESERVED_34', '保留', 'Reserved');
+INSERT INTO Resource VALUES (35, 'ID_RESERVED_35', '保留', 'Reserved');
+INSERT INTO Resource VALUES (36, 'ID_RESERVED_36', '保留', 'Reserved');
+INSERT INTO Resource VALUES (37, 'ID_RESERVED_37', '保留', 'Reserved');
+INSERT INTO Resource VALUES (38, 'ID_RESERVED_38', '保留', 'Reserved');
+INSERT INTO Resource VALUES (39, 'ID_RESERVED_39', '保留', 'Reserved');
+INSERT INTO Resource VALUES (40, 'ID_LINK_SETTINGS_FROM_PROJECT', '当前显示：打开的工程中的通讯设置', 'Shown: the link settings of the open project');
+INSERT INTO Resource VALUES (41, 'ID_LINK_SETTINGS_FROM_DEFAULTS', '当前显示：保存的默认通讯设置', 'Shown: the saved default link settings');

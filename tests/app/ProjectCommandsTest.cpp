@@ -7,10 +7,15 @@
 #include "AppTestSupport.h"
 #include "app/MessageBoxes.h"
 #include "app/MonitorPageCommands.h"
+#include "app/ParameterCommands.h"
 #include "app/ProjectLoader.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
 #include "comm/UsbLink.h"
+#include "devicedata/DeviceData.h"
+#include "devicedata/TextConversion.h"
+#include "ui/TreeNode.h"
+#include "ui/TreeView.h"
 #include "views/NetBus.h"
 #include "views/StationIcon.h"
 
@@ -129,6 +134,26 @@ TEST_F(ProjectCommandsFixture, LoadingAProjectReplacesStationsLinkAndIcons) {
         "DataBase=\"DemoServo.db\" /></NetBus>"));
     EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{9}));
     EXPECT_EQ(window->GetNetBus()->IconAt(2)->GetClass(), "RZM_SERVO");
+}
+
+TEST_F(ProjectCommandsFixture, ProjectTreeJoinsCodeAndNameWithTwoBlanksTheDeviceMenuWithOne) {
+    LoadText(
+        Project("<Project LanguageType=\"English\">", kTwoInverters + "<ParameterArea MacAddress=\"5\" />"));
+    StationEntry* station = context.stationList.Find(5);
+    ASSERT_NE(station, nullptr);
+    const ParameterRecord& first = *(*station->Data().groups.begin())->parameters.at(0);
+    const QString code = QString::fromStdString(Utf8ToAnsi(first.functionCode));
+    const QString name = QString::fromStdString(Utf8ToAnsi(first.name));
+    const auto firstNodeText = [this] {
+        auto* tree = dynamic_cast<ui::TreeView*>(Find("ParamsettingTree"));
+        const std::vector<ui::TreeNode*> groups = tree->GetRootNodes();
+        return groups.empty() || groups[0]->GetCountChild() == 0 ? QString()
+                                                                 : groups[0]->GetChildNode(0)->GetText();
+    };
+    EXPECT_EQ(firstNodeText(), code + "  " + name);
+    // Loading the same station from the device menu joins them with one blank.
+    window->ParameterArea().LoadStationParameters(*station);
+    EXPECT_EQ(firstNodeText(), code + " " + name);
 }
 
 struct LoadCase {
@@ -255,8 +280,10 @@ TEST_P(CommandGuard, ShowsItsMessageBox) {
     const GuardCase& c = GetParam();
     if (c.withStations) LoadText(Project("<Project LanguageType=\"English\">", kTwoInverters));
     context.linkType = c.linkType;
-    // A port number no device is mapped to.
-    context.serialCard->SetPort(10);
+    // The settings in force name a port number no device is mapped to.
+    CommunicationSettings unmappedPort = context.linkSettings.Records();
+    unmappedPort.serial.port = 10;
+    context.linkSettings.UseSavedDefaults(unmappedPort);
     if (c.openCan) {
         ASSERT_TRUE(context.canCard->Open());
     }

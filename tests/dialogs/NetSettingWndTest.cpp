@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "TestApplication.h"
+#include "comm/ActiveLinkSettings.h"
 #include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
@@ -40,18 +42,21 @@ protected:
         std::filesystem::remove_all(folder);
     }
 
+    std::filesystem::path SavedFile() const { return folder / "drivedesk" / "CommunicationConfigure.xml"; }
+    // The defaults as start-up reads them: the user's file, else the copy in the skin folder.
+    void StartSession() {
+        active = ActiveLinkSettings();
+        active.UseSavedDefaults(
+            ReadSavedDefaults(SavedFile(), DRIVEDESK_BIN_SKIN_DIR "/EN/CommunicationConfigure.xml"));
+        active.ApplyTo(context);
+    }
     void Open() {
-        NetSettingTargets targets{*context.serialCard,
-                                  *context.canCard,
-                                  *context.usbLink,
-                                  settings,
-                                  context.linkType,
-                                  folder / "drivedesk" / "CommunicationConfigure.xml",
-                                  DRIVEDESK_BIN_SKIN_DIR "/EN/CommunicationConfigure.xml",
+        NetSettingTargets targets{context, active, SavedFile(),
                                   [this](int code) {
                                       questions.push_back(code);
                                       return answer;
-                                  }};
+                                  },
+                                  [](int id) { return QStringLiteral("text %1").arg(id); }};
         dialog = new NetSettingWnd(targets);
         dialog->Create(nullptr, QStringLiteral("DeviceManagerWnd"), ui::WindowStyle::kDialog, 0, 0, 0, 350,
                        500);
@@ -63,30 +68,35 @@ protected:
         return dynamic_cast<T*>(dialog->GetPaintManager().FindControl(name));
     }
     void Click(const char* name) { Find(name)->Notify(QStringLiteral("click")); }
-    bool SavedFileExists() const {
-        return std::filesystem::exists(folder / "drivedesk" / "CommunicationConfigure.xml");
+    void Close() {
+        delete dialog;
+        dialog = nullptr;
     }
+    bool SavedFileExists() const { return std::filesystem::exists(SavedFile()); }
+    int Selected(const char* combo) { return Find<ui::ComboBox>(combo)->GetCurSel(); }
 
     LinkStack context;
-    CommunicationSettings settings;
+    ActiveLinkSettings active;
     std::filesystem::path folder;
     NetSettingWnd* dialog = nullptr;
     std::vector<int> questions;
     int answer = 2;
 };
 
-TEST_F(NetSettingDialog, SerialProjectSelectsTheCardsPortOrTheFirstListed) {
+TEST_F(NetSettingDialog, SerialLinkSelectsThePortInForceOrTheFirstListed) {
     // Port 7 is not on the machine: the first listed port is selected.
-    for (const auto& [cardPort, expected] :
+    for (const auto& [portInForce, expected] :
          {std::pair{5, "COM5 "}, std::pair{3, "COM3 "}, std::pair{7, ""}}) {
-        context.serialCard->SetPort(cardPort);
+        CommunicationSettings settings;
+        settings.serial.port = portInForce;
+        active.UseSavedDefaults(settings);
         Open();
         auto* ports = Find<ui::ComboBox>("Combo_SelectedCom");
         if (*expected == '\0') {
             EXPECT_EQ(ports->GetCurSel(), 0);
         } else {
             EXPECT_TRUE(ports->GetText().startsWith(expected))
-                << cardPort << " " << ports->GetText().toStdString();
+                << portInForce << " " << ports->GetText().toStdString();
         }
         EXPECT_EQ(Find<ui::Option>("CommonSetting")->IsSelected(), true);
         delete dialog;
@@ -94,34 +104,71 @@ TEST_F(NetSettingDialog, SerialProjectSelectsTheCardsPortOrTheFirstListed) {
     }
 }
 
-TEST_F(NetSettingDialog, PresetsFromTheSkinCopyUntilTheUserSaved) {
+TEST_F(NetSettingDialog, ShowsTheSettingsInForceAndOkSavesThemAsTheDefaults) {
+    StartSession();
     Open();
-    // The skin copy gives 9600 and the USBCAN_2E_U adapter.
-    EXPECT_EQ(Find<ui::ComboBox>("Combo_selectedBaudRate")->GetCurSel(), 3);
-    EXPECT_EQ(Find<ui::ComboBox>("Combo_CanlinkSelectedCom")->GetCurSel(), 2);
+    // Nothing saved yet: the skin copy gives 9600 and the USBCAN_2E_U adapter.
+    EXPECT_EQ(Selected("Combo_selectedBaudRate"), 3);
+    EXPECT_EQ(Selected("Combo_CanlinkSelectedCom"), 2);
     Find<ui::ComboBox>("Combo_selectedBaudRate")->SelectItem(7, true);
+    Find("Edit_CommTimeout")->SetText("320");
     Click("Config_YES");
     ASSERT_TRUE(SavedFileExists());
-    EXPECT_EQ(settings.serial.baudRate, 115200);
+    EXPECT_EQ(active.Records().serial.baudRate, 115200);
+    EXPECT_EQ(active.Defaults().serial.baudRate, 115200);
     EXPECT_EQ(context.serialCard->GetBaudRate(), 115200);
-    delete dialog;
-    dialog = nullptr;
+    EXPECT_EQ(context.timing.communicationTimeout, 320);
+    Close();
 
+    // The next session starts from the saved defaults and shows them.
+    StartSession();
     Open();
-    EXPECT_EQ(Find<ui::ComboBox>("Combo_selectedBaudRate")->GetCurSel(), 7);
+    EXPECT_EQ(Selected("Combo_selectedBaudRate"), 7);
+    EXPECT_EQ(Find("Edit_CommTimeout")->GetText(), "320");
+    EXPECT_EQ(context.serialCard->GetBaudRate(), 115200);
 }
 
-TEST_F(NetSettingDialog, CancelKeepsTheChoiceOnTheCardButSavesNothing) {
+TEST_F(NetSettingDialog, ShowsTheProjectsSettingsRatherThanTheSavedFile) {
+    StartSession();
+    Open();
+    Find<ui::ComboBox>("Combo_selectedBaudRate")->SelectItem(4, true);  // 19200 saved as the default
+    Click("Config_YES");
+    Close();
+
+    StartSession();
+    CommunicationSettings carried = active.Defaults();
+    carried.serial.baudRate = 9600;
+    carried.serial.stopBits = 2;
+    carried.can.baudRateK = 80;  // a rate the list lacks
+    active.OpenProject();
+    active.TakeFromProject(CommParts::kSerialLink, carried);
+    active.TakeFromProject(CommParts::kCanLink, carried);
+    Open();
+    EXPECT_EQ(Selected("Combo_selectedBaudRate"), 3);
+    EXPECT_EQ(Selected("Combo_StopBit"), 1);
+    // Nothing is selected rather than a rate that is not in force.
+    EXPECT_EQ(Selected("Combo_CanlinkselectedBaudRate"), -1);
+}
+
+TEST_F(NetSettingDialog, CancelChangesNothing) {
+    StartSession();
     Open();
     Find<ui::ComboBox>("Combo_selectedBaudRate")->SelectItem(4, true);
     Find<ui::ComboBox>("Combo_StopBit")->SelectItem(1, true);
     Find<ui::ComboBox>("Combo_Parity")->SelectItem(4, true);
+    Find<ui::ComboBox>("Combo_CanlinkselectedBaudRate")->SelectItem(2, true);
     Click("Config_Cancel");
-    EXPECT_EQ(context.serialCard->GetBaudRate(), 19200);
-    EXPECT_EQ(context.serialCard->GetStopBits(), 2);
-    EXPECT_EQ(context.serialCard->GetParity(), 'S');
     EXPECT_FALSE(SavedFileExists());
-    EXPECT_EQ(settings.serial.baudRate, 9600);
+    EXPECT_EQ(active.Records().serial.baudRate, 9600);
+    EXPECT_EQ(context.serialCard->GetBaudRate(), 9600);
+    EXPECT_EQ(context.serialCard->GetStopBits(), 1);
+    EXPECT_EQ(context.serialCard->GetParity(), 'N');
+    EXPECT_EQ(context.canCard->GetBaudRateK(), 1000);
+    Close();
+
+    Open();
+    EXPECT_EQ(Selected("Combo_selectedBaudRate"), 3);
+    EXPECT_EQ(Selected("Combo_Parity"), 0);
 }
 
 TEST_F(NetSettingDialog, SwitchingTheLinkTypeAsksFirst) {
@@ -134,6 +181,7 @@ TEST_F(NetSettingDialog, SwitchingTheLinkTypeAsksFirst) {
         context.linkType = CommParts::kSerialLink;
         questions.clear();
         answer = c.answer;
+        StartSession();
         Open();
         Find<ui::Option>("CanlinkSetting")->Selected(true);
         Find<ui::ComboBox>("Combo_CanlinkselectedBaudRate")->SelectItem(3, true);
@@ -145,7 +193,7 @@ TEST_F(NetSettingDialog, SwitchingTheLinkTypeAsksFirst) {
         if (c.saved) {
             // The confirmed CAN settings reach the CAN card; letters in the timeout become 0.
             EXPECT_EQ(context.canCard->GetBaudRateK(), 250);
-            EXPECT_EQ(settings.can.timeoutMs, 0);
+            EXPECT_EQ(active.Records().can.timeoutMs, 0);
         }
         delete dialog;
         dialog = nullptr;
@@ -160,10 +208,95 @@ TEST_F(NetSettingDialog, ConfirmingTheCurrentTypeAsksNothing) {
     Find("Edit_USBReSendCount")->SetText("4");
     Click("Config_YES");
     EXPECT_TRUE(questions.empty());
-    EXPECT_EQ(settings.usb.timeoutMs, 800);
-    EXPECT_EQ(settings.usb.resendCount, 4);
+    EXPECT_EQ(active.Records().usb.timeoutMs, 800);
+    EXPECT_EQ(active.Records().usb.resendCount, 4);
     EXPECT_EQ(context.timing.communicationTimeout, 800);
     EXPECT_EQ(context.timing.resendCount, 4);
+}
+
+struct SourceCase {
+    const char* name;
+    bool projectOpen;
+    std::vector<int> carriedByProject;  // link types whose settings the project carries
+    int linkType;
+    const char* pageOption;  // the page the user turns to, if any
+    int text;                // the label's text
+};
+
+class SourceLabel : public NetSettingDialog, public ::testing::WithParamInterface<SourceCase> {};
+
+TEST_P(SourceLabel, SaysWhereTheShownPagesSettingsComeFrom) {
+    const SourceCase& c = GetParam();
+    StartSession();
+    if (c.projectOpen) active.OpenProject();
+    for (int linkType : c.carriedByProject) active.TakeFromProject(linkType, active.Records());
+    context.linkType = c.linkType;
+    Open();
+    if (c.pageOption != nullptr) Find<ui::Option>(c.pageOption)->Selected(true);
+    ui::Control* label = Find("LinkSettingsSource");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetText(), QStringLiteral("text %1").arg(c.text));
+    // A screen reader finds it by its name and reads the same text.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Description), "LinkSettingsSource");
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("text %1").arg(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, SourceLabel,
+    ::testing::Values(
+        SourceCase{"NoProject", false, {}, CommParts::kSerialLink, nullptr, NetSettingWnd::kFromDefaultsText},
+        SourceCase{"SerialProject",
+                   true,
+                   {CommParts::kSerialLink},
+                   CommParts::kSerialLink,
+                   nullptr,
+                   NetSettingWnd::kFromProjectText},
+        SourceCase{"SerialProjectCanPage",
+                   true,
+                   {CommParts::kSerialLink},
+                   CommParts::kSerialLink,
+                   "CanlinkSetting",
+                   NetSettingWnd::kFromDefaultsText},
+        SourceCase{"CanProject",
+                   true,
+                   {CommParts::kCanLink},
+                   CommParts::kCanLink,
+                   nullptr,
+                   NetSettingWnd::kFromProjectText},
+        SourceCase{"CanProjectBackToCan",
+                   true,
+                   {CommParts::kCanLink},
+                   CommParts::kSerialLink,
+                   "CanlinkSetting",
+                   NetSettingWnd::kFromProjectText},
+        SourceCase{"ProjectWithoutSettings",
+                   true,
+                   {},
+                   CommParts::kUsbLink,
+                   nullptr,
+                   NetSettingWnd::kFromDefaultsText}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NetSettingDialog, OkWithAProjectOpenGivesTheProjectTheSettingsOfItsLinkType) {
+    StartSession();
+    active.OpenProject();
+    for (int linkType : {CommParts::kCanLink, CommParts::kUsbLink}) {
+        context.linkType = linkType;
+        Open();
+        Click("Config_YES");
+        Close();
+        Open();
+        // A project file stores serial and CAN settings, never USB ones.
+        const int expected = linkType == CommParts::kUsbLink ? NetSettingWnd::kFromDefaultsText
+                                                             : NetSettingWnd::kFromProjectText;
+        EXPECT_EQ(Find("LinkSettingsSource")->GetText(), QStringLiteral("text %1").arg(expected)) << linkType;
+        Find<ui::Option>("CommonSetting")->Selected(true);
+        EXPECT_EQ(Find("LinkSettingsSource")->GetText(),
+                  QStringLiteral("text %1").arg(NetSettingWnd::kFromDefaultsText));
+        Close();
+    }
 }
 
 }  // namespace

@@ -135,8 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         PresetCase{"FileOverFourMebibytesIsNotRead",
                    [] {
                        std::string text = Wrap("<SerialPort BaudRate=\"19200\" />");
-                       text +=
-                           "<!--" + std::string(kMaxFileBytes + 1 - text.size() - 7, 'x') + "-->";
+                       text += "<!--" + std::string(kMaxFileBytes + 1 - text.size() - 7, 'x') + "-->";
                        EXPECT_EQ(text.size(), kMaxFileBytes + 1);
                        return text;
                    }(),
@@ -192,5 +191,77 @@ TEST(CommunicationConfigFile, UserConfigurationFollowsTheConfigHome) {
     setenv("HOME", home.c_str(), 1);
     if (saved) setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
 }
+
+TEST(CommunicationConfigFile, RecordsShownAsAFormComeBackUnchanged) {
+    CommunicationSettings settings;
+    settings.serial = {4, 38400, 'O', 7, 2, 260, 40, 3};
+    settings.can = {CanSettings::kUsbCan2, 125, 700, 2};
+    CommunicationSettings stored;
+    StoreFormInSettings(FormOfSettings(settings), stored);
+    EXPECT_EQ(stored.serial.port, 4);
+    EXPECT_EQ(stored.serial.baudRate, 38400);
+    EXPECT_EQ(stored.serial.parity, 'O');
+    EXPECT_EQ(stored.serial.dataBits, 7);
+    EXPECT_EQ(stored.serial.stopBits, 2);
+    EXPECT_EQ(stored.serial.timeoutMs, 260);
+    EXPECT_EQ(stored.serial.frameTimeoutMs, 40);
+    EXPECT_EQ(stored.serial.resendCount, 3);
+    EXPECT_EQ(stored.can.deviceType, CanSettings::kUsbCan2);
+    EXPECT_EQ(stored.can.baudRateK, 125);
+    EXPECT_EQ(stored.can.timeoutMs, 700);
+    EXPECT_EQ(stored.can.resendCount, 2);
+    // Values the lists lack select nothing.
+    settings.serial.baudRate = 14400;
+    settings.can.baudRateK = 80;
+    const LinkSettingsForm form = FormOfSettings(settings);
+    EXPECT_EQ(form.baudRateIndex, -1);
+    EXPECT_EQ(form.canBaudRateIndex, -1);
+}
+
+struct DefaultsCase {
+    const char* name;
+    std::string userText;  // empty: no user file
+    std::string shippedText;
+    int port;
+    int baudRate;
+    int serialTimeout;
+    int canBaudRateK;
+};
+
+class SavedDefaults : public ::testing::TestWithParam<DefaultsCase> {};
+
+TEST_P(SavedDefaults, ComeFromTheUsersFileElseTheShippedCopy) {
+    const DefaultsCase& c = GetParam();
+    TempFolder folder;
+    const auto user = folder.path / "user.xml";
+    const auto shipped = folder.path / "shipped.xml";
+    if (!c.userText.empty()) std::ofstream(user, std::ios::binary) << c.userText;
+    std::ofstream(shipped, std::ios::binary) << c.shippedText;
+    const CommunicationSettings defaults = ReadSavedDefaults(user, shipped);
+    EXPECT_EQ(defaults.serial.port, c.port);
+    EXPECT_EQ(defaults.serial.baudRate, c.baudRate);
+    EXPECT_EQ(defaults.serial.timeoutMs, c.serialTimeout);
+    EXPECT_EQ(defaults.can.baudRateK, c.canBaudRateK);
+}
+
+const std::string kShipped = Wrap(
+    "<SerialPort Com=\"COM1\" BaudRate=\"9600\" CommunicationTimeout=\"500\" />"
+    "<CanBus Type=\"USBCAN_2E_U\" Baudrate=\"500K\" />");
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SavedDefaults,
+    ::testing::Values(
+        DefaultsCase{"ShippedCopyUntilTheUserSaved", "", kShipped, 1, 9600, 500, 500},
+        DefaultsCase{"UsersFileWithItsPort",
+                     Wrap("<SerialPort Com=\"COM3\" BaudRate=\"19200\" CommunicationTimeout=\"250\" />"
+                          "<CanBus Baudrate=\"125K\" />"),
+                     kShipped, 3, 19200, 250, 125},
+        // An attribute the file lacks keeps the built-in value, not the shipped copy's.
+        DefaultsCase{"MissingAttributesKeepTheBuiltInValues", Wrap("<SerialPort BaudRate=\"38400\" />"),
+                     kShipped, 1, 38400, 500, 1000},
+        DefaultsCase{"DamagedUsersFileFallsBackToTheShippedCopy", "<CommunicationConfigure><SerialPort",
+                     kShipped, 1, 9600, 500, 500},
+        DefaultsCase{"NeitherReadableGivesTheBuiltInValues", "<Settings />", "", 1, 9600, 500, 1000}),
+    [](const ::testing::TestParamInfo<DefaultsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
