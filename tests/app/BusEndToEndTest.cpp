@@ -59,14 +59,15 @@ protected:
         Find("ConnectDevice")->Notify(QStringLiteral("click"));
         ASSERT_TRUE(context.serialCard->IsOpen());
     }
-    // Fails when any sample of the indicators during the period breaks the rule; a period of a few
-    // polling rounds, as a blink comes at most once a round.
+    // Fails when the indicators break the rule after any event of the window thread during the period
+    // (the view's timer ticks while the link is open, so there is one at least every period); a period
+    // of a few polling rounds, as a blink comes at most once a round.
     void HoldsFor(int periodMs, const std::function<bool()>& rule, const char* what) {
         QElapsedTimer clock;
         clock.start();
         int samples = 0;
         while (clock.elapsed() < periodMs) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             ++samples;
             ASSERT_TRUE(rule()) << what << " after " << clock.elapsed() << " ms";
         }
@@ -76,8 +77,10 @@ protected:
     std::unique_ptr<ChildProcess> sim;
 };
 
-// Polling rounds of the demo's two stations on the serial link: two ticks of 200 ms per station.
+// Polling rounds of the demo's two stations on the serial link: two ticks of 200 ms per station; while
+// the drives are silent each check holds the line through two sends of 300 ms, which doubles a round.
 constexpr int kDemoRoundMs = 2 * 2 * 200;
+constexpr int kSilentDemoRoundMs = 2 * kDemoRoundMs;
 
 TEST_F(BusEndToEnd, ConnectShowsBothDrivesOnlineAndSilenceTakesThemOffline) {
     ASSERT_TRUE(window->Projects().Open(DRIVEDESK_BIN_DIR "/demo.RZMProj"));
@@ -127,8 +130,8 @@ TEST_F(BusEndToEnd, DisconnectShowsEveryDriveOfflineAtOnceAndASilencedDriveGoesO
     ASSERT_TRUE(Both(100, 10000, took));
     SetSilent(true);
     EXPECT_TRUE(Both(0, 10000, took));
-    std::printf("both drives offline %lld ms after the simulator fell silent (two rounds: %d ms)\n",
-                static_cast<long long>(took), 2 * kDemoRoundMs);
+    std::printf("both drives offline %lld ms after the simulator fell silent (two silent rounds: %d ms)\n",
+                static_cast<long long>(took), 2 * kSilentDemoRoundMs);
     SetSilent(false);
     EXPECT_TRUE(Both(100, 10000, took));
 }

@@ -23,9 +23,12 @@ from atspi_driver import Atspi, WindowSession, WindowTestError, scenario_argumen
 INDICATOR_DEADLINE = 2.0
 # One polling round of the demo's two stations on the serial link: a check every second tick of 200 ms.
 ROUND = 2 * 2 * 0.2
+# While the drives are silent a check holds the line through the demo's timeouts (two sends of 300 ms),
+# so the next one waits for the send phase after: a round takes twice as long.
+SILENT_ROUND = 2 * ROUND
 # A drive that stops answering shows offline within two of its polling rounds; the rest is room for a
 # busy machine and the accessibility bus.
-OFFLINE_DEADLINE = 2 * ROUND + 1.4
+OFFLINE_DEADLINE = 2 * SILENT_ROUND + 1.0
 # Disconnect shows every station offline at once: only the way over the accessibility bus takes time.
 DISCONNECT_DEADLINE = 1.0
 # How long the line is watched for traffic after Disconnect (five poll periods of the serial link).
@@ -92,9 +95,11 @@ def indicators(session, addresses):
     return lambda: {a: node.get_value_iface().get_current_value() for a, node in nodes.items()}
 
 
-def wait_online(session, addresses, value, what, deadline=INDICATOR_DEADLINE):
+def wait_online(session, addresses, value, what, deadline=INDICATOR_DEADLINE, read=None):
+    """Waits for every indicator to read the value; returns the seconds taken. Give the reader when the
+    time is to be measured from an event: looking the controls up takes a while on a busy machine."""
+    read = read or indicators(session, addresses)
     started = time.monotonic()
-    read = indicators(session, addresses)
     session.wait_until(lambda: all(v == value for v in read().values()), what, deadline)
     return time.monotonic() - started
 
@@ -201,11 +206,12 @@ def body(session, sim, project_copy):
 
     connect(session)
     wait_online(session, [1, 2], 100, "both drives online again after reconnecting")
+    read = indicators(session, [1, 2])
     sim.silence()
     took = wait_online(session, [1, 2], 0,
                        f"both drives offline within {OFFLINE_DEADLINE:.1f} s of the simulator falling silent",
-                       OFFLINE_DEADLINE)
-    print(f"offline after {took:.2f} s (two rounds: {2 * ROUND:.1f} s)")
+                       OFFLINE_DEADLINE, read)
+    print(f"offline after {took:.2f} s (two silent rounds: {2 * SILENT_ROUND:.1f} s)")
     sim.resume()
     wait_online(session, [1, 2], 100, "both drives online again once the simulator answers")
     disconnect(session)
