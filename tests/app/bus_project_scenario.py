@@ -188,8 +188,9 @@ def body(session, sim, project_copy):
     expect(icons(session) == [1, 2], f"the demo project opens with icons 1 and 2, not {icons(session)}")
     expect(online(session, 1) == 0 and online(session, 2) == 0, "both drives offline before Connect")
 
+    read = indicators(session, [1, 2])
     connect(session)
-    took = wait_online(session, [1, 2], 100, "both drives online within 2 s of Connect")
+    took = wait_online(session, [1, 2], 100, "both drives online within 2 s of Connect", read=read)
     print(f"online after {took:.2f} s")
 
     read = indicators(session, [1, 2])
