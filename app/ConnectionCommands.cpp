@@ -36,6 +36,7 @@ void ConnectionCommands::Connect(ui::Control* sender) {
     if (sender != nullptr) sender->SetEnabled(false);
     window.SetEnabledOf(QStringLiteral("DisConnectDevice"), true);
     if (NetBus* bus = window.GetNetBus()) {
+        bus->LinkOpened();
         if (linkType == CommContext::kSerialLink) bus->StartPolling(kSerialPollMs);
         if (linkType == CommContext::kCanLink) bus->StartPolling(kCanPollMs);
     }
@@ -47,7 +48,8 @@ void ConnectionCommands::Disconnect(ui::Control* sender) {
         if (sender != nullptr) sender->SetEnabled(false);
         window.SetEnabledOf(QStringLiteral("ConnectDevice"), true);
     }
-    if (NetBus* bus = window.GetNetBus()) bus->StopPolling();
+    // Nothing refreshes the indicators once the link is closed or the polling stopped.
+    if (NetBus* bus = window.GetNetBus()) bus->LinkClosed();
 }
 
 void ConnectionCommands::FlushQueues() {

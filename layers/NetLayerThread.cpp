@@ -30,18 +30,23 @@ int NetLayerThread::OnMessage(uint32_t, ThreadMessage* message) {
 }
 
 bool NetLayerThread::RunCycle() {
-    if (modeWord.Get() != kNormalMode) return false;
+    // A reply is looked at once, when it arrives: one that came outside normal operation is dropped
+    // rather than kept, so that it cannot mark its station online later, when it says nothing about
+    // whether the drive still answers. The mode is read first: a reply taken in another mode never
+    // counts, even when the mode changes meanwhile.
+    const bool normal = modeWord.Get() == kNormalMode;
     MessageRecord reply;
     if (!inbox.Get(reply)) return false;
-    if (!reply.IsFailure()) presence.MarkOnline(static_cast<int32_t>(reply.station));
+    if (normal && !reply.IsFailure()) {
+        presence.MarkOnline(static_cast<int32_t>(reply.station));
+    }
     return true;
 }
 
 void NetLayerThread::Run() {
     while (!quit) {
         RunCycle();
-        // Replies held back outside normal operation are looked at again every cycle, as the mode word
-        // changes without waking this thread; an empty inbox only waits for the next reply.
+        // An empty inbox only waits for the next reply.
         if (inbox.HasData()) {
             WaitCycle();
         } else {

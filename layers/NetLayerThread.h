@@ -12,8 +12,8 @@ class StationPresence;
 
 // Keeps the station icons informed about which drives answer: every reply the exchange thread hands
 // out while the mode word is 5 (normal operation) marks the icons of the answering station online,
-// whoever asked. A failed exchange names no station and marks nothing. In other modes replies wait
-// in the inbox (32 at most, later ones are dropped) until normal operation returns.
+// whoever asked. A failed exchange names no station and marks nothing. Replies that arrive in other
+// modes are taken and dropped: none is kept to mark a station later, when it would no longer be news.
 class NetLayerThread : public ThreadObserver, public Thread {
 public:
     static constexpr int kInboxCapacity = 32;

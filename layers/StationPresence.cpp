@@ -22,12 +22,37 @@ void StationPresence::Remove(const void* icon) {
 
 int StationPresence::MarkOnline(int32_t address) {
     std::lock_guard guard(lock);
+    if (!open) return 0;
     int marked = 0;
     for (Entry& entry : entries) {
         if (entry.address != address) continue;
         ++marked;
+        ++entry.answers;
         const int32_t previous = entry.word->exchange(1);
         if (previous != 1 && entry.onMarked) entry.onMarked();
     }
     return marked;
+}
+
+uint32_t StationPresence::Answers(const void* icon) const {
+    std::lock_guard guard(lock);
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [icon](const Entry& entry) { return entry.icon == icon; });
+    return found != entries.end() ? found->answers : 0;
+}
+
+void StationPresence::Open() {
+    std::lock_guard guard(lock);
+    open = true;
+}
+
+void StationPresence::Close() {
+    std::lock_guard guard(lock);
+    open = false;
+    for (Entry& entry : entries) entry.word->store(0);
+}
+
+bool StationPresence::IsOpen() const {
+    std::lock_guard guard(lock);
+    return open;
 }

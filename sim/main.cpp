@@ -1,5 +1,6 @@
 // drivedesk-sim: a simulated drive on a pseudo-terminal. Prints "serial <pty path>" first, then serves
-// until its standard input closes or it gets SIGTERM.
+// until its standard input closes or it gets SIGTERM. SIGUSR1 silences every station (requests are
+// still read, and dropped), SIGUSR2 makes them answer again; each switch is confirmed on standard output.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -19,17 +20,37 @@
 namespace {
 int signalPipe[2] = {-1, -1};
 
-void OnSignal(int) {
-    const char byte = 1;
+// The signal handler only writes the signal's number to the pipe; the main thread acts on it.
+void OnSignal(int number) {
+    const char byte = static_cast<char>(number);
     [[maybe_unused]] auto written = write(signalPipe[1], &byte, 1);
 }
 
-// Blocks until standard input reaches its end or a termination signal arrives.
-void WaitForEnd() {
+// Switches the drive's silence at run time, as a drive that is switched off and on again, and says so
+// on standard output ("silent", "answering") once it has taken effect.
+void SetSilent(SimulatedDrive& drive, bool silent) {
+    SimFaults faults = drive.Faults();
+    faults.silent = silent;
+    drive.SetFaults(faults);
+    std::printf("%s\n", silent ? "silent" : "answering");
+    std::fflush(stdout);
+}
+
+// Blocks until standard input reaches its end or a termination signal arrives; meanwhile the silence
+// switches take effect.
+void WaitForEnd(SimulatedDrive& drive) {
     for (;;) {
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) continue;
-        if (fds[1].revents & POLLIN) return;
+        if (fds[1].revents & POLLIN) {
+            char number = 0;
+            if (read(signalPipe[0], &number, 1) != 1) return;
+            if (number == SIGUSR1 || number == SIGUSR2) {
+                SetSilent(drive, number == SIGUSR1);
+                continue;
+            }
+            return;
+        }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             char buffer[256];
             if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) return;
@@ -97,6 +118,8 @@ int main(int argc, char** argv) {
     if (pipe(signalPipe) != 0) return 1;
     signal(SIGTERM, OnSignal);
     signal(SIGINT, OnSignal);
+    signal(SIGUSR1, OnSignal);
+    signal(SIGUSR2, OnSignal);
     signal(SIGPIPE, SIG_IGN);
 
     PseudoTerminal pty;
@@ -109,7 +132,7 @@ int main(int argc, char** argv) {
         std::printf("slcan %s\n", pty.SlavePath().c_str());
         std::fflush(stdout);
         std::thread serving([&] { slcan.Serve(); });
-        WaitForEnd();
+        WaitForEnd(drive);
         slcan.Stop();
         serving.join();
         return 0;
@@ -124,7 +147,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     std::thread serving([&] { server.Serve(); });
-    WaitForEnd();
+    WaitForEnd(drive);
     server.Stop();
     serving.join();
     log.FlushCount();

@@ -183,6 +183,28 @@ void NetBus::RenumberIcons() {
     }
 }
 
+void NetBus::LinkOpened() {
+    ForgetChecks();
+    presence.Open();
+}
+
+void NetBus::LinkClosed() {
+    StopPolling();
+    presence.Close();
+    ForgetChecks();
+    for (int i = kFirstStation; i < GetCount(); ++i) {
+        if (StationIcon* icon = IconAt(i)) icon->ShowOnline();
+    }
+}
+
+void NetBus::ForgetChecks() {
+    pollQueue.Reset();
+    sendPhase = true;
+    for (int i = kFirstStation; i < GetCount(); ++i) {
+        if (auto* inverter = dynamic_cast<RZM_Inventer*>(GetItemAt(i))) inverter->ForgetCheck();
+    }
+}
+
 void NetBus::StartPolling(int intervalMs) {
     pollInterval = intervalMs;
     ui::PaintManager* manager = GetManager();
@@ -232,14 +254,21 @@ void NetBus::SendPhase() {
         PollStations();
         if (!pollQueue.Get(request)) return;
     }
-    link->PutRequest(request);
     stationUnderTest = request.station;
     for (int i = kFirstStation; i < GetCount(); ++i) {
         auto* inverter = dynamic_cast<RZM_Inventer*>(GetItemAt(i));
-        if (inverter != nullptr && static_cast<uint32_t>(inverter->GetStationAddress()) == stationUnderTest) {
-            inverter->SetOnline(0);
+        if (inverter == nullptr || static_cast<uint32_t>(inverter->GetStationAddress()) != stationUnderTest) {
+            continue;
         }
+        // The station's previous check went out a round ago and the link, being ready, has taken it and
+        // everything after it: no answer since then means the station no longer answers. Only an
+        // unanswered check takes a station offline, never the asking, so a station whose answer waits
+        // behind a silent one's timeouts stays online.
+        if (inverter->CheckWentUnanswered()) inverter->SetOnline(0);
+        // Counted before the request goes, so that no answer to it can be missed.
+        inverter->CheckSent();
     }
+    link->PutRequest(request);
 }
 
 void NetBus::ShowPhase() {

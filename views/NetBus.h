@@ -29,8 +29,13 @@ public:
 // The network bus diagram: the PC, a wire to the communication card, a wire to the right edge and
 // down, and the station icons in rows under bus wires. It owns the icons, lays them out, scrolls
 // vertically, opens the context menus through its hooks and, on each tick of its timer, either
-// sends the next station check (the first state-word register of each inverter in turn, marking
-// that station offline until it answers) or shows every inverter's online state.
+// sends the next station check (the first state-word register of each inverter in turn) or shows
+// every inverter's online state.
+//
+// A station goes offline when the check it was sent in the previous round has gone unanswered by the
+// time its next check is due; an answer of any kind in between keeps it online. A check is never
+// judged while other stations' checks are still ahead of it on the link, so a slow or absent station
+// never takes a healthy one offline. While the link is closed every icon is offline.
 class NetBus : public ui::Container, public ui::CreationCallback {
 public:
     static constexpr int kPollTimerId = 0;
@@ -67,6 +72,12 @@ public:
     int StationCount() const { return GetCount() > kFirstStation ? GetCount() - kFirstStation : 0; }
     // Labels each inverter with its position: "-  1  -", "-  2  -", ...
     void RenumberIcons();
+
+    // The link has opened: answers count from now on, and every station starts unchecked.
+    void LinkOpened();
+    // The link has closed: polling stops and every icon, inverter or servo, shows offline at once;
+    // answers still on their way mark nothing.
+    void LinkClosed();
 
     // Polling: the timer runs every intervalMs (0 stops it).
     void StartPolling(int intervalMs);
@@ -105,6 +116,8 @@ protected:
 private:
     void SendPhase();
     void ShowPhase();
+    // Starts every station afresh: no check out, nothing waiting in pollQueue, the cycle at its send phase.
+    void ForgetChecks();
     // Lays everything out for a scroll offset; returns the height the content needs.
     int LayOut(int scrollOffset);
     void PlaceTopRow(const QRect& inner, const QPoint& origin);

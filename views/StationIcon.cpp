@@ -67,6 +67,10 @@ void StationIcon::UpdateAccessibleNames() {
     }
 }
 
+uint32_t StationIcon::AnswerCount() const {
+    return presence != nullptr ? presence->Answers(this) : 0;
+}
+
 void StationIcon::SetOnline(int32_t flag) {
     online->store(flag);
 }

@@ -37,6 +37,9 @@ public:
     // 0 to 255 is ignored.
     void SetStationAddress(int32_t address);
 
+    // How many answers of the station have marked this icon (0 while it is not registered).
+    uint32_t AnswerCount() const;
+
     // The online word the net layer marks from its own thread; 1 online, 0 offline.
     const std::shared_ptr<std::atomic<int32_t>>& OnlineWord() const { return online; }
     bool IsOnline() const { return online->load() != 0; }
@@ -94,11 +97,27 @@ public:
     uint32_t GetStateRegister() const { return stateRegister; }
     void SetStateRegister(uint32_t address) { stateRegister = address; }
 
+    // The view's last check of the station: sent and not yet judged, and the answer count it was
+    // sent at. An answer of any kind after that count rose answers the check.
+    void CheckSent() {
+        checkPending = true;
+        answersAtCheck = AnswerCount();
+    }
+    // True when a check was sent and nothing has been heard from the station since; ends the check.
+    bool CheckWentUnanswered() {
+        const bool unanswered = checkPending && AnswerCount() == answersAtCheck;
+        checkPending = false;
+        return unanswered;
+    }
+    void ForgetCheck() { checkPending = false; }
+
 protected:
     bool HasCountLabel() const override { return true; }
 
 private:
     uint32_t stateRegister = 0;
+    bool checkPending = false;
+    uint32_t answersAtCheck = 0;
 };
 
 // A servo station: not polled; its indicator follows the replies the net layer sees.

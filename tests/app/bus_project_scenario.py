@@ -1,10 +1,13 @@
 """The demo project against two simulated drives, end to end in the real window.
 
 Opens demo.RZMProj (inverters 1 and 2 on COM1, mapped to the simulator's pseudo-terminal), connects
-and watches both online indicators follow the drives: online when they answer, offline while the
-simulator is stopped, polling ended by Disconnect. Then adds a station with the new-project wizard,
-saves the project, loads the demo again and the saved project back: the stations, their icons and
-the link settings return, and a new connection brings drives 1 and 2 online again.
+and watches both online indicators follow the drives: online when they answer, every indicator
+offline as soon as Disconnect is pressed and no polling after it, offline within two polling rounds
+once the simulator falls silent, online again when it answers. Then adds a station with the
+new-project wizard, saves the project, loads the demo again and the saved project back: the
+stations, their icons and the link settings return, and a new connection brings drives 1 and 2
+online again and keeps them online, sampled over several rounds, while station 3, which has no
+drive behind it, stays offline.
 """
 import os
 import signal
@@ -16,8 +19,18 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from atspi_driver import Atspi, WindowSession, WindowTestError, scenario_arguments  # noqa: E402
 
-# How fast the view must show a change of a drive's answers.
+# How fast the view must show a drive that answers.
 INDICATOR_DEADLINE = 2.0
+# One polling round of the demo's two stations on the serial link: a check every second tick of 200 ms.
+ROUND = 2 * 2 * 0.2
+# While the drives are silent a check holds the line through the demo's timeouts (two sends of 300 ms),
+# so the next one waits for the send phase after: a round takes twice as long.
+SILENT_ROUND = 2 * ROUND
+# A drive that stops answering shows offline within two of its polling rounds; the rest is room for a
+# busy machine and the accessibility bus.
+OFFLINE_DEADLINE = 2 * SILENT_ROUND + 1.0
+# Disconnect shows every station offline at once: only the way over the accessibility bus takes time.
+DISCONNECT_DEADLINE = 1.0
 # How long the line is watched for traffic after Disconnect (five poll periods of the serial link).
 QUIET_PERIOD = 1.0
 
@@ -46,15 +59,21 @@ class Simulator:
         with open(self.log_path) as f:
             return sum(1 for entry in f if entry.startswith("rx"))
 
+    def _switch(self, number, confirmation):
+        os.kill(self.process.pid, number)
+        line = self.process.stdout.readline().strip()
+        if line != confirmation:
+            raise WindowTestError(f"the simulator answered {line!r} to its switch, not {confirmation!r}")
+
     def silence(self):
-        os.kill(self.process.pid, signal.SIGSTOP)
+        """Every station stops answering (the simulator still reads and drops the requests)."""
+        self._switch(signal.SIGUSR1, "silent")
 
     def resume(self):
-        os.kill(self.process.pid, signal.SIGCONT)
+        self._switch(signal.SIGUSR2, "answering")
 
     def stop(self):
         if self.process.poll() is None:
-            self.resume()
             self.process.stdin.close()
             try:
                 self.process.wait(5)
@@ -68,19 +87,33 @@ def online(session, address):
     return session.value(f"NetBus/{address}/online")
 
 
-def wait_online(session, addresses, value, what):
+def indicators(session, addresses):
+    """Reads the stations' online indicators as {address: value}. The controls are looked up once, so a
+    reading is one quick call per indicator rather than a walk of the whole tree; look them up again
+    after the icons have been rebuilt."""
+    nodes = {a: session.find(f"NetBus/{a}/online") for a in addresses}
+    return lambda: {a: node.get_value_iface().get_current_value() for a, node in nodes.items()}
+
+
+def wait_online(session, addresses, value, what, deadline=INDICATOR_DEADLINE, read=None):
+    """Waits for every indicator to read the value; returns the seconds taken. Give the reader when the
+    time is to be measured from an event: looking the controls up takes a while on a busy machine."""
+    read = read or indicators(session, addresses)
     started = time.monotonic()
-    session.wait_until(lambda: all(online(session, a) == value for a in addresses), what, INDICATOR_DEADLINE)
+    session.wait_until(lambda: all(v == value for v in read().values()), what, deadline)
     return time.monotonic() - started
 
 
 def stays(condition, seconds, what):
-    """Fails when the condition stops holding at any time during the period."""
+    """Fails when the condition stops holding at any time during the period; returns the samples taken."""
     deadline = time.monotonic() + seconds
+    samples = 0
     while time.monotonic() < deadline:
         if not condition():
             raise WindowTestError(what)
-        time.sleep(0.05)
+        samples += 1
+        time.sleep(0.02)
+    return samples
 
 
 def connect(session):
@@ -155,20 +188,35 @@ def body(session, sim, project_copy):
     expect(icons(session) == [1, 2], f"the demo project opens with icons 1 and 2, not {icons(session)}")
     expect(online(session, 1) == 0 and online(session, 2) == 0, "both drives offline before Connect")
 
+    read = indicators(session, [1, 2])
     connect(session)
-    took = wait_online(session, [1, 2], 100, "both drives online within 2 s of Connect")
+    took = wait_online(session, [1, 2], 100, "both drives online within 2 s of Connect", read=read)
     print(f"online after {took:.2f} s")
 
-    sim.silence()
-    took = wait_online(session, [1, 2], 0, "both drives offline within 2 s of the simulator falling silent")
-    print(f"offline after {took:.2f} s")
-    sim.resume()
-    wait_online(session, [1, 2], 100, "both drives online again once the simulator answers")
-
-    disconnect(session)
+    read = indicators(session, [1, 2])
+    session.press("DisConnectDevice")
+    started = time.monotonic()
+    session.wait_until(lambda: read() == {1: 0, 2: 0}, "every indicator offline as soon as Disconnect is pressed",
+                       DISCONNECT_DEADLINE)
+    print(f"offline {time.monotonic() - started:.2f} s after Disconnect")
+    session.wait_until(lambda: session.is_enabled("ConnectDevice"), "Connect enabled after Disconnect")
     heard = sim.requests_heard()
     # One request may still have been on the wire when the link closed.
     stays(lambda: sim.requests_heard() <= heard + 1, QUIET_PERIOD, "the view went on polling after Disconnect")
+    expect(online(session, 1) == 0 and online(session, 2) == 0, "an indicator came back after Disconnect")
+
+    connect(session)
+    wait_online(session, [1, 2], 100, "both drives online again after reconnecting")
+    read = indicators(session, [1, 2])
+    sim.silence()
+    took = wait_online(session, [1, 2], 0,
+                       f"both drives offline within {OFFLINE_DEADLINE:.1f} s of the simulator falling silent",
+                       OFFLINE_DEADLINE, read)
+    print(f"offline after {took:.2f} s (two silent rounds: {2 * SILENT_ROUND:.1f} s)")
+    sim.resume()
+    wait_online(session, [1, 2], 100, "both drives online again once the simulator answers")
+    disconnect(session)
+    expect(online(session, 1) == 0 and online(session, 2) == 0, "both drives offline after the second Disconnect")
 
     add_station_with_wizard(session)
     expect(icons(session) == [1, 2, 3], f"icons after the wizard: {icons(session)}")
@@ -188,11 +236,16 @@ def body(session, sim, project_copy):
     choose_file(session, "LoadProject", saved, ("Open",))
     session.wait_until(lambda: icons(session) == [1, 2, 3], "the saved three icons after loading them back")
 
-    # The restored link settings reach the drives again; station 3 has no drive behind it.
+    # The restored link settings reach the drives again; station 3 has no drive behind it, and its checks
+    # hold the line through their timeouts without ever making drive 1 or 2 read offline.
     connect(session)
     wait_online(session, [1, 2], 100, "drives 1 and 2 online on the restored link")
-    expect(online(session, 3) == 0, "station 3 has no drive and stays offline")
+    read = indicators(session, [1, 2, 3])
+    samples = stays(lambda: read() == {1: 100, 2: 100, 3: 0}, 4 * ROUND * 3 / 2,
+                    "drives 1 and 2 online and station 3 offline on every sample")
+    print(f"drives 1 and 2 online on all of {samples} samples beside the absent station 3")
     disconnect(session)
+    expect(all(online(session, a) == 0 for a in (1, 2, 3)), "every station offline after Disconnect")
 
     session.press("ExitApp")
     session.wait_until(lambda: session.app.poll() is not None, "the window to end after Exit")

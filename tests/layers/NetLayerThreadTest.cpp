@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "comm/LinkState.h"
 #include "layers/NetLayerThread.h"
@@ -90,16 +92,65 @@ INSTANTIATE_TEST_SUITE_P(
                                 false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(NetLayer, OutsideNormalModeRepliesWaitAndTheOldest32AreKept) {
+TEST_F(NetLayer, RepliesFromOutsideNormalModeNeverMarkAStationLater) {
     std::vector<Icon> icons(40);
     for (int i = 0; i < 40; ++i) AddIcon(icons[i], i + 1);
-    modeWord.Set(7);
-    for (int i = 0; i < 40; ++i) Deliver(Reply(i + 1));
+    for (const int32_t mode : {4, 7, 8}) {
+        modeWord.Set(mode);
+        for (int i = 0; i < 40; ++i) Deliver(Reply(i + 1));
+        RunAll();
+        modeWord.Set(5);
+        RunAll();
+        for (const Icon& icon : icons) ASSERT_FALSE(icon.Online()) << "mode " << mode;
+    }
+    // What arrives once normal operation is back counts.
+    Deliver(Reply(12));
     RunAll();
-    for (const Icon& icon : icons) EXPECT_FALSE(icon.Online());
+    EXPECT_TRUE(icons[11].Online());
+    EXPECT_EQ(std::count_if(icons.begin(), icons.end(), [](const Icon& icon) { return icon.Online(); }), 1);
+}
+
+TEST_F(NetLayer, TheRunningThreadDropsRepliesThatCameOutsideNormalMode) {
+    Icon stale, fresh;
+    AddIcon(stale, 3);
+    AddIcon(fresh, 4);
+    modeWord.Set(4);
+    ASSERT_EQ(layer.Start(), 0);
+    Deliver(Reply(3));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // The thread takes the reply although it marks nothing.
+    while (layer.Inbox().HasData() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(layer.Inbox().HasData());
     modeWord.Set(5);
+    Deliver(Reply(4));
+    while (!fresh.Online() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(fresh.Online());
+    EXPECT_FALSE(stale.Online());
+    EXPECT_EQ(layer.Stop(), 0);
+}
+
+TEST_F(NetLayer, AClosedTableTakesEveryIconOfflineAndRefusesMarksUntilOpened) {
+    Icon icon;
+    AddIcon(icon, 6);
+    Deliver(Reply(6));
     RunAll();
-    for (int i = 0; i < 40; ++i) EXPECT_EQ(icons[i].Online(), i < NetLayerThread::kInboxCapacity) << i + 1;
+    ASSERT_TRUE(icon.Online());
+    presence.Close();
+    EXPECT_FALSE(icon.Online());
+    Deliver(Reply(6));
+    RunAll();
+    EXPECT_FALSE(icon.Online());
+    EXPECT_EQ(presence.Answers(&icon), 1u);
+    presence.Open();
+    Deliver(Reply(6));
+    RunAll();
+    EXPECT_TRUE(icon.Online());
+    EXPECT_EQ(presence.Answers(&icon), 2u);
+    EXPECT_EQ(icon.marks, 2);
 }
 
 TEST_F(NetLayer, RunningThreadMarksAndQuitsOnRequest) {

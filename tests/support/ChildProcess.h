@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +49,9 @@ public:
     void WriteInput(const std::string& text) {
         if (inFd >= 0 && !text.empty()) [[maybe_unused]]
             auto n = write(inFd, text.data(), text.size());
+    }
+    void Signal(int number) {
+        if (pid > 0) kill(pid, number);
     }
     void CloseInput() {
         if (inFd >= 0) close(inFd);

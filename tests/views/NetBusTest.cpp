@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <algorithm>
+#include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,14 +18,48 @@
 
 namespace {
 
+// The links as the polling sees them. With a line, requests go onto a simulated bus one at a time, in
+// order, as a link thread takes them: a station in `answering` answers within the timer period its
+// request is taken in; any other holds the line for silentTicks periods (its timeouts and resends)
+// and answers nothing. Like the real link, it is ready when no request waits; the one on the line
+// does not count.
 class FakeLink : public NetBusLink {
 public:
-    bool LinkReady() override { return ready; }
-    void PutRequest(const MessageRecord& request) override { sent.push_back(request); }
+    explicit FakeLink(StationPresence& presence) : presence(presence) {}
+    bool LinkReady() override { return ready && waiting.empty(); }
+    void PutRequest(const MessageRecord& request) override {
+        sent.push_back(request);
+        if (withLine) waiting.push_back(request);
+    }
     bool PollingShown() override { return shown; }
+
+    // One timer period of the line.
+    void Advance() {
+        if (ticksLeft == 0 && !waiting.empty()) {
+            onLine = waiting.front();
+            waiting.pop_front();
+            ticksLeft = Answers(onLine.station) ? 1 : silentTicks;
+        }
+        if (ticksLeft > 0 && --ticksLeft == 0 && Answers(onLine.station)) {
+            presence.MarkOnline(static_cast<int32_t>(onLine.station));
+        }
+    }
+    bool Answers(uint32_t station) const { return answering.count(station) != 0; }
+    int ChecksOf(uint32_t station) const {
+        return static_cast<int>(std::count_if(sent.begin(), sent.end(),
+                                              [station](const MessageRecord& r) { return r.station == station; }));
+    }
+
+    StationPresence& presence;
     bool ready = true;
     bool shown = true;
     std::vector<MessageRecord> sent;
+    bool withLine = false;
+    std::set<uint32_t> answering;
+    int silentTicks = 1;
+    std::deque<MessageRecord> waiting;
+    MessageRecord onLine{};
+    int ticksLeft = 0;
 };
 
 std::unique_ptr<StationEntry> Entry(const char* kind, int32_t stateRegister = 0x3000) {
@@ -62,12 +99,17 @@ protected:
     int IndicatorValue(StationIcon* icon) {
         return dynamic_cast<ui::Progress*>(icon->GetItemAt(StationIcon::kIndicatorChild))->GetValue();
     }
+    // One timer period: the view's tick, then the line's.
+    void Tick() {
+        bus->DoTimer(NetBus::kPollTimerId);
+        link.Advance();
+    }
 
     QApplication& app = TestApplication();
     QWidget host;
     ui::PaintManager manager;
     StationPresence presence;
-    FakeLink link;
+    FakeLink link{presence};
     NetBus* bus = nullptr;
     std::vector<std::unique_ptr<StationEntry>> entries;
 };
@@ -183,18 +225,17 @@ TEST_F(NetBusView, PollingChecksEachInverterInTurnAndShowsWhoAnswered) {
     EXPECT_EQ(link.sent[0].function, 3u);
     EXPECT_EQ(link.sent[0].Address(), 0x3001u);
     EXPECT_EQ(link.sent[0].count, 1);
-    EXPECT_FALSE(one->IsOnline());
+    EXPECT_TRUE(one->IsOnline());        // being asked takes no station offline
     presence.MarkOnline(1);              // the answer arrives before the next show phase
     bus->DoTimer(NetBus::kPollTimerId);  // show
     EXPECT_EQ(IndicatorValue(one), 100);
     EXPECT_EQ(IndicatorValue(two), 100);
 
-    bus->DoTimer(NetBus::kPollTimerId);  // send: station 2, which stays silent
+    bus->DoTimer(NetBus::kPollTimerId);  // send: station 2, which stays silent from now on
     ASSERT_EQ(link.sent.size(), 2u);
     EXPECT_EQ(link.sent[1].station, 2u);
-    bus->DoTimer(NetBus::kPollTimerId);  // show
-    EXPECT_EQ(IndicatorValue(one), 100);
-    EXPECT_EQ(IndicatorValue(two), 0);
+    bus->DoTimer(NetBus::kPollTimerId);  // show: its check has not had its turn yet
+    EXPECT_EQ(IndicatorValue(two), 100);
 
     // A busy link sends nothing, but the phases still alternate.
     link.ready = false;
@@ -202,15 +243,141 @@ TEST_F(NetBusView, PollingChecksEachInverterInTurnAndShowsWhoAnswered) {
     EXPECT_EQ(link.sent.size(), 2u);
     link.ready = true;
     bus->DoTimer(NetBus::kPollTimerId);  // show
-    bus->DoTimer(NetBus::kPollTimerId);  // send: the cycle starts again with station 1
+    bus->DoTimer(NetBus::kPollTimerId);  // send: the cycle starts again with station 1, which answered
     ASSERT_EQ(link.sent.size(), 3u);
     EXPECT_EQ(link.sent[2].station, 1u);
+    bus->DoTimer(NetBus::kPollTimerId);  // show
+    EXPECT_EQ(IndicatorValue(one), 100);
+
+    bus->DoTimer(NetBus::kPollTimerId);  // send: station 2 again; the last check went unanswered
+    ASSERT_EQ(link.sent.size(), 4u);
+    bus->DoTimer(NetBus::kPollTimerId);  // show
+    EXPECT_EQ(IndicatorValue(one), 100);
+    EXPECT_EQ(IndicatorValue(two), 0);
 
     // Nothing happens while another page is shown.
     link.shown = false;
     bus->DoTimer(NetBus::kPollTimerId);
     bus->DoTimer(NetBus::kPollTimerId);
-    EXPECT_EQ(link.sent.size(), 3u);
+    EXPECT_EQ(link.sent.size(), 4u);
+}
+
+// A project with drives behind stations 1 and 2 and, in some cases, stations without a drive, whose
+// checks hold the line through their timeouts.
+struct LineCase {
+    const char* name;
+    std::vector<int32_t> absent;
+    int silentTicks;
+};
+
+class NetBusLine : public NetBusView, public ::testing::WithParamInterface<LineCase> {
+protected:
+    void SetUp() override {
+        NetBusView::SetUp();
+        link.withLine = true;
+        link.silentTicks = GetParam().silentTicks;
+        link.answering = {1, 2};
+        present = {Add(1), Add(2)};
+        for (int32_t address : GetParam().absent) absent.push_back(Add(address));
+    }
+    // Ticks until both present stations show online; false when that takes more than a few rounds.
+    bool BothOnline() {
+        for (int tick = 0; tick < 200; ++tick) {
+            Tick();
+            if (IndicatorValue(present[0]) == 100 && IndicatorValue(present[1]) == 100) return true;
+        }
+        return false;
+    }
+    // Ticks until station 1 has been checked `checks` more times, failing when a station that answers
+    // reads offline or one without a drive reads online on any tick.
+    void TickThroughChecksOfStationOne(int checks, bool oneAnswers) {
+        const int until = link.ChecksOf(1) + checks;
+        for (int tick = 0; tick < 400 && link.ChecksOf(1) < until; ++tick) {
+            Tick();
+            ASSERT_EQ(IndicatorValue(present[1]), 100) << "station 2 blinked offline at tick " << tick;
+            if (oneAnswers) ASSERT_EQ(IndicatorValue(present[0]), 100) << "station 1 blinked at tick " << tick;
+            for (StationIcon* icon : absent) ASSERT_EQ(IndicatorValue(icon), 0);
+        }
+        ASSERT_EQ(link.ChecksOf(1), until);
+    }
+
+    std::vector<StationIcon*> present;
+    std::vector<StationIcon*> absent;
+};
+
+TEST_P(NetBusLine, AnsweringStationsStayOnlineAndASilentOneGoesOfflineWithinTwoRounds) {
+    ASSERT_TRUE(BothOnline());
+    TickThroughChecksOfStationOne(4, true);
+
+    // Station 1 falls silent right after answering a check.
+    const auto oneJustAnswered = [&] {
+        return link.sent.back().station == 1 && link.ticksLeft == 0 && link.waiting.empty();
+    };
+    for (int tick = 0; tick < 400 && !oneJustAnswered(); ++tick) Tick();
+    ASSERT_TRUE(oneJustAnswered());
+    link.answering.erase(1);
+    // Two more rounds: by the time its third check goes out, it has been shown offline.
+    bool shownOffline = false;
+    const int until = link.ChecksOf(1) + 3;
+    for (int tick = 0; tick < 400 && link.ChecksOf(1) < until; ++tick) {
+        Tick();
+        shownOffline = shownOffline || IndicatorValue(present[0]) == 0;
+        ASSERT_EQ(IndicatorValue(present[1]), 100) << "station 2 blinked offline at tick " << tick;
+    }
+    EXPECT_TRUE(shownOffline);
+    TickThroughChecksOfStationOne(2, false);
+    EXPECT_EQ(IndicatorValue(present[0]), 0);
+
+    // Answering again brings it back within a round.
+    link.answering.insert(1);
+    TickThroughChecksOfStationOne(2, false);
+    EXPECT_EQ(IndicatorValue(present[0]), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, NetBusLine,
+                         ::testing::Values(LineCase{"EveryStationHasADrive", {}, 1},
+                                           LineCase{"AbsentStationShortTimeouts", {3}, 2},
+                                           LineCase{"AbsentStationLongTimeouts", {3}, 7},
+                                           LineCase{"TwoAbsentStations", {3, 4}, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NetBusView, ClosingTheLinkShowsEveryStationOfflineAtOnce) {
+    StationIcon* inverter = Add(1);
+    StationIcon* servo = Add(9, "Servo");
+    bus->LinkOpened();
+    bus->StartPolling(200);
+    bus->DoTimer(NetBus::kPollTimerId);  // send: station 1
+    presence.MarkOnline(1);
+    presence.MarkOnline(9);
+    bus->DoTimer(NetBus::kPollTimerId);  // show
+    ASSERT_EQ(IndicatorValue(inverter), 100);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return IndicatorValue(servo) == 100; }));
+
+    bus->LinkClosed();
+    EXPECT_FALSE(bus->IsPolling());
+    EXPECT_EQ(IndicatorValue(inverter), 0);
+    EXPECT_EQ(IndicatorValue(servo), 0);
+    EXPECT_FALSE(inverter->IsOnline());
+    EXPECT_FALSE(servo->IsOnline());
+
+    // Answers still on their way when the link closed mark nothing.
+    EXPECT_EQ(presence.MarkOnline(1), 0);
+    EXPECT_EQ(presence.MarkOnline(9), 0);
+    Settle();
+    bus->DoTimer(NetBus::kPollTimerId);
+    bus->DoTimer(NetBus::kPollTimerId);
+    EXPECT_EQ(IndicatorValue(inverter), 0);
+    EXPECT_EQ(IndicatorValue(servo), 0);
+
+    // A new connection starts afresh with the first station and counts answers again.
+    link.sent.clear();
+    bus->LinkOpened();
+    bus->DoTimer(NetBus::kPollTimerId);
+    ASSERT_EQ(link.sent.size(), 1u);
+    EXPECT_EQ(link.sent[0].station, 1u);
+    EXPECT_EQ(presence.MarkOnline(1), 1);
+    bus->DoTimer(NetBus::kPollTimerId);
+    EXPECT_EQ(IndicatorValue(inverter), 100);
 }
 
 TEST_F(NetBusView, ServoIndicatorFollowsRepliesWithoutPolling) {
