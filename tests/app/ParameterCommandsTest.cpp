@@ -178,6 +178,37 @@ TEST_F(ParameterArea, WriteAllBeforeAnyReadSendsNothingAndSaysSoOnce) {
     }
 }
 
+// An operation with nothing to do ends at once with a message, and the buttons stay usable.
+TEST_F(ParameterArea, OperationWithNothingToDoEndsAtOnceWithAMessage) {
+    struct Case {
+        const char* button;
+        bool emptyList;
+        const char* message;
+    };
+    const Case cases[] = {{"ReadAllParam", true, "29"},
+                          {"WriteAllParam", true, "29"},
+                          {"ReadSelectedParam", false, "30"},
+                          {"WriteSelectedParam", false, "30"}};
+    HoldRequests();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        if (c.emptyList) {
+            list->RemoveAll();
+        } else if (list->GetCount() == 0) {
+            window->ParameterArea().LoadStationParameters(*context.stationList.Find(1));
+        }
+        auto box = std::make_shared<AnsweredBox>();
+        AnswerNextMessageBox(QStringLiteral("MessageBoxOKBtn"), box);
+        Click(c.button);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return box->seen; }, 10000));
+        EXPECT_EQ(box->code, c.message);
+        for (const char* name : parameter_area::kOperationButtons) {
+            EXPECT_TRUE(Find(name)->IsEnabled()) << name;
+        }
+        EXPECT_TRUE(TakeRequests().empty());
+    }
+}
+
 // A typed text is written only when all of it is a valid value within the code's limits.
 TEST_F(ParameterArea, RowWriteOfAnInvalidTextSendsNothingAndTheBoxSaysWhy) {
     HoldRequests();
