@@ -196,9 +196,9 @@ const char* FormProblem(FormatKind kind, std::string_view text) {
 // What no write may carry whatever the code: no conversion, an empty box, a box showing a message.
 std::optional<WriteValue> UnwritableText(std::string_view formatCode, std::string_view text) {
     if (ClassifyFormatCode(formatCode) == FormatKind::Foreign) {
-        return WriteValue{false, 0,
-                          "Format code \"" + std::string(formatCode) +
-                              "\" has no value conversion; nothing written"};
+        return WriteValue{
+            false, 0,
+            "Format code \"" + std::string(formatCode) + "\" has no value conversion; nothing written"};
     }
     if (text.find_first_not_of(" \t") == std::string_view::npos) {
         return WriteValue{false, 0, "The value box is empty; nothing written"};

@@ -99,13 +99,18 @@ TEST_F(ValueCells, ValidateWritesTheTidiedValueOrTheMessageIntoTheBox) {
         const char* shown;
     };
     const Case cases[] = {
-        {"0.1", 0, 500, "12.37", "12.4"},       {"0.1", 0, 500, "50.1", "Value too large!"},
-        {"3", 0, 4095, "AB", "Input not fit!"}, {"6", 0, 0x1F63, "12,05", "Input Error!"},
-        {"1", 10, 20, "5", "Value too small!"}, {"x", 0, 1, "anything", "anything"},
-        {"0.1", 0, 500, "abc", "Input Error!"}, {"1", 0, 500, "12abc", "Input Error!"},
+        {"0.1", 0, 500, "12.37", "12.4"},
+        {"0.1", 0, 500, "50.1", "Value too large!"},
+        {"3", 0, 4095, "AB", "Input not fit!"},
+        {"6", 0, 0x1F63, "12,05", "Input Error!"},
+        {"1", 10, 20, "5", "Value too small!"},
+        {"x", 0, 1, "anything", "anything"},
+        {"0.1", 0, 500, "abc", "Input Error!"},
+        {"1", 0, 500, "12abc", "Input Error!"},
         {"0.1", 0, 500, "1,5", "Input Error!"},
         // Nothing typed, or a box that already says why, stays as it is when the focus passes.
-        {"1", 0, 500, "", ""},                  {"0.1", 0, 500, "DataBase ERROR!", "DataBase ERROR!"},
+        {"1", 0, 500, "", ""},
+        {"0.1", 0, 500, "DataBase ERROR!", "DataBase ERROR!"},
     };
     for (const Case& c : cases) {
         ui::Edit box;
@@ -123,9 +128,15 @@ TEST_F(ValueCells, WriteValueIsRefusedForTextsThatWouldBecomeZero) {
         int32_t raw;
     };
     const Case cases[] = {
-        {"1", "42", true, 42},      {"6", "12.05", true, 0x1205},        {"1", "", false, 0},
-        {"1", "  ", false, 0},      {"1", "Value too large!", false, 0}, {"9", "12", false, 0},
-        {"1", "12abc", false, 0},   {"0.1", "abc", false, 0},            {"1", "70000", false, 0},
+        {"1", "42", true, 42},
+        {"6", "12.05", true, 0x1205},
+        {"1", "", false, 0},
+        {"1", "  ", false, 0},
+        {"1", "Value too large!", false, 0},
+        {"9", "12", false, 0},
+        {"1", "12abc", false, 0},
+        {"0.1", "abc", false, 0},
+        {"1", "70000", false, 0},
     };
     for (const Case& c : cases) {
         ui::Edit box;
