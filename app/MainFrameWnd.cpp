@@ -51,6 +51,7 @@ constexpr PageOption kPages[] = {
 constexpr int kMonitorPage = 2;
 constexpr int kFontSwitchThreshold = 18;
 constexpr int kNoAnswerText = 27;
+constexpr int kNotWrittenText = 28;
 
 struct CommandShortcut {
     const char* key;
@@ -134,6 +135,10 @@ void MainFrameWnd::StartParameterLayer() {
         [this](int unanswered, int total) {
             const QString text = QString::fromStdString(context.languageTexts.Text(kNoAnswerText));
             ShowMessageText(context, kNoAnswerText, text.arg(unanswered).arg(total));
+        },
+        [this](int notWritten, int total) {
+            const QString text = QString::fromStdString(context.languageTexts.Text(kNotWrittenText));
+            ShowMessageText(context, kNotWrittenText, text.arg(notWritten).arg(total));
         }});
     if (context.exchangeThread) context.exchangeThread->Attach(layer.get());
     layer->Start();

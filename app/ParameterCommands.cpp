@@ -29,6 +29,10 @@
 
 namespace {
 
+// Message boxes of an operation that has nothing to do.
+constexpr int kNoFunctionCodesText = 29;
+constexpr int kNothingTickedText = 30;
+
 QString Latin(const char* text) {
     return QString::fromLatin1(text);
 }
@@ -171,8 +175,20 @@ void ParameterCommands::ShowDetail(uint32_t registerAddress) {
 
 void ParameterCommands::RunGroupOperation(bool all, bool write) {
     if (!window.Guards().RequireOpenLink()) return;
-    context.modeWord.Set(CommContext::kModeNormal);
     ui::List* list = parameter_area::FindList(Manager());
+    // An operation without rows would never be counted to its end: it ends before it starts, and the
+    // buttons stay usable.
+    int rows = 0;
+    if (list != nullptr) {
+        parameter_area::ForEachRow(*list, [&](ListOption& row, int) {
+            if (all || row.IsTicked()) ++rows;
+        });
+    }
+    if (rows == 0) {
+        ShowMessageBox(context, all ? kNoFunctionCodesText : kNothingTickedText);
+        return;
+    }
+    context.modeWord.Set(CommContext::kModeNormal);
     int taking = 0;
     if (list != nullptr) {
         parameter_area::ForEachRow(*list, [&](ListOption& row, int) {

@@ -105,6 +105,110 @@ int32_t DigitAt(int32_t value, int32_t power) {
     return (value / power) % 10;
 }
 
+bool IsBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool IsDecimalDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsHexDigit(char c) {
+    return IsDecimalDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+std::string_view WithoutBlanksAround(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view WithoutSign(std::string_view text) {
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+    return text;
+}
+
+// Removes the leading decimal digits; returns how many there were.
+std::size_t TakeDigits(std::string_view& text) {
+    std::size_t count = 0;
+    while (count < text.size() && IsDecimalDigit(text[count])) ++count;
+    text.remove_prefix(count);
+    return count;
+}
+
+// [sign]digits, with blanks around.
+bool IsWholeInteger(std::string_view text) {
+    text = WithoutSign(WithoutBlanksAround(text));
+    return TakeDigits(text) > 0 && text.empty();
+}
+
+// [sign]digits[.digits] or [sign].digits, then an optional exponent, with blanks around.
+bool IsWholeDecimalNumber(std::string_view text) {
+    text = WithoutSign(WithoutBlanksAround(text));
+    std::size_t digits = TakeDigits(text);
+    if (!text.empty() && text.front() == '.') {
+        text.remove_prefix(1);
+        digits += TakeDigits(text);
+    }
+    if (digits == 0) return false;
+    if (!text.empty() && (text.front() == 'e' || text.front() == 'E')) {
+        text = WithoutSign(text.substr(1));
+        if (TakeDigits(text) == 0) return false;
+    }
+    return text.empty();
+}
+
+bool AllOf(std::string_view text, bool (*test)(char)) {
+    for (char c : text) {
+        if (!test(c)) return false;
+    }
+    return true;
+}
+
+// The message for a text that is not wholly a number of the code's form, or none. The length test of
+// codes "2" to "6" comes first, as it always has.
+const char* FormProblem(FormatKind kind, std::string_view text) {
+    switch (kind) {
+        case FormatKind::Foreign:
+            return nullptr;
+        case FormatKind::Decimal:
+            return IsWholeInteger(text) ? nullptr : kInputError;
+        case FormatKind::Hex2:
+        case FormatKind::Hex3:
+        case FormatKind::Hex4:
+            if (text.size() != static_cast<std::size_t>(HexWidthOf(kind))) return kInputNotFit;
+            return AllOf(text, IsHexDigit) ? nullptr : kInputError;
+        case FormatKind::Digits5:
+            if (text.size() != 5) return kInputNotFit;
+            return AllOf(text, IsDecimalDigit) ? nullptr : kInputError;
+        case FormatKind::GroupIndex:
+            if (text.size() != 5) return kInputNotFit;
+            if (text[2] != '.') return kInputError;
+            return IsHexDigit(text[0]) && IsHexDigit(text[1]) && IsDecimalDigit(text[3]) &&
+                           IsDecimalDigit(text[4])
+                       ? nullptr
+                       : kInputError;
+        default:
+            return IsWholeDecimalNumber(text) ? nullptr : kInputError;
+    }
+}
+
+// What no write may carry whatever the code: no conversion, an empty box, a box showing a message.
+std::optional<WriteValue> UnwritableText(std::string_view formatCode, std::string_view text) {
+    if (ClassifyFormatCode(formatCode) == FormatKind::Foreign) {
+        return WriteValue{
+            false, 0,
+            "Format code \"" + std::string(formatCode) + "\" has no value conversion; nothing written"};
+    }
+    if (text.find_first_not_of(" \t") == std::string_view::npos) {
+        return WriteValue{false, 0, "The value box is empty; nothing written"};
+    }
+    if (IsValueMessage(text)) {
+        return WriteValue{false, 0, "The value box shows \"" + std::string(text) + "\"; nothing written"};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 FormatKind ClassifyFormatCode(std::string_view formatCode) {
@@ -151,6 +255,7 @@ std::optional<std::string> FormatRawValue(std::string_view formatCode, int32_t r
 ValueCheck ValidateValueText(std::string_view formatCode, std::string_view text, int32_t minimum,
                              int32_t maximum) {
     FormatKind kind = ClassifyFormatCode(formatCode);
+    if (const char* problem = FormProblem(kind, text)) return Refuse(problem);
     switch (kind) {
         case FormatKind::Foreign:
             return {ValueCheck::Outcome::Unchecked, std::string(text)};
@@ -164,14 +269,12 @@ ValueCheck ValidateValueText(std::string_view formatCode, std::string_view text,
         case FormatKind::Hex3:
         case FormatKind::Hex4: {
             int width = HexWidthOf(kind);
-            if (text.size() != static_cast<std::size_t>(width)) return Refuse(kInputNotFit);
             int32_t value = HexValue(text, width);
             if (value > maximum) return Refuse(kValueTooLarge);
             if (value < minimum) return Refuse(kValueTooSmall);
             return Accept(Printf("%0*X", width, static_cast<unsigned>(value)));
         }
         case FormatKind::Digits5: {
-            if (text.size() != 5) return Refuse(kInputNotFit);
             int32_t value = ParseDecimalPrefix(text);
             for (int32_t power = 1; power <= 10000; power *= 10) {
                 int32_t digit = DigitAt(value, power);
@@ -181,8 +284,6 @@ ValueCheck ValidateValueText(std::string_view formatCode, std::string_view text,
             return Accept(Printf("%05d", value));
         }
         case FormatKind::GroupIndex: {
-            if (text.size() != 5) return Refuse(kInputNotFit);
-            if (text[2] != '.') return Refuse(kInputError);
             int32_t high = GroupIndexHigh(text);
             int32_t low = GroupIndexLow(text);
             if (high > (maximum >> 8) || low > (maximum & 255)) return Refuse(kValueTooLarge);
@@ -218,16 +319,17 @@ int32_t ParseValueText(std::string_view formatCode, std::string_view text) {
     }
 }
 
+WriteValue ValueForWrite(std::string_view formatCode, std::string_view text, int32_t minimum,
+                         int32_t maximum) {
+    if (auto refused = UnwritableText(formatCode, text)) return *refused;
+    const ValueCheck check = ValidateValueText(formatCode, text, minimum, maximum);
+    if (check.outcome != ValueCheck::Outcome::Accepted) return {false, 0, check.text};
+    // The tidied text is what the box shows afterwards, so the write carries what the user sees.
+    return {true, ParseValueText(formatCode, check.text), {}};
+}
+
 WriteValue ValueForWrite(std::string_view formatCode, std::string_view text) {
-    if (ClassifyFormatCode(formatCode) == FormatKind::Foreign) {
-        return {false, 0,
-                "Format code \"" + std::string(formatCode) + "\" has no value conversion; nothing written"};
-    }
-    if (text.find_first_not_of(" \t") == std::string_view::npos) {
-        return {false, 0, "The value box is empty; nothing written"};
-    }
-    if (IsValueMessage(text)) {
-        return {false, 0, "The value box shows \"" + std::string(text) + "\"; nothing written"};
-    }
+    if (auto refused = UnwritableText(formatCode, text)) return *refused;
+    if (const char* problem = FormProblem(ClassifyFormatCode(formatCode), text)) return {false, 0, problem};
     return {true, ParseValueText(formatCode, text), {}};
 }

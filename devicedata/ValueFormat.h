@@ -53,6 +53,10 @@ struct ValueCheck {
 
 // Runs the edit rules of formatCode on typed text; codes "2" to "4" test the whole value against
 // minimum and maximum, code "5" each decimal digit against the digits of minimum and maximum.
+// The whole text must be a number of the code's form (blanks around a decimal number are allowed);
+// anything else ("abc", "12abc", "1,5", an empty box, "G1" for a hexadecimal code) is "Input Error!",
+// so that no typed text is quietly read as another number. A text of the wrong length for codes "2"
+// to "6" is "Input not fit!" as before.
 ValueCheck ValidateValueText(std::string_view formatCode, std::string_view text, int32_t minimum,
                              int32_t maximum);
 
@@ -60,11 +64,17 @@ ValueCheck ValidateValueText(std::string_view formatCode, std::string_view text,
 // and a foreign code gives 0.
 int32_t ParseValueText(std::string_view formatCode, std::string_view text);
 
-// The value for a write request, or the reason the write is refused: a foreign format code, an empty
-// box, or a box showing one of the messages would otherwise send 0.
+// The value for a write request, or the reason the write is refused. Refused: a foreign format code,
+// an empty box, a box showing one of the messages, and a text that is not wholly a number of the
+// code's form; with limits also a value outside them (refusal is then the check's message). Only a
+// value that passes reaches a drive, never a 0 made from an unreadable text.
 struct WriteValue {
     bool ok = false;
     int32_t raw = 0;
     std::string refusal;
 };
+WriteValue ValueForWrite(std::string_view formatCode, std::string_view text, int32_t minimum,
+                         int32_t maximum);
+// The same without a limit test, for a text that has already passed ValidateValueText with the
+// code's limits.
 WriteValue ValueForWrite(std::string_view formatCode, std::string_view text);

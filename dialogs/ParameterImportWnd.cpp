@@ -4,6 +4,7 @@
 #include <set>
 
 #include "devicedata/DeviceDataLoader.h"
+#include "devicedata/LanguageTable.h"
 #include "devicedata/StationEntry.h"
 #include "devicedata/TextConversion.h"
 #include "files/ParametersFile.h"
@@ -58,6 +59,7 @@ void ParameterImportWnd::FillList(const std::function<bool(uint32_t)>& include) 
     if (list == nullptr) return;
     list->RemoveAll();
     const DeviceData& device = importEntry->Data();
+    const QString outsideMark = QString::fromStdString(parts.texts.Text(kNotInListText));
     for (const auto& group : device.groups) {
         for (const ParameterRecord* record : group->parameters) {
             if (!include(static_cast<uint32_t>(record->registerAddress))) continue;
@@ -66,11 +68,11 @@ void ParameterImportWnd::FillList(const std::function<bool(uint32_t)>& include) 
             row->SetRegister(record->lastValue.load());
             row->SetFormatCode(record->formatCode);
             list->Add(row);
-            row->BuildRow(device, *record);
+            row->BuildRow(device, *record, outsideMark);
             row->SetFixedHeight(ListOption::kRowHeight);
             row->SetMinimumRaw(record->minimum);
             row->SetMaximumRaw(record->maximum);
-            ShowRawValue(row->ValueCell(), *row, row->GetRegister());
+            ShowRawValue(row->ValueCell(), *row, row->GetRegister(), outsideMark);
         }
     }
 }

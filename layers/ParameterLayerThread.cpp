@@ -63,10 +63,12 @@ void ApplyReplyToRow(ui::PaintManager& manager, const MessageRecord& reply) {
         case kReadFunction:
             if (reply.byteCount == 2) row->SetRegister(value);
             row->SetBkColor(kNoColor);
+            row->ClearNotWrittenMark();
             break;
         case kWriteFunction:
             row->SetRegister(value);
             row->SetBkColor(kNoColor);
+            row->ClearNotWrittenMark();
             break;
         case kReadRefused:
         case kWriteRefused:
@@ -178,16 +180,20 @@ void ParameterLayerThread::BuildRequests(uint32_t type, int32_t rowIndex) {
     if (LinkThread* link = parts.comm.ActiveDevice().GetLink()) link->Inbox().Reset();
     if (parts.comm.requestQueue) parts.comm.requestQueue->Reset();
     outstanding.Begin(WatchdogTime());
+    notWritten = {outstanding.Operation(), 0, 0};
     if (list == nullptr) return;
 
     const uint32_t station = list->GetRegisterAddr();
+    auto queue = [&](ListOption& row) {
+        if (write) ++notWritten.total;
+        QueueRowRequest(row, station, write);
+    };
     if (selected) {
         parameter_area::ForEachRow(*list, [&](ListOption& row, int) {
-            if (row.IsTicked()) QueueRowRequest(row, station, write);
+            if (row.IsTicked()) queue(row);
         });
     } else if (rowIndex >= 0 && rowIndex < list->GetCount()) {
-        if (auto* row = dynamic_cast<ListOption*>(list->GetItemAt(rowIndex)))
-            QueueRowRequest(*row, station, write);
+        if (auto* row = dynamic_cast<ListOption*>(list->GetItemAt(rowIndex))) queue(*row);
     }
 }
 
@@ -195,10 +201,11 @@ bool ParameterLayerThread::QueueRowRequest(ListOption& row, uint32_t station, bo
     const uint32_t address = row.GetRegisterAddr();
     MessageRecord request;
     if (write) {
-        const WriteValue value = row.ValueToWrite();
+        const WriteValue value = row.PrepareWrite();
         if (!value.ok) {
-            // Sending such a text would write 0 to the drive: the row fails without a request.
-            row.SetBkColor(ListOption::kRefusedColor);
+            // No value, or one that fails the check: the row (marked by PrepareWrite) is done without a
+            // request, and the end of the operation says so.
+            ++notWritten.rows;
             const uint64_t operation = outstanding.Operation();
             PostToWindow([this, operation] { AdvanceProgress(operation); });
             return false;
@@ -281,7 +288,17 @@ void ParameterLayerThread::AdvanceProgress(uint64_t operation) {
         parts.manager.FindControl(QString::fromLatin1(parameter_area::kProgress)));
     if (bar == nullptr) return;
     bar->SetValue(count);
-    if (count == bar->GetMaxValue()) parameter_area::EndOperation(parts.manager);
+    if (count == bar->GetMaxValue()) {
+        parameter_area::EndOperation(parts.manager);
+        ReportNotWritten(operation);
+    }
+}
+
+void ParameterLayerThread::ReportNotWritten(uint64_t operation) {
+    if (notWritten.operation != operation || notWritten.rows == 0) return;
+    const NotWritten report = notWritten;
+    notWritten.rows = 0;  // said once
+    if (parts.reportNotWritten) parts.reportNotWritten(report.rows, report.total);
 }
 
 void ParameterLayerThread::HandleCopyReply(const MessageRecord& reply) {
@@ -335,5 +352,6 @@ void ParameterLayerThread::ExpireOperation(bool copyMode) {
         if (parts.reportUnanswered) {
             parts.reportUnanswered(static_cast<int>(lost.requests.size()), lost.total);
         }
+        ReportNotWritten(lost.operation);
     });
 }

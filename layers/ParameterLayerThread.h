@@ -28,7 +28,9 @@ class PaintManager;
 // in the station's parameter records and posts the row update and the progress to the window thread,
 // where the row is looked up again by station and register address. An answer counts toward the
 // progress only when it answers an outstanding request; when requests stay unanswered the watchdog
-// ends the operation. In copy mode the same loop reports into the open copy dialog.
+// ends the operation. A row whose value did not come from the drive, a file or the user, or fails the
+// check, is not written: it is marked, counts as done, and the end of the write says how many there
+// were. In copy mode the same loop reports into the open copy dialog.
 class ParameterLayerThread : public ThreadObserver, public Thread {
 public:
     enum MessageType : uint32_t {
@@ -52,6 +54,9 @@ public:
         std::function<CopyReport*()> copyDialog;
         // Tells the user that unanswered of total requests got no answer; called on the window thread.
         std::function<void(int unanswered, int total)> reportUnanswered;
+        // Tells the user, once at the end of a write, that notWritten of its total rows were not sent
+        // because they hold no value or one that fails the check; called on the window thread.
+        std::function<void(int notWritten, int total)> reportNotWritten = nullptr;
     };
 
     explicit ParameterLayerThread(Collaborators collaborators);
@@ -98,6 +103,8 @@ private:
     void AdvanceCopy(const MessageRecord& reply, uint64_t operation);
     // Runs the closure on the window thread unless this layer is gone by then.
     void PostToWindow(std::function<void()> closure);
+    // Window thread: the operation has ended; tells about the rows it did not write, if any.
+    void ReportNotWritten(uint64_t operation);
 
     Collaborators parts;
     RecordQueue inbox{kInboxCapacity};
@@ -106,4 +113,12 @@ private:
     std::atomic<int32_t> pausedAck{0};
     std::atomic<int32_t> pauseRequest{0};
     std::shared_ptr<char> lifeToken = std::make_shared<char>(0);
+
+    // Rows of the current write that were not sent; window thread only.
+    struct NotWritten {
+        uint64_t operation = 0;
+        int rows = 0;
+        int total = 0;
+    };
+    NotWritten notWritten;
 };

@@ -120,3 +120,10 @@ uint16_t DatabaseRegisterMap::MonitorValue(const std::string& name) const {
     if (Has(name, "time")) return Clamp16(t * 10 / 60);
     return Clamp16(500 + 500 * std::sin(t / 3.0));
 }
+
+RegisterMap::Access DatabaseRegisterMap::Preset(uint16_t address, uint16_t value) {
+    auto h = holdings.find(address);
+    if (h == holdings.end()) return Write(address, value);
+    h->second.value = value;
+    return Access::Ok;
+}

@@ -24,6 +24,7 @@ public:
 
     // Stops the drive with a fault code in the alarm word until a reset command.
     void RaiseFault(uint16_t code) override { motion.RaiseFault(code); }
+    Access Preset(uint16_t address, uint16_t value) override;
 
 private:
     struct Holding {

@@ -18,4 +18,7 @@ public:
     virtual void Advance(double secondsSinceStart) {}
     // Stops the drive with a fault code shown in its alarm word, where it has one.
     virtual void RaiseFault(uint16_t code) {}
+    // Sets a holding register the way the drive's own keypad might, past the limits a write keeps to
+    // (a value outside a function code's select list, for instance).
+    virtual Access Preset(uint16_t address, uint16_t value) { return Write(address, value); }
 };

@@ -23,6 +23,29 @@ bool ParseStations(const std::string& text, std::set<int>& stations) {
     }
     return !stations.empty();
 }
+// "ADDR=VALUE[,ADDR=VALUE]", each number decimal or 0x hexadecimal, 0 to 0xFFFF.
+bool ParsePresets(const std::string& text, std::vector<std::pair<uint16_t, uint16_t>>& presets) {
+    auto number = [](const std::string& item, uint16_t& out) {
+        char* end = nullptr;
+        const long value = std::strtol(item.c_str(), &end, 0);
+        if (item.empty() || *end != '\0' || value < 0 || value > 0xFFFF) return false;
+        out = static_cast<uint16_t>(value);
+        return true;
+    };
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        const auto equals = item.find('=');
+        uint16_t address = 0;
+        uint16_t value = 0;
+        if (equals == std::string::npos || !number(item.substr(0, equals), address) ||
+            !number(item.substr(equals + 1), value)) {
+            return false;
+        }
+        presets.emplace_back(address, value);
+    }
+    return !presets.empty();
+}
 }  // namespace
 
 const char* SimOptions::Usage() {
@@ -30,6 +53,7 @@ const char* SimOptions::Usage() {
            "[--turnaround MS]\n"
            "                     [--silent] [--bad-crc-every N] [--delay MS] [--station248] [--db FILE]\n"
            "                     [--limits LOW,HIGH] [--fault CODE] [--refuse-writes 1,2]\n"
+           "                     [--preset ADDR=VALUE[,ADDR=VALUE]]\n"
            "                     [--verbose]";
 }
 
@@ -78,6 +102,8 @@ bool SimOptions::Parse(int argc, char** argv, std::string& error) {
         } else if (arg == "--refuse-writes") {
             if (!value(v) || !ParseStations(v, faults.refusingStations))
                 return error = "bad --refuse-writes", false;
+        } else if (arg == "--preset") {
+            if (!value(v) || !ParsePresets(v, presets)) return error = "bad --preset", false;
         } else if (arg == "--fault") {
             if (!value(v) || !ParseInt(v, 1, 0xFFFF, faultCode)) return error = "bad --fault", false;
         } else if (arg == "--db") {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/SerialLine.h"
 #include "sim/SimulatedDrive.h"
@@ -19,6 +22,8 @@ struct SimOptions {
     int highestValue = 0xFFFF;
     int faultCode = 0;     // a fault the drive starts with, shown in its alarm word
     std::string database;  // device database for the register map; empty: plain registers
+    // Registers every drive holds at the start, past the write limits: (address, value).
+    std::vector<std::pair<uint16_t, uint16_t>> presets;
 
     // Parses argv; false with error filled for anything it does not understand.
     bool Parse(int argc, char** argv, std::string& error);

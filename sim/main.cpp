@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
             MakeRegisterMap(options.database, ignored, static_cast<uint16_t>(options.lowestValue),
                             static_cast<uint16_t>(options.highestValue));
         if (options.faultCode != 0) registers->RaiseFault(static_cast<uint16_t>(options.faultCode));
+        for (const auto& [address, value] : options.presets) registers->Preset(address, value);
         return registers;
     };
     if (!MakeRegisterMap(options.database, error)) {

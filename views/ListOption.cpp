@@ -65,6 +65,8 @@ ui::Control* CreateValueCellWith(const std::vector<QString>& entries) {
             item->SetFixedWidth(kCellWidth);
             combo->Add(item);
         }
+        // Nothing is selected until a value comes from the drive, a file or the user.
+        combo->SelectItem(-1);
         cell = combo;
     }
     cell->SetBorderSize(1);
@@ -86,8 +88,9 @@ struct ListOption::PendingRow {
     QString limitTexts[4];  // minimum, maximum, default, note
     bool ticked = false;
     bool controlsEnabled = true;
-    QString editText;    // empty until the first answer
-    int comboEntry = 0;  // a combo box with entries starts on the first
+    QString editText;                  // empty until the first answer
+    std::optional<int32_t> listValue;  // a combo box holds nothing until the first answer
+    QString cellReason;                // why the row was not written, if it was not
 };
 
 QString ValueCellName(const QString& listName, int32_t station, const QString& functionCode) {
@@ -109,6 +112,9 @@ void ListOption::BuildRow(const DeviceData& device, const ParameterRecord& recor
     row->cellName = ValueCellName(QStringLiteral("ParameterList"), device.station, row->code);
     row->entries = EntryTexts(device, GetRegisterAddr());
     for (int i = 0; i < 3; ++i) row->buttonCaptions[i] = QString::fromStdString(texts.Text(i + 1));
+    noValueReason = QString::fromStdString(texts.Text(kNoValueReasonText));
+    checkReason = QString::fromStdString(texts.Text(kCheckReasonText));
+    outsideListMark = QString::fromStdString(texts.Text(kNotInListText));
     const std::string* limits[] = {&record.minimumText, &record.maximumText, &record.defaultText,
                                    &record.extraText};
     for (int i = 0; i < 4; ++i) row->limitTexts[i] = DisplayText(*limits[i]);
@@ -139,10 +145,11 @@ void ListOption::CreateChildren() {
     Add(cell);
     NameValueCell(cell, row->cellName);
     if (auto* combo = dynamic_cast<ui::ComboBox*>(cell)) {
-        combo->SelectItem(row->comboEntry, false);
+        if (row->listValue) ShowListValue(*combo, *row->listValue, outsideListMark);
     } else if (!row->editText.isEmpty()) {
         cell->SetText(row->editText);
     }
+    SetValueCellReason(cell, row->cellReason);
 
     for (const QString& caption : row->buttonCaptions) Add(MakeRowButton(caption));
     for (const QString& text : row->limitTexts) Add(MakeLabel(text, 30));
@@ -204,15 +211,15 @@ void ListOption::SetRowControlsEnabled(bool enabled) {
 void ListOption::ShowAnswer(int32_t raw) {
     if (pending == nullptr) {
         ui::Control* cell = ValueCell();
-        if (cell != nullptr && cell->GetClass() == QLatin1String("ComboBoxUI")) {
-            ShowRawValue(cell, *this, raw);
+        if (auto* combo = dynamic_cast<ui::ComboBox*>(cell)) {
+            ShowListValue(*combo, raw, outsideListMark);
         } else {
             FormatRawValue(cell, this);
         }
         return;
     }
     if (!pending->entries.empty()) {
-        if (raw >= 0 && raw < static_cast<int32_t>(pending->entries.size())) pending->comboEntry = raw;
+        pending->listValue = raw;
         return;
     }
     if (GetFormatCode().empty()) return;
@@ -222,14 +229,90 @@ void ListOption::ShowAnswer(int32_t raw) {
 
 WriteValue ListOption::ValueToWrite() const {
     if (pending == nullptr) return ValueOfCell(ValueCell(), *this);
-    if (!pending->entries.empty()) return {true, pending->comboEntry, {}};
-    return ValueForWrite(GetFormatCode(), pending->editText.toStdString());
+    // An entry's index and a value outside the list are both the raw value the cell stands for.
+    if (!pending->entries.empty()) return ValueOfListChoice(pending->listValue);
+    return ValueForWrite(GetFormatCode(), pending->editText.toStdString(), GetMinimumRaw(), GetMaximumRaw());
+}
+
+QString ListOption::EditText() const {
+    if (pending) return pending->entries.empty() ? pending->editText : QString();
+    auto* edit = dynamic_cast<ui::Edit*>(ValueCell());
+    return edit ? edit->GetText() : QString();
+}
+
+void ListOption::SetEditText(const QString& text) {
+    if (pending) {
+        if (pending->entries.empty()) pending->editText = text;
+        return;
+    }
+    if (auto* edit = dynamic_cast<ui::Edit*>(ValueCell())) edit->SetText(text);
+}
+
+bool ListOption::HoldsNoValue() const {
+    if (pending) {
+        return pending->entries.empty() ? pending->editText.trimmed().isEmpty() : !pending->listValue;
+    }
+    if (auto* combo = dynamic_cast<ui::ComboBox*>(ValueCell())) return combo->GetCurSel() < 0;
+    return EditText().trimmed().isEmpty();
+}
+
+WriteValue ListOption::PrepareWrite() {
+    if (HoldsNoValue()) {
+        WriteValue none = ValueToWrite();
+        MarkNotWritten(noValueReason);
+        return none;
+    }
+    // A typed text is checked as a whole against the code's format and limits, and the box shows the
+    // outcome: the tidied value that is sent, or the message that says why nothing is.
+    const WriteValue value = ValueToWrite();
+    const QString typed = EditText();
+    if (!typed.isEmpty() && !IsValueMessage(typed.toStdString())) {
+        const ValueCheck check =
+            ValidateValueText(GetFormatCode(), typed.toStdString(), GetMinimumRaw(), GetMaximumRaw());
+        if (check.outcome != ValueCheck::Outcome::Unchecked) SetEditText(QString::fromStdString(check.text));
+    }
+    if (value.ok) {
+        ClearNotWrittenMark();
+    } else {
+        MarkNotWritten(checkReason + QLatin1Char(' ') + QString::fromStdString(value.refusal));
+    }
+    return value;
+}
+
+void ListOption::MarkNotWritten(const QString& reason) {
+    SetBkColor(kRefusedColor);
+    SetReason(reason);
+}
+
+void ListOption::ClearNotWrittenMark() {
+    SetReason(QString());
+}
+
+QString ListOption::NotWrittenReason() const {
+    return GetToolTip();
+}
+
+void ListOption::SetReason(const QString& reason) {
+    // The row's accessible name is its tooltip: a screen reader reads the reason with the row.
+    if (GetToolTip() != reason) SetToolTip(reason);
+    if (pending) {
+        pending->cellReason = reason;
+        return;
+    }
+    SetValueCellReason(ValueCell(), reason);
 }
 
 int32_t ListOption::CurrentValue() const {
-    if (pending) return pending->entries.empty() ? GetRegister() : pending->comboEntry;
+    if (pending) {
+        if (pending->entries.empty()) return GetRegister();
+        return pending->listValue.value_or(GetRegister());
+    }
     auto* combo = dynamic_cast<ui::ComboBox*>(ValueCell());
-    return combo ? combo->GetCurSel() : GetRegister();
+    if (combo == nullptr) return GetRegister();
+    const int index = combo->GetCurSel();
+    if (index < 0) return GetRegister();
+    if (index >= ListEntryCount(*combo)) return OutsideListValue(*combo).value_or(GetRegister());
+    return index;
 }
 
 bool ListOption::IsInVisibleArea() const {

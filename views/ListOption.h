@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "ui/ListContainerElement.h"
 #include "views/ValueCell.h"
@@ -65,12 +66,27 @@ public:
     QString Name() const;
     // Enables or disables the check box and the read and write buttons, as an operation does.
     void SetRowControlsEnabled(bool enabled);
-    // Shows a drive's answer: a combo box selects entry raw when raw is below its entry count (else the
-    // selection stays); an edit box shows the row's Register in the row's format.
+    // Shows a value from the drive or a file: a combo box selects entry raw, or shows a raw that is
+    // none of its entries as the number it is, marked as outside the list (ShowListValue); an edit box
+    // shows the row's Register in the row's format.
     void ShowAnswer(int32_t raw);
-    // What a write of this row would carry (see ValueOfCell).
+    // What a write of this row would carry (see ValueOfCell). Changes nothing.
     WriteValue ValueToWrite() const;
-    // The value the row stands for: the selected entry of a combo box, else Register.
+    // What a write of this row carries, on the way to the drive: a typed text is checked as a whole and
+    // the box shows the tidied value or the check's message. A row that holds no value (never read,
+    // loaded or typed) or fails the check is marked as not written, with the reason as its tooltip and
+    // its value cell's accessible text; a row that passes loses that mark.
+    WriteValue PrepareWrite();
+    // Whether the value cell holds nothing: an empty edit box, a combo box with no entry selected.
+    bool HoldsNoValue() const;
+    QString EditText() const;
+    void SetEditText(const QString& text);
+    void MarkNotWritten(const QString& reason);
+    void ClearNotWrittenMark();
+    // Why the row was last not written; empty when it was.
+    QString NotWrittenReason() const;
+    // The value the row stands for: the selected entry of a combo box (or the value outside its list),
+    // else Register; Register too for a combo box with nothing selected.
     int32_t CurrentValue() const;
 
 protected:
@@ -82,8 +98,12 @@ private:
     bool IsInVisibleArea() const;
     // Creates the recorded children and hands them the state recorded meanwhile.
     void CreateChildren();
+    void SetReason(const QString& reason);
 
     std::unique_ptr<PendingRow> pending;
+    QString noValueReason;
+    QString checkReason;
+    QString outsideListMark = QString::fromLatin1(kNotInListFallback);
 };
 
 // The name that makes a value cell findable: "<list>/<station>/<function code>".

@@ -18,7 +18,8 @@ ui::Label* MakeLabel(const std::string& text, int height) {
 
 }  // namespace
 
-void ParameterInputItem::BuildRow(const DeviceData& device, const ParameterRecord& record) {
+void ParameterInputItem::BuildRow(const DeviceData& device, const ParameterRecord& record,
+                                  const QString& outsideMark) {
     Add(MakeLabel(record.functionCode, 30));
     Add(MakeLabel(record.name, 24));
     ui::Control* cell = CreateValueCell(device, GetRegisterAddr());
@@ -26,10 +27,8 @@ void ParameterInputItem::BuildRow(const DeviceData& device, const ParameterRecor
     NameValueCell(
         cell,
         QStringLiteral("ParameterImport/%1").arg(QString::fromStdString(Utf8ToAnsi(record.functionCode))));
-    if (auto* combo = dynamic_cast<ui::ComboBox*>(cell)) {
-        const int32_t raw = GetRegister();
-        combo->SelectItem(raw >= 0 && raw < combo->GetCount() ? raw : 0);
-    }
+    // An imported value that is none of the entries shows as the number it is, never as another entry.
+    if (auto* combo = dynamic_cast<ui::ComboBox*>(cell)) ShowListValue(*combo, GetRegister(), outsideMark);
 }
 
 void ParameterInputItem::LayoutChildren() {

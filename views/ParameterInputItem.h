@@ -15,9 +15,11 @@ public:
 
     QString GetClass() const override { return QStringLiteral("ParameterInputItemUI"); }
 
-    // Creates the three children; a combo box cell selects entry Register when Register is below its
-    // entry count, else entry 0. The value cell's accessible description is "ParameterImport/<code>".
-    void BuildRow(const DeviceData& device, const ParameterRecord& record);
+    // Creates the three children; a combo box cell selects entry Register, or shows a Register that is
+    // none of its entries as that number followed by outsideMark (ShowListValue). The value cell's
+    // accessible description is "ParameterImport/<code>".
+    void BuildRow(const DeviceData& device, const ParameterRecord& record,
+                  const QString& outsideMark = QString::fromLatin1(kNotInListFallback));
 
     ui::Control* ValueCell() const { return GetItemAt(kValueCell); }
 

@@ -30,12 +30,12 @@ INSERT INTO Resource VALUES (24, 'ID_MSG_OPEN_USB_FIRST', '请先打开USB设备
 INSERT INTO Resource VALUES (25, 'ID_MSG_CLOSE_USB_FIRST', '请先断开USB设备连接。', 'Please disconnect the USB device first.');
 INSERT INTO Resource VALUES (26, 'ID_MSG_STATION_EXISTS', '该站点地址已存在，请选择其他地址。', 'A station with this address already exists. Choose another address.');
 INSERT INTO Resource VALUES (27, 'ID_MSG_NO_ANSWER', '%1 个功能码（共 %2 个）没有应答。', '%1 of %2 function codes did not answer');
-INSERT INTO Resource VALUES (28, 'ID_RESERVED_28', '保留', 'Reserved');
-INSERT INTO Resource VALUES (29, 'ID_RESERVED_29', '保留', 'Reserved');
-INSERT INTO Resource VALUES (30, 'ID_RESERVED_30', '保留', 'Reserved');
-INSERT INTO Resource VALUES (31, 'ID_RESERVED_31', '保留', 'Reserved');
-INSERT INTO Resource VALUES (32, 'ID_RESERVED_32', '保留', 'Reserved');
-INSERT INTO Resource VALUES (33, 'ID_RESERVED_33', '保留', 'Reserved');
+INSERT INTO Resource VALUES (28, 'ID_MSG_NOT_WRITTEN', '%1 个功能码（共 %2 个）未写入：其数值既未从驱动器读取、未从文件载入，也未输入，或未通过数值检查。这些行已在列表中标红，提示中写明原因。', '%1 of %2 function codes were not written: their value was not read from the drive, loaded from a file or typed in, or it fails the value check. They are marked red in the list; each row''s tooltip says why.');
+INSERT INTO Resource VALUES (29, 'ID_MSG_NO_FUNCTION_CODES', '参数列表中没有功能码，请先选择一个站点。未读取或写入任何数据。', 'The parameter list holds no function codes. Choose a station first. Nothing was read or written.');
+INSERT INTO Resource VALUES (30, 'ID_MSG_NOTHING_TICKED', '没有勾选任何功能码。未读取或写入任何数据。', 'No function code is ticked. Nothing was read or written.');
+INSERT INTO Resource VALUES (31, 'ID_REASON_NO_VALUE', '未写入：尚无从驱动器读取、从文件载入或输入的数值。', 'Not written: no value has been read from the drive, loaded from a file or typed in.');
+INSERT INTO Resource VALUES (32, 'ID_REASON_CHECK_FAILED', '未写入，数值检查结果：', 'Not written, the value check says:');
+INSERT INTO Resource VALUES (33, 'ID_NOT_IN_LIST', '（不在列表中）', '(not in list)');
 INSERT INTO Resource VALUES (34, 'ID_RESERVED_34', '保留', 'Reserved');
 INSERT INTO Resource VALUES (35, 'ID_RESERVED_35', '保留', 'Reserved');
 INSERT INTO Resource VALUES (36, 'ID_RESERVED_36', '保留', 'Reserved');

@@ -21,6 +21,9 @@ namespace {
 
 constexpr int kPort = 9;
 constexpr int kBaud = 19200;
+// F00.06 (entries 0 and 1) holds 6 on both drives, as a drive set from its keypad might.
+constexpr uint16_t kOutsideListAddress = 6;
+constexpr uint16_t kOutsideListValue = 6;
 
 // The window against two simulated demo inverters (stations 1 and 2) on a serial line at 19200 baud:
 // the link is open, station 1 is shown in the parameter area.
@@ -30,7 +33,9 @@ protected:
         const std::string dataBase = (DataBaseFolder() / "DemoInverter.db").string();
         drive = std::make_unique<SimulatedDrive>(std::set<int>{1, 2}, [dataBase] {
             std::string error;
-            return MakeRegisterMap(dataBase, error);
+            std::unique_ptr<RegisterMap> registers = MakeRegisterMap(dataBase, error);
+            if (registers) registers->Preset(kOutsideListAddress, kOutsideListValue);
+            return registers;
         });
         SerialServer::Options options;
         options.line.baudRate = kBaud;
@@ -79,11 +84,10 @@ protected:
         return value;
     }
 
-    // The raw value a row shows: its combo selection or its Register.
-    int32_t Shown(ListOption* row) {
-        auto* combo = dynamic_cast<ui::ComboBox*>(row->ValueCell());
-        return combo ? combo->GetCurSel() : row->GetRegister();
-    }
+    // The raw value a row shows: its combo selection (or the value outside its list) or its Register.
+    int32_t Shown(ListOption* row) { return row->CurrentValue(); }
+
+    ListOption* RowAt(uint32_t address) { return parameter_area::FindRow(*list, address); }
 
     ListOption* FirstEditRow() {
         for (int i = 0; i < list->GetCount(); ++i) {
@@ -129,12 +133,64 @@ TEST_F(ParameterAreaOnSimulator, ReadAllShowsTheDrivesValuesThenWritesAndRefusal
     ASSERT_TRUE(ProcessEventsUntil([&] { return DriveValue(1, address) == wanted; }, 10000));
     ASSERT_TRUE(ProcessEventsUntil([&] { return edited->GetRegister() == wanted; }, 10000));
 
-    // A value beyond the drive's limits is refused: the row turns red and keeps its value.
+    // A value beyond the limits is not sent: the box says why, the row turns red, the drive keeps its value.
     dynamic_cast<ui::Edit*>(edited->ValueCell())->SetText(QString::number(edited->GetMaximumRaw() + 1));
+    auto box = std::make_shared<AnsweredBox>();
+    AnswerNextMessageBox(QStringLiteral("MessageBoxOKBtn"), box);
+    Click(edited->Child(ListOption::kWriteButton));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return box->seen && Idle(); }, 10000));
+    EXPECT_EQ(box->code, "28");
+    EXPECT_EQ(edited->ValueCell()->GetText(), "Value too large!");
+    EXPECT_EQ(edited->GetBkColor().rgba(), ListOption::kRefusedColor);
+    EXPECT_EQ(DriveValue(1, address), wanted);
+
+    // A valid value the drive refuses all the same: the row turns red and keeps its value.
+    SimFaults refusing;
+    refusing.refusingStations = {1};
+    drive->SetFaults(refusing);
+    edited->SetBkColor(0u);
+    dynamic_cast<ui::Edit*>(edited->ValueCell())->SetText(QString::number(edited->GetMinimumRaw()));
     Click(edited->Child(ListOption::kWriteButton));
     ASSERT_TRUE(
         ProcessEventsUntil([&] { return edited->GetBkColor().rgba() == ListOption::kRefusedColor; }, 10000));
     EXPECT_EQ(DriveValue(1, address), wanted);
+}
+
+// A drive value that is none of a select list's entries shows as itself after a read, and a write of
+// that row puts the same value back.
+TEST_F(ParameterAreaOnSimulator, ValueOutsideTheSelectListIsShownAndWrittenBackUnchanged) {
+    ListOption* row = RowAt(kOutsideListAddress);
+    ASSERT_NE(row, nullptr);
+    auto* combo = dynamic_cast<ui::ComboBox*>(row->ValueCell());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCurSel(), -1);  // nothing before the read
+    Click(row->Child(ListOption::kReadButton));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return combo->GetCurSel() >= 0; }, 10000));
+    EXPECT_TRUE(combo->GetText().startsWith(QStringLiteral("6 "))) << combo->GetText().toStdString();
+    EXPECT_EQ(row->CurrentValue(), kOutsideListValue);
+
+    Click(row->Child(ListOption::kWriteButton));
+    auto* bar = dynamic_cast<ui::Progress*>(Find("ParamSettingProgress"));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return bar->GetValue() == 1 && Idle(); }, 10000));
+    // The drive answered the write (its limits refuse the value it holds, which turns the row red) and
+    // still holds 6: entry 0 would have been taken.
+    EXPECT_EQ(DriveValue(1, kOutsideListAddress), kOutsideListValue);
+    EXPECT_EQ(row->CurrentValue(), kOutsideListValue);
+}
+
+// Right after a station is loaded, Write All sends nothing: every value on the drive stays.
+TEST_F(ParameterAreaOnSimulator, WriteAllBeforeAnyReadLeavesTheDriveUnchanged) {
+    std::vector<uint16_t> before;
+    for (int i = 0; i < list->GetCount(); ++i) before.push_back(DriveValue(1, Row(i)->GetRegisterAddr()));
+    auto box = std::make_shared<AnsweredBox>();
+    AnswerNextMessageBox(QStringLiteral("MessageBoxOKBtn"), box);
+    Click("WriteAllParam");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return box->seen && Idle(); }, 30000));
+    EXPECT_EQ(box->code, "28");
+    for (int i = 0; i < list->GetCount(); ++i) {
+        EXPECT_EQ(DriveValue(1, Row(i)->GetRegisterAddr()), before[static_cast<std::size_t>(i)])
+            << Row(i)->FunctionCode().toStdString();
+    }
 }
 
 TEST_F(ParameterAreaOnSimulator, SilentDriveEndsReadAllWithTheMessageAndTheButtonsBack) {

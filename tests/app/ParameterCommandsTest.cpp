@@ -147,6 +147,7 @@ TEST_F(ParameterArea, ReadAllThroughTheLayerFillsEveryRowAndEndsTheOperation) {
 
 TEST_F(ParameterArea, CancelEnablesTheButtonsAndForgetsTheOperation) {
     HoldRequests();
+    dynamic_cast<ui::ComboBox*>(Row(0)->ValueCell())->SelectItem(1);  // a value to write
     Row(0)->SetTicked(true);
     Click("WriteSelectedParam");
     Settle();
@@ -159,6 +160,85 @@ TEST_F(ParameterArea, CancelEnablesTheButtonsAndForgetsTheOperation) {
     EXPECT_EQ(dynamic_cast<ui::Progress*>(Find("ParamSettingProgress"))->GetValue(), 0);
 }
 
+// Right after a station is loaded nothing has a value: Write All sends nothing, the select-list cells
+// stay empty, and one message says how many rows were not written.
+TEST_F(ParameterArea, WriteAllBeforeAnyReadSendsNothingAndSaysSoOnce) {
+    HoldRequests();
+    auto box = std::make_shared<AnsweredBox>();
+    AnswerNextMessageBox(QStringLiteral("MessageBoxOKBtn"), box);
+    Click("WriteAllParam");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return box->seen && Find("ReadAllParam")->IsEnabled(); }, 10000));
+    EXPECT_EQ(box->code, "28");
+    EXPECT_TRUE(TakeRequests().empty());
+    for (int i = 0; i < list->GetCount(); ++i) {
+        if (auto* combo = dynamic_cast<ui::ComboBox*>(Row(i)->ValueCell())) {
+            EXPECT_EQ(combo->GetCurSel(), -1) << i;
+        }
+        EXPECT_FALSE(Row(i)->NotWrittenReason().isEmpty()) << i;
+    }
+}
+
+// An operation with nothing to do ends at once with a message, and the buttons stay usable.
+TEST_F(ParameterArea, OperationWithNothingToDoEndsAtOnceWithAMessage) {
+    struct Case {
+        const char* button;
+        bool emptyList;
+        const char* message;
+    };
+    const Case cases[] = {{"ReadAllParam", true, "29"},
+                          {"WriteAllParam", true, "29"},
+                          {"ReadSelectedParam", false, "30"},
+                          {"WriteSelectedParam", false, "30"}};
+    HoldRequests();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        if (c.emptyList) {
+            list->RemoveAll();
+        } else if (list->GetCount() == 0) {
+            window->ParameterArea().LoadStationParameters(*context.stationList.Find(1));
+        }
+        auto box = std::make_shared<AnsweredBox>();
+        AnswerNextMessageBox(QStringLiteral("MessageBoxOKBtn"), box);
+        Click(c.button);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return box->seen; }, 10000));
+        EXPECT_EQ(box->code, c.message);
+        for (const char* name : parameter_area::kOperationButtons) {
+            EXPECT_TRUE(Find(name)->IsEnabled()) << name;
+        }
+        EXPECT_TRUE(TakeRequests().empty());
+    }
+}
+
+// A typed text is written only when all of it is a valid value within the code's limits.
+TEST_F(ParameterArea, RowWriteOfAnInvalidTextSendsNothingAndTheBoxSaysWhy) {
+    HoldRequests();
+    ListOption* row = nullptr;
+    for (int i = 0; i < list->GetCount() && row == nullptr; ++i) {
+        if (Row(i)->ValueCell()->GetClass() == QLatin1String("EditUI") && Row(i)->GetFormatCode() == "0.01")
+            row = Row(i);
+    }
+    ASSERT_NE(row, nullptr);
+    auto* edit = dynamic_cast<ui::Edit*>(row->ValueCell());
+    for (const char* typed : {"abc", "12abc", "1,5"}) {
+        SCOPED_TRACE(typed);
+        edit->SetText(QString::fromLatin1(typed));
+        auto box = std::make_shared<AnsweredBox>();
+        AnswerNextMessageBox(QStringLiteral("MessageBoxOKBtn"), box);
+        window->GetPaintManager().SendNotify(row->Child(ListOption::kWriteButton), QStringLiteral("click"));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return box->seen; }, 10000));
+        EXPECT_EQ(box->code, "28");
+        EXPECT_EQ(edit->GetText(), "Input Error!");
+        EXPECT_TRUE(TakeRequests().empty());
+    }
+    edit->SetText(QStringLiteral("12.5"));
+    window->GetPaintManager().SendNotify(row->Child(ListOption::kWriteButton), QStringLiteral("click"));
+    const std::vector<MessageRecord> requests = TakeRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Value(0), 1250);
+    EXPECT_EQ(edit->GetText(), "12.50");
+    Click("ParamCancelButton");  // the held request will get no answer
+}
+
 TEST_F(ParameterArea, LeavingAValueBoxChecksItsText) {
     ListOption* row = nullptr;
     for (int i = 0; i < list->GetCount() && row == nullptr; ++i) {
@@ -169,6 +249,12 @@ TEST_F(ParameterArea, LeavingAValueBoxChecksItsText) {
     edit->SetText(QString::number(row->GetMaximumRaw() + 100000));
     window->GetPaintManager().SendNotify(edit, QStringLiteral("killfocus"));
     EXPECT_EQ(edit->GetText(), "Value too large!");
+    edit->SetText(QStringLiteral("12abc"));
+    window->GetPaintManager().SendNotify(edit, QStringLiteral("killfocus"));
+    EXPECT_EQ(edit->GetText(), "Input Error!");
+    edit->SetText(QString());
+    window->GetPaintManager().SendNotify(edit, QStringLiteral("killfocus"));
+    EXPECT_EQ(edit->GetText(), "");  // nothing typed: nothing to say
     EXPECT_EQ(row->GetRegister(), context.stationList.Find(1)
                                       ->Data()
                                       .FindParameter(static_cast<int32_t>(row->GetRegisterAddr()))

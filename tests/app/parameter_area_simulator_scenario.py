@@ -1,7 +1,9 @@
 """The real window against the simulated demo inverters (stations 1 and 2 on a serial line at 19200 baud):
-load station 1 from its icon's menu, read all function codes, write one, a refused write, a silent drive
-during a read-all, copy three codes to station 2, export and import a parameter set. The simulator's
-registers are read with drivedesk-cli while the window is disconnected from the line."""
+load station 1 from its icon's menu, write all before any read (nothing may reach the drive), read all
+function codes (a value outside a select list shows as itself), write one, a typed text that is no
+number, a value beyond the limits, a silent drive during a read-all, copy three codes to station 2,
+export and import a parameter set. The simulator's registers are read with drivedesk-cli while the
+window is disconnected from the line."""
 import json
 import os
 import signal
@@ -32,7 +34,11 @@ PROJECT = """<?xml version="1.0" encoding="UTF-8"?>
 # Values station 1 holds before the window reads it, all different from the database's initial ones.
 PRESET = {"F00.00": "0", "F00.03": "2", "F00.05": "30.00"}
 EDITED = ("F00.05", "45.00", 4500)  # written from the window
-REFUSED = ("F00.11", "20.0")  # 200 is beyond the drive's maximum of 160
+REFUSED = ("F00.11", "20.0")  # 200 is beyond the maximum of 160
+NOT_A_NUMBER = ("F00.09", "abc")
+# F00.06 (entries 0: Forward and 1: Reverse) holds 6 from the start, as if set on the drive's keypad.
+OUTSIDE_LIST = ("F00.06", "6=6", "6 (not in list)")
+NOT_WRITTEN = "were not written"
 COPIED = ["F00.00", "F00.03", "F00.05"]
 REFUSED_COLOUR = "#FF0000"
 MENU_BORDER_COLOUR = "#8A97A6"
@@ -51,7 +57,7 @@ class Simulator:
         self.database = os.path.join(bin_dir, "DataBase", "DemoInverter.db")
         self.process = subprocess.Popen(
             [os.path.join(bin_dir, "drivedesk-sim"), "--serial", "--stations", "1,2", "--baud", BAUD, "--db",
-             self.database], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+             self.database, "--preset", OUTSIDE_LIST[1]], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
             text=True, start_new_session=True)
         kind, self.port = self.process.stdout.readline().split()
         expect(kind == "serial", f"simulator line {kind}")
@@ -182,6 +188,22 @@ def wait_idle(session, what, timeout=60):
     session.wait_until(lambda: session.is_enabled("ReadAllParam"), what, timeout)
 
 
+def answer_message(session, what, timeout=30):
+    """Waits for a message box, presses its OK button and returns its text."""
+    session.wait_until(lambda: session.find_all("Edit_HelpShow", timeout=0), what, timeout)
+    message = session.text("Edit_HelpShow")
+    session.press("MessageBoxOKBtn")
+    session.wait_until(lambda: not session.find_all("Edit_HelpShow", timeout=0), f"{what} closed")
+    return message
+
+
+def row_name(session, code):
+    """What a screen reader reads for a row: the reason it was not written, when it was not."""
+    row = row_of(session, code)
+    Atspi.Accessible.clear_cache(row)
+    return row.get_name() or ""
+
+
 def body(session, sim, folder):
     session.press("ConnectDevice")
     session.wait_until(lambda: session.is_enabled("DisConnectDevice"), "the line open")
@@ -198,19 +220,40 @@ def body(session, sim, folder):
     session.press("paramterArea")
     session.wait_until(lambda: session.find_all(cell("F00.00"), showing_only=True), "station 1's rows shown")
 
+    stage("Write all before any read")
+    # Nothing has been read, loaded or typed: nothing is sent, one message says so, the rows say why.
+    expected = sim.expected_station1
+    session.press("WriteAllParam")
+    message = answer_message(session, "the not-written message")
+    expect(NOT_WRITTEN in message, f"message {message!r}")
+    wait_idle(session, "the buttons back after the write-all")
+    for code in ("F00.00", OUTSIDE_LIST[0]):
+        expect(not shown(session, code).startswith("0:"), f"{code} shows {shown(session, code)!r} before a read")
+        expect("Not written" in row_name(session, code), f"{code} row reads {row_name(session, code)!r}")
+
     stage("Read all")
     # Read all: the rows on screen show what the drive holds; the bar is full and the buttons come back.
-    expected = sim.expected_station1
     session.press("ReadAllParam")
     wait_idle(session, "the read-all to end")
     session.wait_until(lambda: progress_done(session), "the progress bar at its maximum")
     visible = showing_cells(session)
     expect(len(visible) >= 6, f"rows on screen: {sorted(visible)}")
     for code, node in visible.items():
-        expect(text_of(node) == expected[code][1],
-               f"{code} shows {text_of(node)!r}, the drive holds {expected[code][1]!r}")
-    for code in PRESET:
+        # A value outside the select list shows as the number it is, marked; never as entry 0.
+        want = OUTSIDE_LIST[2] if code == OUTSIDE_LIST[0] else expected[code][1]
+        expect(text_of(node) == want, f"{code} shows {text_of(node)!r}, the drive holds {want!r}")
+    for code in list(PRESET) + [OUTSIDE_LIST[0]]:
         expect(code in visible, f"{code} on screen")
+    expect("Not written" not in row_name(session, "F00.00"), "the read took the not-written mark away")
+
+    stage("The value outside the list written back")
+    code = OUTSIDE_LIST[0]
+    act(row_child(session, code, 5), "Press")
+    session.wait_until(lambda: progress_done(session) and session.is_enabled("ReadAllParam"),
+                       f"{code} written")
+    # The drive's own limits refuse the value it holds; the row keeps showing it (the registers are
+    # checked at the end: entry 0 would have been taken).
+    expect(shown(session, code) == OUTSIDE_LIST[2], f"{code} shows {shown(session, code)!r} after its write")
 
     stage("One changed value")
     # One changed value written from its row.
@@ -219,12 +262,27 @@ def body(session, sim, folder):
     act(row_child(session, code, 5), "Press")
     session.wait_until(lambda: shown(session, code) == text, f"{code} answered")
 
+    stage("A typed text that is no number")
+    # Nothing is sent; the box and the row say why.
+    code, text = NOT_A_NUMBER
+    session.set_text(cell(code), text)
+    act(row_child(session, code, 5), "Press")
+    message = answer_message(session, f"the message for {code}")
+    expect(NOT_WRITTEN in message, f"message {message!r}")
+    expect(shown(session, code) == "Input Error!", f"{code} shows {shown(session, code)!r}")
+    expect("Input Error!" in row_name(session, code), f"{code} row reads {row_name(session, code)!r}")
+    wait_idle(session, f"the buttons back after {code}")
+
     stage("A value beyond")
-    # A value beyond the drive's limits: the drive refuses, the row turns red.
+    # A value beyond the limits is not sent: the box says why, the row turns red.
     code, text = REFUSED
     session.set_text(cell(code), text)
     act(row_child(session, code, 5), "Press")
+    message = answer_message(session, f"the message for {code}")
+    expect(NOT_WRITTEN in message, f"message {message!r}")
+    expect(shown(session, code) == "Value too large!", f"{code} shows {shown(session, code)!r}")
     session.wait_until(lambda: row_colour(session, code) == REFUSED_COLOUR, f"{code} marked refused")
+    wait_idle(session, f"the buttons back after {code}")
 
     stage("A drive that stops")
     # A drive that stops answering during a read-all: the operation ends by itself.
@@ -271,7 +329,13 @@ def body(session, sim, folder):
     session.wait_until(lambda: session.is_enabled("ConnectDevice"), "the line closed")
     station1 = sim.values(1)
     expect(station1[EDITED[0]][0] == EDITED[2], f"station 1 {EDITED[0]} holds {station1[EDITED[0]]}")
-    expect(station1[REFUSED[0]] == expected[REFUSED[0]], f"station 1 {REFUSED[0]} unchanged")
+    # Every other code holds what it held before the window started: the write-all before the read, the
+    # text that is no number and the value beyond the limits sent nothing, the value outside the list
+    # went back as it was.
+    changed = {code: (expected[code], value) for code, value in station1.items()
+               if code != EDITED[0] and value != expected[code]}
+    expect(not changed, f"station 1 codes changed by the window: {changed}")
+    expect(station1[OUTSIDE_LIST[0]][0] == 6, f"station 1 {OUTSIDE_LIST[0]} holds {station1[OUTSIDE_LIST[0]]}")
     station2 = sim.values(2)
     for code in COPIED:
         expect(station2[code][0] == station1[code][0],

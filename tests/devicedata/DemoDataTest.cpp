@@ -144,7 +144,8 @@ TEST(DemoServo, LoadsWithItsOwnTables) {
     EXPECT_FALSE(data.operateWords.Empty());
 }
 
-TEST(DemoResource, TwentySevenTextsInBothLanguages) {
+TEST(DemoResource, EveryTextInBothLanguages) {
+    constexpr size_t kTexts = 41;
     // Work on a copy: choosing a language writes into the database.
     devicedata_test::TempFolder folder;
     auto copy = folder.File("Resource.db");
@@ -154,20 +155,22 @@ TEST(DemoResource, TwentySevenTextsInBothLanguages) {
     LanguageTable english = LoadLanguageTable(copy);
     ASSERT_EQ(english.LoadError(), "");
     EXPECT_EQ(english.Language(), LanguageTable::kEnglish);
-    ASSERT_EQ(english.Count(), 27u);
+    ASSERT_EQ(english.Count(), kTexts);
     EXPECT_EQ(english.Text(14), "Connect");
 
     ASSERT_TRUE(SwitchLanguage(LanguageTable::kChinese, copy));
     LanguageTable chinese = LoadLanguageTable(copy);
     EXPECT_EQ(chinese.Language(), LanguageTable::kChinese);
-    ASSERT_EQ(chinese.Count(), 27u);
+    ASSERT_EQ(chinese.Count(), kTexts);
     EXPECT_EQ(chinese.Text(14), "连接");
     EXPECT_EQ(english.Text(27), "%1 of %2 function codes did not answer");
-    for (int id = 1; id <= 27; ++id) {
+    EXPECT_EQ(english.Text(33), "(not in list)");
+    for (int id = 1; id <= static_cast<int>(kTexts); ++id) {
         EXPECT_FALSE(english.Text(id).empty()) << id;
         EXPECT_FALSE(chinese.Text(id).empty()) << id;
     }
-    EXPECT_EQ(chinese.Text(28), "Resource Database Error!");
+    EXPECT_EQ(english.Text(41), "Shown: the saved default link settings");
+    EXPECT_EQ(chinese.Text(static_cast<int>(kTexts) + 1), "Resource Database Error!");
 }
 
 TEST(DemoCatalogue, OffersEveryLinkTypeAndLoadableDatabases) {

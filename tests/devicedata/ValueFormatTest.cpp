@@ -69,13 +69,18 @@ struct ValidateCase {
 TEST(ValidateValueText, EditRulesByFormatCode) {
     const ValidateCase cases[] = {
         // "1": decimal integer, range test, retyped.
-        {"1", "  +42abc", 0, 100, kAccepted, "42"},
+        {"1", "  +42 ", 0, 100, kAccepted, "42"},
         {"1", "-5", 0, 100, kRefused, "Value too small!"},
         {"1", "101", 0, 100, kRefused, "Value too large!"},
-        {"1", "abc", 1, 100, kRefused, "Value too small!"},  // no digits read as 0
-        {"1", "abc", 0, 100, kAccepted, "0"},
+        // Only a whole number passes: no typed text is read as another number.
+        {"1", "abc", 0, 100, kRefused, "Input Error!"},
+        {"1", "12abc", 0, 100, kRefused, "Input Error!"},
+        {"1", "1,5", 0, 100, kRefused, "Input Error!"},
+        {"1", "", 0, 100, kRefused, "Input Error!"},
+        {"1", "-", 0, 100, kRefused, "Input Error!"},
+        {"1", "600", 0, 500, kRefused, "Value too large!"},
         // "2" to "4": exact length, whole hexadecimal value against minimum and maximum.
-        {"2", "G1", 0, 255, kAccepted, "01"},  // G counts as 0
+        {"2", "G1", 0, 255, kRefused, "Input Error!"},  // G is no hexadecimal digit
         {"2", "a", 0, 255, kRefused, "Input not fit!"},
         {"2", "ff", 0, 0xF0, kRefused, "Value too large!"},
         {"2", "0f", 0x10, 0xF0, kRefused, "Value too small!"},
@@ -96,6 +101,8 @@ TEST(ValidateValueText, EditRulesByFormatCode) {
         {"5", "00000", 10, 22222, kRefused, "Value too small!"},  // tens digit 0 below 1
         {"5", "0201", 0, 2111, kRefused, "Input not fit!"},
         {"5", "22222", 0, 22222, kAccepted, "22222"},
+        {"5", "0201x", 0, 2111, kRefused, "Input Error!"},
+        {"5", " 0201", 0, 2111, kRefused, "Input Error!"},
         // "6": exact length, "." third, group and index tested separately, text kept.
         {"6", "12.05", 0, 0x1263, kAccepted, "12.05"},
         {"6", "1205", 0, 0x1263, kRefused, "Input not fit!"},
@@ -104,6 +111,8 @@ TEST(ValidateValueText, EditRulesByFormatCode) {
         {"6", "02.50", 0, 0x0F31, kRefused, "Value too large!"},  // index 50 above 49
         {"6", "00.05", 0x0101, 0x0F63, kRefused, "Value too small!"},
         {"6", "0f.10", 0, 0x0F63, kAccepted, "0f.10"},
+        {"6", "0f.1a", 0, 0x0F63, kRefused, "Input Error!"},  // the index is decimal
+        {"6", "x1.10", 0, 0x0F63, kRefused, "Input Error!"},
         // Scaled decimals: range test on the raw value, retyped with the code's decimals.
         {"0.1", "0.7", 0, 1000, kAccepted, "0.7"},
         {"0.1", "12.37", 0, 1000, kAccepted, "12.4"},
@@ -113,7 +122,13 @@ TEST(ValidateValueText, EditRulesByFormatCode) {
         {"0.1", "-0.1", 0, 1000, kRefused, "Value too small!"},
         {"0.01", " 5", 0, 50000, kAccepted, "5.00"},
         {"0.01", "1e1", 0, 50000, kAccepted, "10.00"},
-        {"0.01", "x", 1, 50000, kRefused, "Value too small!"},
+        {"0.01", "x", 0, 50000, kRefused, "Input Error!"},
+        {"0.01", "1,5", 0, 50000, kRefused, "Input Error!"},
+        {"0.01", "12.5abc", 0, 50000, kRefused, "Input Error!"},
+        {"0.01", "1e", 0, 50000, kRefused, "Input Error!"},
+        {"0.01", ".", 0, 50000, kRefused, "Input Error!"},
+        {"0.01", "", 0, 50000, kRefused, "Input Error!"},
+        {"0.01", ".5 ", 0, 50000, kAccepted, "0.50"},
         {"0.001", "0.1234", 0, 1000, kAccepted, "0.123"},
         {"0.0001", "0.12345", 0, 1000, kAccepted, "0.1230"},
         {"0.0001", "1.0005", 0, 1000, kRefused, "Value too large!"},
@@ -178,6 +193,49 @@ TEST(ValueForWrite, RefusesWhatWouldOtherwiseSendZero) {
         EXPECT_EQ(value.refusal.empty(), c.ok) << value.refusal;
     }
     EXPECT_NE(ValueForWrite("X1", "12").refusal.find("\"X1\""), std::string::npos);
+}
+
+// A write carries a value only when the whole text is a number of the code's form within the limits;
+// otherwise the refusal is the message the box shows for it.
+TEST(ValueForWrite, WithLimitsSendsOnlyWholeValidValues) {
+    struct Case {
+        const char* code;
+        const char* text;
+        int32_t minimum;
+        int32_t maximum;
+        int32_t raw;          // when sent
+        const char* refusal;  // else the check's message (or empty for the plain refusals)
+    };
+    const Case cases[] = {
+        {"0.01", "12.34", 0, 50000, 1234, nullptr},
+        {"0.1", "12.37", 0, 1000, 124, nullptr},  // the tidied 12.4 is what is sent
+        {"1", " 42 ", 0, 100, 42, nullptr},
+        {"6", "12.05", 0, 0x1263, 0x1205, nullptr},
+        {"0.01", "abc", 0, 50000, 0, "Input Error!"},
+        {"0.01", "12abc", 0, 50000, 0, "Input Error!"},
+        {"0.01", "1,5", 0, 50000, 0, "Input Error!"},
+        {"1", "600", 0, 500, 0, "Value too large!"},
+        {"1", "-1", 0, 500, 0, "Value too small!"},
+        {"3", "1A", 0, 0xFFF, 0, "Input not fit!"},
+        {"1", "", 0, 500, 0, ""},
+        {"1", "Input Error!", 0, 500, 0, ""},
+        {"Q", "12", 0, 500, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("code '") + c.code + "' text '" + c.text + "'");
+        const WriteValue value = ValueForWrite(c.code, c.text, c.minimum, c.maximum);
+        EXPECT_EQ(value.ok, c.refusal == nullptr);
+        EXPECT_EQ(value.raw, c.raw);
+        if (c.refusal != nullptr && *c.refusal != '\0') {
+            EXPECT_EQ(value.refusal, c.refusal);
+        }
+        if (c.refusal != nullptr) {
+            EXPECT_FALSE(value.refusal.empty());
+        }
+    }
+    // Without limits the text must still be wholly a number of the code's form.
+    EXPECT_EQ(ValueForWrite("0.01", "12abc").refusal, "Input Error!");
+    EXPECT_EQ(ValueForWrite("1", "600").raw, 600);
 }
 
 }  // namespace

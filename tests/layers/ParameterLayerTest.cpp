@@ -89,7 +89,6 @@ protected:
         list = parameter_area::FindList(manager);
         ASSERT_NE(list, nullptr);
         list->SetRegisterAddr(1);
-        texts.SetLanguage(LanguageTable::kEnglish);
         const DeviceData& device = stations.At(0)->Data();
         for (const auto& record : device.parameters) {
             auto* row = new ListOption;
@@ -101,7 +100,8 @@ protected:
         layer = std::make_unique<ParameterLayerThread>(ParameterLayerThread::Collaborators{
             manager, comm.Parts(), stations, progressCount,
             [this]() -> CopyReport* { return copyDialog.get(); },
-            [this](int unanswered, int total) { reports.emplace_back(unanswered, total); }});
+            [this](int unanswered, int total) { reports.emplace_back(unanswered, total); },
+            [this](int rows, int total) { notWrittenReports.emplace_back(rows, total); }});
     }
 
     void TearDown() override {
@@ -160,12 +160,13 @@ protected:
 
     LinkStack comm;
     StationList stations;
-    LanguageTable texts;
+    LanguageTable texts = test_support::ValueCellTexts();
     ui::PaintManager manager;
     ui::List* list = nullptr;
     std::atomic<int32_t> progressCount{0};
     std::unique_ptr<FakeCopyDialog> copyDialog;
     std::vector<std::pair<int, int>> reports;
+    std::vector<std::pair<int, int>> notWrittenReports;
     std::unique_ptr<ParameterLayerThread> layer;
 };
 
@@ -224,6 +225,7 @@ TEST_F(ParameterLayer, WritesThatWouldSendZeroAreMarkedAndCountedInsteadOfSent) 
     const Case cases[] = {{"Empty", "F01.02", "", "1"},
                           {"Message", "F01.02", "Value too large!", "1"},
                           {"ForeignFormat", "F01.03", "0012", "Q"}};
+    std::size_t said = 0;
     for (const Case& c : cases) {
         ListOption* row = Row(c.code);
         row->SetFormatCode(c.format);
@@ -236,7 +238,106 @@ TEST_F(ParameterLayer, WritesThatWouldSendZeroAreMarkedAndCountedInsteadOfSent) 
         EXPECT_EQ(row->GetBkColor().rgba(), ListOption::kRefusedColor) << c.name;
         EXPECT_EQ(progressCount.load(), 1) << c.name;
         EXPECT_TRUE(ButtonsEnabled()) << c.name;
+        EXPECT_FALSE(row->NotWrittenReason().isEmpty()) << c.name;
+        ASSERT_EQ(notWrittenReports.size(), ++said) << c.name;
+        EXPECT_EQ(notWrittenReports.back(), std::make_pair(1, 1)) << c.name;
     }
+}
+
+// Right after a station is loaded no cell holds a value: a write of every row sends nothing, marks
+// every row with its reason and says so once, and the buttons come back.
+TEST_F(ParameterLayer, WriteAllBeforeAnyReadSendsNothing) {
+    int rows = 0;
+    parameter_area::ForEachRow(*list, [&](ListOption& row, int) {
+        row.SetTicked(true);
+        ++rows;
+    });
+    StartOperation(ParameterLayerThread::kWriteSelected, rows);
+    Settle();
+    EXPECT_TRUE(QueuedRequests().empty());
+    EXPECT_EQ(layer->Outstanding().Count(), 0u);
+    EXPECT_TRUE(ButtonsEnabled());
+    EXPECT_EQ(progressCount.load(), rows);
+    ASSERT_EQ(notWrittenReports.size(), 1u);
+    EXPECT_EQ(notWrittenReports[0], std::make_pair(rows, rows));
+    parameter_area::ForEachRow(*list, [&](ListOption& row, int) {
+        EXPECT_EQ(row.NotWrittenReason(), "Not written: no value.") << row.FunctionCode().toStdString();
+        EXPECT_EQ(row.GetBkColor().rgba(), ListOption::kRefusedColor);
+    });
+    EXPECT_EQ(dynamic_cast<ui::ComboBox*>(Row("F00.00")->ValueCell())->GetCurSel(), -1);
+
+    // A read answer gives the row a value and takes the mark away.
+    Deliver(ReadReply(1, 0x102, 12));
+    Drain();
+    EXPECT_TRUE(Row("F01.02")->NotWrittenReason().isEmpty());
+    EXPECT_EQ(Row("F01.02")->ValueCell()->GetText(), "12");
+}
+
+// Only the whole of a typed text, valid in the code's format and within its limits, is written; the
+// box shows the tidied value or why nothing was sent.
+TEST_F(ParameterLayer, TypedTextIsWrittenOnlyWhenItIsAWholeValidValue) {
+    struct Case {
+        const char* name;
+        const char* code;
+        const char* typed;
+        int32_t sent;  // -1: nothing
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Letters", "F00.01", "abc", -1, "Input Error!"},
+        {"NumberThenLetters", "F01.02", "12abc", -1, "Input Error!"},
+        {"DecimalComma", "F00.01", "1,5", -1, "Input Error!"},
+        {"AboveMaximum", "F01.02", "600", -1, "Value too large!"},
+        {"Valid", "F00.01", "12.37", 124, "12.4"},
+        {"ValidHex", "F01.03", "01a2", 0x1A2, "01A2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        notWrittenReports.clear();
+        ListOption* row = Row(c.code);
+        row->SetEditText(QString::fromLatin1(c.typed));
+        int32_t index = RowIndex(c.code);
+        auto* bar = dynamic_cast<ui::Progress*>(manager.FindControl(parameter_area::kProgress));
+        bar->SetMaxValue(1);
+        progressCount = 0;
+        Send(ParameterLayerThread::kWriteRow, &index);
+        Settle();
+        const std::vector<MessageRecord> requests = QueuedRequests();
+        EXPECT_EQ(row->ValueCell()->GetText(), c.shown);
+        if (c.sent < 0) {
+            EXPECT_TRUE(requests.empty());
+            EXPECT_EQ(notWrittenReports.size(), 1u);
+            EXPECT_EQ(row->NotWrittenReason(), QStringLiteral("Not written: ") + c.shown);
+        } else {
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_EQ(requests[0].Value(0), c.sent);
+            EXPECT_TRUE(notWrittenReports.empty());
+        }
+    }
+}
+
+// A read value that is none of a select list's entries shows as that value, marked, and a write
+// sends it back as it is, never entry 0.
+TEST_F(ParameterLayer, ReadValueOutsideTheSelectListIsShownAndWrittenBackAsItIs) {
+    Row("F00.00")->SetTicked(true);
+    StartOperation(ParameterLayerThread::kReadSelected, 1);
+    Deliver(ReadReply(1, 0, 6));
+    Drain();
+    ASSERT_TRUE(ButtonsEnabled());
+    auto* combo = dynamic_cast<ui::ComboBox*>(Row("F00.00")->ValueCell());
+    EXPECT_EQ(combo->GetText(), "6 (not in list)");
+
+    int32_t index = RowIndex("F00.00");
+    Send(ParameterLayerThread::kWriteRow, &index);
+    std::vector<MessageRecord> requests = QueuedRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Value(0), 6);
+
+    combo->SelectItem(1);  // the user picks an entry
+    Send(ParameterLayerThread::kWriteRow, &index);
+    requests = QueuedRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Value(0), 1);
 }
 
 TEST_F(ParameterLayer, RepliesUpdateRowsOfTheShownStationOnly) {
@@ -271,13 +372,14 @@ TEST_F(ParameterLayer, RepliesUpdateRowsOfTheShownStationOnly) {
     EXPECT_FALSE(f0102->IsTicked());
     EXPECT_TRUE(f0102->Child(ListOption::kReadButton)->IsEnabled());
 
-    // The next good answer clears the red mark; a combo value beyond the entries keeps the selection.
+    // The next good answer clears the red mark; a combo value beyond the entries shows as itself.
     auto* combo = dynamic_cast<ui::ComboBox*>(f0000->ValueCell());
     combo->SelectItem(1);
     Deliver(ReadReply(1, 0, 5));
     Drain();
     EXPECT_FALSE(f0000->GetBkColor().isValid() && f0000->GetBkColor().alpha() != 0);
-    EXPECT_EQ(combo->GetCurSel(), 1);
+    EXPECT_EQ(combo->GetText(), "5 (not in list)");
+    EXPECT_EQ(f0000->CurrentValue(), 5);
     EXPECT_EQ(progressCount.load(), 3);  // an answer nobody asked for counts nothing
 }
 

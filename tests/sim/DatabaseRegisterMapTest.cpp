@@ -57,6 +57,16 @@ TEST_F(InverterRegisters, FunctionCodesStartAtTheirInitialValuesAndKeepToTheirLi
     EXPECT_EQ(Read(code->address), static_cast<uint16_t>(code->maximum));
 }
 
+TEST_F(InverterRegisters, PresetHoldsAValueBeyondTheLimitsThatAWriteWouldRefuse) {
+    const auto* code = table.FindFunctionCode("F00.06");  // 0 or 1
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(map->Preset(code->address, 6), RegisterMap::Access::Ok);
+    EXPECT_EQ(Read(code->address), 6);
+    EXPECT_EQ(map->Write(code->address, 6), RegisterMap::Access::OutOfLimits);
+    EXPECT_EQ(Read(code->address), 6);
+    EXPECT_EQ(map->Preset(0x7FFF, 1), RegisterMap::Access::UnknownRegister);
+}
+
 TEST_F(InverterRegisters, UnknownRegistersAndReadOnlyValuesAreRefused) {
     uint16_t value = 0;
     EXPECT_EQ(map->Read(0x0FFF, value), RegisterMap::Access::UnknownRegister);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "devicedata/DeviceData.h"
+#include "devicedata/LanguageTable.h"
 
 namespace test_support {
 
@@ -64,6 +65,18 @@ inline void FillSmallInverter(DeviceData& device, int32_t station) {
     AddSelectEntry(device, 0, "0: Vector");
     AddSelectEntry(device, 0, "1: V/F");
     AddSelectEntry(device, 0, "2: Closed loop");
+}
+
+// English language texts up to the value cells' own: text N reads "text N" except the reason a row
+// holds no value (31), the lead of a failed check (32) and the mark of a value outside a list (33).
+inline LanguageTable ValueCellTexts() {
+    LanguageTable texts;
+    for (int id = 1; id <= 30; ++id) texts.Append("text " + std::to_string(id));
+    texts.Append("Not written: no value.");
+    texts.Append("Not written:");
+    texts.Append("(not in list)");
+    texts.SetLanguage(LanguageTable::kEnglish);
+    return texts;
 }
 
 }  // namespace test_support

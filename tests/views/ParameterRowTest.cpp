@@ -21,6 +21,7 @@
 namespace {
 
 using test_support::FillSmallInverter;
+using test_support::ValueCellTexts;
 
 LanguageTable RowTexts() {
     LanguageTable texts;
@@ -52,18 +53,21 @@ protected:
         return root;
     }
 
-    ListOption* AddRow(ui::List& list, const char* functionCode) {
+    ListOption* AddRow(ui::List& list, const char* functionCode) { return AddRow(list, functionCode, texts); }
+
+    ListOption* AddRow(ui::List& list, const char* functionCode, const LanguageTable& rowTexts) {
         const ParameterRecord* record = device.FindParameter(std::string_view(functionCode));
         auto* row = new ListOption;
         row->SetRegisterAddr(static_cast<uint32_t>(record->registerAddress));
         row->SetFixedHeight(ListOption::kRowHeight);
         list.Add(row);
-        row->BuildRow(device, *record, texts);
+        row->BuildRow(device, *record, rowTexts);
         return row;
     }
 
     DeviceData device;
     LanguageTable texts = RowTexts();
+    LanguageTable valueTexts = ValueCellTexts();
     ui::PaintManager manager;
 };
 
@@ -172,14 +176,17 @@ TEST_F(ParameterRows, StateSetBeforeTheChildrenExistReachesThem) {
         {"EditNeverAnswered", "F01.02", -1, "", false, 0},
         {"EditAnswered", "F01.02", 321, "321", true, 321},
         {"ScaledEditAnswered", "F00.01", 125, "12.5", true, 125},
+        {"EditAnswerBeyondItsLimits", "F00.01", 600, "DataBase ERROR!", false, 0},
+        {"ComboNeverAnswered", "F00.00", -1, "", false, 0},  // no entry stands in for a value
         {"ComboAnswered", "F00.00", 2, "2: Closed loop", true, 2},
-        {"ComboAnswerBeyondItsEntries", "F00.00", 3, "0: Vector", true, 0},
+        // A value that is none of the entries shows as itself and goes back unchanged.
+        {"ComboAnswerBeyondItsEntries", "F00.00", 6, "6 (not in list)", true, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto root = MakeList();
         auto* list = dynamic_cast<ui::List*>(root.get());
-        ListOption* row = AddRow(*list, c.functionCode);  // never laid out: no children yet
+        ListOption* row = AddRow(*list, c.functionCode, valueTexts);  // never laid out: no children yet
         ASSERT_FALSE(row->HasChildren());
         row->SetTicked(true);
         row->SetRowControlsEnabled(false);
@@ -209,24 +216,125 @@ TEST_F(ParameterRows, StateSetBeforeTheChildrenExistReachesThem) {
     }
 }
 
-TEST_F(ParameterRows, ImportRowSelectsTheImportedEntryOrTheFirst) {
+TEST_F(ParameterRows, ImportRowSelectsTheImportedEntryOrShowsTheValueOutsideTheList) {
     const ParameterRecord* record = device.FindParameter(std::string_view("F00.00"));
     struct Case {
         int32_t imported;
-        int selected;
+        const char* shown;
+        bool writable;
     };
-    for (const Case c : {Case{2, 2}, Case{3, 0}, Case{-1, 0}}) {
+    for (const Case c : {Case{2, "2: Closed loop", true}, Case{7, "7 (not in list)", true},
+                         Case{99999, "99999 (not in list)", false}, Case{-1, "-1 (not in list)", false}}) {
+        SCOPED_TRACE(c.imported);
         ParameterInputItem item;
         item.SetRegisterAddr(0);
         item.SetRegister(c.imported);
-        item.BuildRow(device, *record);
+        item.BuildRow(device, *record, QStringLiteral("(not in list)"));
         ASSERT_EQ(item.GetCount(), 3);
         auto* combo = dynamic_cast<ui::ComboBox*>(item.ValueCell());
         ASSERT_NE(combo, nullptr);
-        EXPECT_EQ(combo->GetCurSel(), c.selected) << "imported " << c.imported;
+        EXPECT_EQ(combo->GetText(), c.shown);
+        EXPECT_EQ(ListEntryCount(*combo), 3);
+        // A value that is no register value can never be written back.
+        const WriteValue value = ValueOfCell(combo, item);
+        EXPECT_EQ(value.ok, c.writable);
+        if (c.writable) {
+            EXPECT_EQ(value.raw, c.imported);
+        }
         EXPECT_EQ(combo->GetName(), "ParameterImport/F00.00");
         EXPECT_TRUE(item.GetFormatCode().empty());  // the caller sets the format fields
     }
+}
+
+// A write takes a typed text only when the whole of it is a valid value of the code's format within
+// its limits; otherwise the box says why, nothing is sent, and the row carries the reason where the
+// pointer and a screen reader find it. The same holds before and after the row's children exist.
+TEST_F(ParameterRows, WriteChecksTheWholeTextAndMarksTheRowWithTheReason) {
+    struct Case {
+        const char* name;
+        const char* functionCode;
+        const char* typed;
+        bool sent;
+        int32_t raw;
+        const char* boxAfter;
+        const char* reason;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"ScaledValue", "F00.01", "12.37", true, 124, "12.4", nullptr},
+        {"Letters", "F00.01", "abc", false, 0, "Input Error!", "Not written: Input Error!"},
+        {"TrailingLetters", "F01.02", "12abc", false, 0, "Input Error!", "Not written: Input Error!"},
+        {"DecimalComma", "F00.01", "1,5", false, 0, "Input Error!", "Not written: Input Error!"},
+        {"AboveMaximum", "F01.02", "600", false, 0, "Value too large!", "Not written: Value too large!"},
+        {"EmptyBox", "F01.02", "", false, 0, "", "Not written: no value."},
+        {"ShowsAMessage", "F01.02", "DataBase ERROR!", false, 0, "DataBase ERROR!",
+         "Not written: The value box shows \"DataBase ERROR!\"; nothing written"},
+    };
+    for (bool withChildren : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (withChildren ? " with children" : " before children"));
+            auto root = MakeList();
+            auto* list = dynamic_cast<ui::List*>(root.get());
+            ListOption* row = AddRow(*list, c.functionCode, valueTexts);
+            if (withChildren) {
+                ASSERT_NE(row->ValueCell(), nullptr);
+            }
+            row->SetEditText(QString::fromLatin1(c.typed));
+
+            const WriteValue value = row->PrepareWrite();
+            EXPECT_EQ(value.ok, c.sent);
+            if (c.sent) {
+                EXPECT_EQ(value.raw, c.raw);
+            }
+            ui::Control* cell = row->ValueCell();
+            EXPECT_EQ(cell->GetText(), c.boxAfter);
+            const QString reason = c.reason ? QString::fromLatin1(c.reason) : QString();
+            EXPECT_EQ(row->NotWrittenReason(), reason);
+            EXPECT_EQ(row->GetToolTip(), reason);  // the row's accessible name
+            EXPECT_EQ(cell->GetToolTip(), reason);
+            EXPECT_EQ(dynamic_cast<ui::Edit*>(cell)->LineEdit()->accessibleName(), reason);
+            EXPECT_EQ(row->GetBkColor().rgba() == ListOption::kRefusedColor, !c.sent);
+
+            // A valid value afterwards goes out and the reason goes away.
+            row->SetEditText(QStringLiteral("5"));
+            EXPECT_TRUE(row->PrepareWrite().ok);
+            EXPECT_TRUE(row->NotWrittenReason().isEmpty());
+            EXPECT_TRUE(cell->GetToolTip().isEmpty());
+        }
+    }
+}
+
+// A select-list cell never stands for a value it was not given: empty until a value comes, a value
+// outside the list shown as itself, an entry the user picks sent as its index.
+TEST_F(ParameterRows, SelectListCellShowsOnlyValuesItWasGiven) {
+    auto root = MakeList();
+    auto* list = dynamic_cast<ui::List*>(root.get());
+    ListOption* row = AddRow(*list, "F00.00", valueTexts);
+    auto* combo = dynamic_cast<ui::ComboBox*>(row->ValueCell());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCurSel(), -1);
+    EXPECT_EQ(combo->GetText(), "");
+    EXPECT_TRUE(row->HoldsNoValue());
+    EXPECT_FALSE(row->PrepareWrite().ok);
+    EXPECT_EQ(row->NotWrittenReason(), "Not written: no value.");
+    EXPECT_EQ(combo->GetToolTip(), "Not written: no value.");
+
+    row->ShowAnswer(6);
+    EXPECT_EQ(combo->GetText(), "6 (not in list)");
+    EXPECT_EQ(combo->GetCount(), 4);
+    EXPECT_EQ(ListEntryCount(*combo), 3);
+    EXPECT_EQ(row->CurrentValue(), 6);
+    EXPECT_EQ(row->PrepareWrite().raw, 6);
+    EXPECT_TRUE(row->NotWrittenReason().isEmpty());
+
+    combo->SelectItem(1);  // the user picks an entry
+    EXPECT_EQ(row->ValueToWrite().raw, 1);
+    row->ShowAnswer(9);  // another value outside: one extra entry, showing the new value
+    EXPECT_EQ(combo->GetCount(), 4);
+    EXPECT_EQ(combo->GetText(), "9 (not in list)");
+    row->ShowAnswer(2);  // a listed value: the extra entry goes
+    EXPECT_EQ(combo->GetCount(), 3);
+    EXPECT_EQ(combo->GetText(), "2: Closed loop");
+    EXPECT_EQ(row->ValueToWrite().raw, 2);
 }
 
 TEST_F(ParameterRows, TreeHasAGroupNodePerGroupAndAChildPerFunctionCode) {

@@ -58,14 +58,36 @@ TEST_F(ValueCells, FormatRawValueShowsTheRowsRegisterInTheTarget) {
     EXPECT_EQ(edit.GetText(), "kept");
 }
 
-TEST_F(ValueCells, ComboSelectsOnlyEntriesItHas) {
+TEST_F(ValueCells, ComboShowsAValueOutsideItsEntriesAsThatValue) {
     std::unique_ptr<ui::ComboBox> combo(ThreeEntryCombo());
     const ValueRowFields fields = Fields("1", 0, 2);
+    combo->SelectItem(-1);
+    EXPECT_FALSE(ValueOfCell(combo.get(), fields).ok);  // nothing selected: nothing to write
+
     ShowRawValue(combo.get(), fields, 2);
     EXPECT_EQ(combo->GetCurSel(), 2);
-    ShowRawValue(combo.get(), fields, 5);
-    EXPECT_EQ(combo->GetCurSel(), 2);
     EXPECT_EQ(ValueOfCell(combo.get(), fields).raw, 2);
+
+    ShowRawValue(combo.get(), fields, 5, QStringLiteral("(outside)"));
+    EXPECT_EQ(combo->GetText(), "5 (outside)");
+    EXPECT_EQ(combo->GetItemAt(3)->GetToolTip(), "5 (outside)");
+    EXPECT_EQ(OutsideListValue(*combo), 5);
+    EXPECT_EQ(ValueOfCell(combo.get(), fields).raw, 5);
+
+    ShowRawValue(combo.get(), fields, 70000);  // no 16-bit register value: shown, never written
+    EXPECT_EQ(combo->GetCount(), 4);
+    EXPECT_EQ(combo->GetText(), "70000 (not in list)");
+    EXPECT_FALSE(ValueOfCell(combo.get(), fields).ok);
+
+    ShowRawValue(combo.get(), fields, 0);
+    EXPECT_EQ(combo->GetCount(), 3);
+    EXPECT_FALSE(OutsideListValue(*combo).has_value());
+    EXPECT_EQ(ValueOfCell(combo.get(), fields).raw, 0);
+
+    ShowRawValue(combo.get(), fields, 4);
+    ClearListValue(*combo);
+    EXPECT_EQ(combo->GetCount(), 3);
+    EXPECT_EQ(combo->GetCurSel(), -1);
 }
 
 TEST_F(ValueCells, ValidateWritesTheTidiedValueOrTheMessageIntoTheBox) {
@@ -77,9 +99,18 @@ TEST_F(ValueCells, ValidateWritesTheTidiedValueOrTheMessageIntoTheBox) {
         const char* shown;
     };
     const Case cases[] = {
-        {"0.1", 0, 500, "12.37", "12.4"},       {"0.1", 0, 500, "50.1", "Value too large!"},
-        {"3", 0, 4095, "AB", "Input not fit!"}, {"6", 0, 0x1F63, "12,05", "Input Error!"},
-        {"1", 10, 20, "5", "Value too small!"}, {"x", 0, 1, "anything", "anything"},
+        {"0.1", 0, 500, "12.37", "12.4"},
+        {"0.1", 0, 500, "50.1", "Value too large!"},
+        {"3", 0, 4095, "AB", "Input not fit!"},
+        {"6", 0, 0x1F63, "12,05", "Input Error!"},
+        {"1", 10, 20, "5", "Value too small!"},
+        {"x", 0, 1, "anything", "anything"},
+        {"0.1", 0, 500, "abc", "Input Error!"},
+        {"1", 0, 500, "12abc", "Input Error!"},
+        {"0.1", 0, 500, "1,5", "Input Error!"},
+        // Nothing typed, or a box that already says why, stays as it is when the focus passes.
+        {"1", 0, 500, "", ""},
+        {"0.1", 0, 500, "DataBase ERROR!", "DataBase ERROR!"},
     };
     for (const Case& c : cases) {
         ui::Edit box;
@@ -97,8 +128,15 @@ TEST_F(ValueCells, WriteValueIsRefusedForTextsThatWouldBecomeZero) {
         int32_t raw;
     };
     const Case cases[] = {
-        {"1", "42", true, 42}, {"6", "12.05", true, 0x1205},        {"1", "", false, 0},
-        {"1", "  ", false, 0}, {"1", "Value too large!", false, 0}, {"9", "12", false, 0},
+        {"1", "42", true, 42},
+        {"6", "12.05", true, 0x1205},
+        {"1", "", false, 0},
+        {"1", "  ", false, 0},
+        {"1", "Value too large!", false, 0},
+        {"9", "12", false, 0},
+        {"1", "12abc", false, 0},
+        {"0.1", "abc", false, 0},
+        {"1", "70000", false, 0},
     };
     for (const Case& c : cases) {
         ui::Edit box;
