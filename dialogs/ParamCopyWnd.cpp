@@ -24,6 +24,7 @@ constexpr int kOtherTypeMessage = 8;
 constexpr int kSerialClosedMessage = 9;
 constexpr int kCanClosedMessage = 10;
 constexpr int kUsbClosedMessage = 24;
+constexpr int kNothingTickedMessage = 30;
 
 }  // namespace
 
@@ -35,15 +36,29 @@ void ParamCopyWnd::OnSkinBuilt() {
         dynamic_cast<ui::List*>(GetPaintManager().FindControl(QStringLiteral("CopyParamDest")));
     ui::List* source = parameter_area::FindList(parts.mainWindow);
     if (destination == nullptr || source == nullptr) return;
+    QString notCopied;
     parameter_area::ForEachRow(*source, [&](ListOption& row, int) {
         if (!row.IsTicked()) return;
+        // The value copied is the one a write of the row would send: read from the drive, loaded from
+        // a file or typed, and valid. A row that holds none is left out and says why, in its row and here.
+        const WriteValue value = row.PrepareWrite();
+        if (!value.ok) {
+            notCopied +=
+                row.FunctionCode() + QStringLiteral("  ") + row.NotWrittenReason() + QLatin1Char('\n');
+            return;
+        }
         auto* item = new ui::ListLabelElement;
         item->SetText(row.FunctionCode() + QStringLiteral("  ") + row.Name());
         item->SetRegisterAddr(row.GetRegisterAddr());
-        item->SetRegister(row.GetRegister());
+        item->SetRegister(value.raw);
         item->SetFixedHeight(24);
         destination->Add(item);
     });
+    if (!notCopied.isEmpty()) {
+        if (ui::Control* output = GetPaintManager().FindControl(QStringLiteral("ErrorOutput"))) {
+            output->SetText(notCopied);
+        }
+    }
 }
 
 void ParamCopyWnd::Notify(ui::Notification& msg) {
@@ -147,6 +162,12 @@ void ParamCopyWnd::StartCopy() {
                     station, code->GetRegisterAddr(), static_cast<uint16_t>(code->GetRegister() & 0xFFFF)));
             }
         }
+    }
+    if (writes.empty()) {
+        // Nothing to copy, or nowhere to copy it: the dialog stays ready and says which.
+        const bool noCodes = codes == nullptr || codes->GetCount() == 0;
+        if (parts.showMessage) parts.showMessage(noCodes ? kNothingTickedMessage : kNoStationMessage);
+        return;
     }
     // The layer knows the writes before the first answer can arrive.
     if (parts.layer) parts.layer->BeginCopy(writes);

@@ -215,6 +215,7 @@ TEST_F(ParameterAreaOnSimulator, CopyWritesTheTickedValuesToAnotherStation) {
             continue;
         row->SetRegister(row->GetMaximumRaw() - 1 > row->GetMinimumRaw() ? row->GetMaximumRaw() - 1
                                                                          : row->GetMaximumRaw());
+        row->ShowAnswer(row->GetRegister());  // as if the drive had answered it
         row->SetTicked(true);
         rows.push_back(row);
     }

@@ -281,10 +281,18 @@ TEST_F(ParameterArea, ShowListsOnlyTheTickedFunctionCodesOfTheTree) {
     EXPECT_EQ(Row(0)->GetRegisterAddr(), group->GetChildNode(0)->GetRegisterAddr());
 }
 
-TEST_F(ParameterArea, CopyWritesEachTickedCodeToEachDestinationInOrder) {
+TEST_F(ParameterArea, CopyWritesEachTickedCodeThatHoldsAValueToEachDestinationInOrder) {
     HoldRequests();
+    // Rows 0 and 1 show what the drive answered; row 2 was never read and holds no value to copy.
+    const int32_t answers[] = {1, Row(1)->GetRegister()};
+    for (int i : {0, 1}) {
+        Row(i)->SetRegister(answers[i]);
+        Row(i)->ShowAnswer(answers[i]);
+    }
     for (int i : {0, 1, 2}) Row(i)->SetTicked(true);
     const uint32_t firstAddress = Row(0)->GetRegisterAddr();
+    const QString unreadCode = Row(2)->FunctionCode();
+    QString report;
 
     auto* poll = new QTimer;
     poll->setInterval(10);
@@ -306,20 +314,58 @@ TEST_F(ParameterArea, CopyWritesEachTickedCodeToEachDestinationInOrder) {
         m.SendNotify(m.FindControl("Button_ParamCopy"), QStringLiteral("click"));
         maximum = dynamic_cast<ui::Progress*>(m.FindControl("ParamCopyProgress"))->GetMaxValue();
         writes = TakeRequests();
+        report = m.FindControl("ErrorOutput")->GetText();
         m.SendNotify(m.FindControl("close_praph_btn"), QStringLiteral("click"));
     });
     poll->start();
     Click("ParamCopyButton");
 
-    EXPECT_EQ(maximum, 6);
-    ASSERT_EQ(writes.size(), 6u);
+    EXPECT_EQ(maximum, 4);
+    ASSERT_EQ(writes.size(), 4u);
     EXPECT_EQ(writes[0].station, 1u);
     EXPECT_EQ(writes[0].Address(), firstAddress);
-    EXPECT_EQ(writes[3].station, 2u);
-    EXPECT_EQ(writes[3].Address(), firstAddress);
-    EXPECT_EQ(writes[5].function, 6u);
+    EXPECT_EQ(static_cast<int32_t>(writes[0].Value(0)), answers[0]);
+    EXPECT_EQ(static_cast<int32_t>(writes[1].Value(0)), answers[1]);
+    EXPECT_EQ(writes[2].station, 2u);
+    EXPECT_EQ(writes[2].Address(), firstAddress);
+    EXPECT_EQ(writes[3].function, 6u);
+    EXPECT_TRUE(report.contains(unreadCode)) << report.toStdString();
+    EXPECT_FALSE(Row(2)->NotWrittenReason().isEmpty());
     EXPECT_EQ(context.modeWord.Get(), CommContext::kModeNormal);
     EXPECT_EQ(context.copyDialog, nullptr);
+}
+
+// Ticked rows that hold no value leave nothing to copy: the dialog sends nothing, says so and stays ready.
+TEST_F(ParameterArea, CopyOfUnreadCodesSendsNothingAndSaysSo) {
+    HoldRequests();
+    for (int i : {0, 1}) Row(i)->SetTicked(true);
+    auto box = std::make_shared<AnsweredBox>();
+    bool copyReady = false;
+    std::vector<MessageRecord> writes;
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        ui::WindowBase* dialog = FindOpenWindow(QStringLiteral("ParamCopyWnd"));
+        if (dialog == nullptr) return;
+        poll->stop();
+        poll->deleteLater();
+        ui::PaintManager& m = dialog->GetPaintManager();
+        m.FindControl("StartAddressEdit")->SetText("2");
+        m.FindControl("EndAddressEdit")->SetText("2");
+        m.SendNotify(m.FindControl("AddressAddButton"), QStringLiteral("click"));
+        AnswerNextMessageBox(QStringLiteral("MessageBoxOKBtn"), box);
+        m.SendNotify(m.FindControl("Button_ParamCopy"), QStringLiteral("click"));
+        copyReady = m.FindControl("Button_ParamCopy")->IsEnabled();
+        writes = TakeRequests();
+        m.SendNotify(m.FindControl("close_praph_btn"), QStringLiteral("click"));
+    });
+    poll->start();
+    Click("ParamCopyButton");
+
+    EXPECT_TRUE(box->seen);
+    EXPECT_EQ(box->code, "30");
+    EXPECT_TRUE(copyReady);
+    EXPECT_TRUE(writes.empty());
 }
 
 TEST_F(ParameterArea, ExportThenImportShowsTheExportedValues) {
