@@ -89,7 +89,7 @@ void MainFrameWnd::StartMonitorLayer() {
         std::make_unique<WindowMonitorSink>(GetPaintManager(), context.language, [this] { ShowWavePage(); });
     auto layer = std::make_unique<MonitorLayerThread>(MonitorLayerThread::Collaborators{
         context.Parts(), context.monitorGroups, context.samplingContext, *monitorSink,
-        context.monitorPageShown, context.selectedStationForWorkers});
+        context.monitorPageShown});
     context.exchangeThread->Attach(layer.get());
     layer->Start();
     context.monitorLayer = std::move(layer);

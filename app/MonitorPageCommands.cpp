@@ -173,6 +173,8 @@ void MonitorPageCommands::StartSample() {
 void MonitorPageCommands::CancelSample() {
     if (!window.Guards().RequireOpenLink()) return;
     commands.CancelSample();
+    // Back in normal operation the layer polls again; it may be asleep until told.
+    context.WakeMonitorLayer();
     window.SetEnabledOf(QStringLiteral("StartSample"), true);
 }
 

@@ -47,5 +47,5 @@ void MonitorCommands::StartSample(const SamplingSettings& settings, int32_t sele
 }
 
 void MonitorCommands::CancelSample() {
-    comm.modeWord.Set(CommParts::kModeAfterSampling);
+    comm.modeWord.Set(CommParts::kModeNormal);
 }

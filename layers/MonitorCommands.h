@@ -41,7 +41,8 @@ public:
     // Stores the settings, addresses the selected station (station 1 when none is selected), sets the
     // ack wait from the link's timeout and resend count, then step 1 and finally the mode word 8.
     void StartSample(const SamplingSettings& settings, int32_t selectedStation);
-    // Mode word 4: the sequence stops where it is.
+    // The sequence stops where it is and the mode word returns to normal operation, so polling
+    // resumes; the caller wakes the monitor layer.
     void CancelSample();
 
 private:

@@ -152,8 +152,24 @@ TEST_F(MonitorPage, StartAndCancelDriveTheModeWordAndTheStartButton) {
     EXPECT_EQ(context.samplingContext.Station(), 2);
     EXPECT_FALSE(Find("StartSample")->IsEnabled());
     Click(Find("CancelSample"));
-    EXPECT_EQ(context.modeWord.Get(), CommContext::kModeAfterSampling);
+    EXPECT_EQ(context.modeWord.Get(), CommContext::kModeNormal);
     EXPECT_TRUE(Find("StartSample")->IsEnabled());
+}
+
+TEST_F(MonitorPage, EveryGroupIsPolledInTurnWhicheverStationWasSelected) {
+    window->MonitorPage().AddGroup(1);
+    window->MonitorPage().AddGroup(2);
+    // As a click on the second group does.
+    context.SelectStation(2);
+    std::vector<uint32_t> stations;
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_GT(Layer().QueuePolls(), 0);
+        MessageRecord poll;
+        ASSERT_TRUE(context.requestQueue->Get(poll));
+        stations.push_back(poll.station);
+        while (context.requestQueue->Get(poll)) EXPECT_EQ(poll.station, stations.back());
+    }
+    EXPECT_EQ(stations, (std::vector<uint32_t>{1, 2}));
 }
 
 TEST_F(MonitorPage, ShowingThePageAndStartingARunWakeTheSleepingLayer) {
@@ -285,7 +301,7 @@ SamplingSamples RunSamples(uint16_t base) {
 }
 
 TEST_F(MonitorPage, AFinishedRunIsDrawnOnTheWaveformPageAndReplacesTheLastChart) {
-    ProcessEventsUntil([] { return false; }, 50);
+    Settle();
     auto* area = dynamic_cast<ui::Container*>(Find("WaveArea"));
     ASSERT_NE(area, nullptr);
     Find("StartSample")->SetEnabled(false);
@@ -293,15 +309,18 @@ TEST_F(MonitorPage, AFinishedRunIsDrawnOnTheWaveformPageAndReplacesTheLastChart)
     sink.SamplingBlockDone(25);
     sink.SamplingFinished(RunSamples(0));
     ASSERT_TRUE(ProcessEventsUntil([&] { return CurrentWaveform(*area) != nullptr; }));
+    // Drawn, but the run is not over until the layer says so: no new run may start yet.
+    EXPECT_FALSE(Find("StartSample")->IsEnabled());
     sink.SamplingFinished(RunSamples(0xFF00));
+    sink.SamplingEnded();
     ASSERT_TRUE(ProcessEventsUntil([&] {
-        return CurrentWaveform(*area) != nullptr && CurrentWaveform(*area)->Channels()[0][0] == 0xFF00;
+        return CurrentWaveform(*area) != nullptr && CurrentWaveform(*area)->Channels()[0][0] == 0xFF00 &&
+               Find("StartSample")->IsEnabled();
     }));
     EXPECT_EQ(area->GetCount(), 1);
     WaveformChart* chart = CurrentWaveform(*area);
     EXPECT_EQ(chart->SeriesCount(), 4);
     EXPECT_EQ(chart->PointCount(3), 250);
-    EXPECT_TRUE(Find("StartSample")->IsEnabled());
     EXPECT_EQ(dynamic_cast<ui::Progress*>(Find("SampleProgress"))->GetValue(), 25);
     EXPECT_EQ(dynamic_cast<ui::TabLayout*>(Find("switch"))->GetCurSel(), 3);
 

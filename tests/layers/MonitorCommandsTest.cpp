@@ -75,7 +75,7 @@ TEST_F(MonitorCommandsTest, StartSampleStoresTheSettingsAndTurnsTheModeWordLast)
     EXPECT_EQ(sampling.Station(), 12);
     EXPECT_EQ(sampling.Rate(), 100);
     commands.CancelSample();
-    EXPECT_EQ(comm.modeWord.Get(), CommParts::kModeAfterSampling);
+    EXPECT_EQ(comm.modeWord.Get(), CommParts::kModeNormal) << "a cancelled run gives polling back";
 }
 
 }  // namespace
