@@ -302,7 +302,7 @@ void MainFrameWnd::Notify(ui::Notification& msg) {
     } else if (msg.type == QLatin1String("selectchanged")) {
         OnSelectChanged(msg.sender);
     } else if (msg.type == QLatin1String("killfocus")) {
-        parameterCommands->OnKillFocus(msg.sender);
+        if (!parameterCommands->OnKillFocus(msg.sender)) monitorCommands->OnKillFocus(msg.sender);
     }
 }
 

@@ -131,24 +131,36 @@ bool MonitorPageCommands::SettingWrite(ui::Control* sender) {
     return true;
 }
 
+bool MonitorPageCommands::OnKillFocus(ui::Control* sender) {
+    auto* edit = dynamic_cast<ui::Edit*>(sender);
+    if (edit == nullptr) return false;
+    auto* row = dynamic_cast<MonitorListElement*>(edit->GetParent());
+    if (row == nullptr || row->GetKind() != MonitorListElement::Kind::kSetting ||
+        row->GetItemAt(MonitorListElement::kEditChild) != edit) {
+        return false;
+    }
+    CheckSetting(row->GetFormatCode(), *edit, row->GetLowerLimit(), row->GetUpperLimit());
+    return true;
+}
+
+std::optional<int32_t> MonitorPageCommands::CheckSetting(const std::string& formatCode, ui::Edit& edit,
+                                                         int32_t lowerLimit, int32_t upperLimit) {
+    const std::string text = edit.GetText().trimmed().toStdString();
+    const MonitorCommands::SettingValue value =
+        MonitorCommands::CheckSettingText(formatCode, text, lowerLimit, upperLimit);
+    // The box shows the tidied value, or why nothing may be sent.
+    const QString shown = QString::fromStdString(value.shown);
+    if (edit.GetText() != shown) edit.SetText(shown);
+    if (!value.ok) return std::nullopt;
+    return value.raw;
+}
+
 void MonitorPageCommands::WriteSetting(MonitorListElement& row, int32_t station) {
     auto* edit = dynamic_cast<ui::Edit*>(row.GetItemAt(MonitorListElement::kEditChild));
     if (edit == nullptr) return;
-    const std::string text = edit->GetText().trimmed().toStdString();
-    // An empty box or one that shows a check message has no value: nothing goes to the drive, and the
-    // message stays where the user sees it.
-    if (text.empty() || IsValueMessage(text)) return;
-    const ValueCheck check =
-        ValidateValueText(row.GetFormatCode(), text, row.GetLowerLimit(), row.GetUpperLimit());
-    if (check.outcome == ValueCheck::Outcome::Refused) {
-        edit->SetText(QString::fromStdString(check.text));
-        return;
-    }
-    const std::string accepted = check.outcome == ValueCheck::Outcome::Accepted ? check.text : text;
-    const WriteValue value = ValueForWrite(row.GetFormatCode(), accepted);
-    if (!value.ok) return;
-    if (check.outcome == ValueCheck::Outcome::Accepted) edit->SetText(QString::fromStdString(check.text));
-    commands.SendSettingWrite(static_cast<uint32_t>(station), row.GetRegisterAddress(), value.raw);
+    const std::optional<int32_t> raw =
+        CheckSetting(row.GetFormatCode(), *edit, row.GetLowerLimit(), row.GetUpperLimit());
+    if (raw) commands.SendSettingWrite(static_cast<uint32_t>(station), row.GetRegisterAddress(), *raw);
 }
 
 void MonitorPageCommands::StartSample() {

@@ -137,8 +137,23 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingCase{"ShowsTooSmall", "Value too small!", "Value too small!", -1},
                       SettingCase{"ShowsTooLarge", "Value too large!", "Value too large!", -1},
                       SettingCase{"ShowsNotFit", "Input not fit!", "Input not fit!", -1},
-                      SettingCase{"ShowsInputError", "Input Error!", "Input Error!", -1}),
+                      SettingCase{"ShowsInputError", "Input Error!", "Input Error!", -1},
+                      SettingCase{"Letters", "abc", "Input Error!", -1},
+                      SettingCase{"TrailingLetters", "12abc", "Input Error!", -1},
+                      SettingCase{"BelowTheLimit", "-1", "Value too small!", -1},
+                      SettingCase{"Tidied", "12.3", "12.30", 1230}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Leaving the box runs the same check and shows its outcome, but sends nothing.
+TEST_P(SettingWrite, LeavingTheBoxChecksTheTextWithoutSending) {
+    const SettingCase& c = GetParam();
+    window->MonitorPage().AddGroup(1);
+    InventerMonitorGroup* group = view->FindGroup(1);
+    SettingEdit(group)->SetText(QString::fromUtf8(c.typed));
+    window->GetPaintManager().SendNotify(SettingEdit(group), QStringLiteral("killfocus"));
+    EXPECT_EQ(SettingEdit(group)->GetText(), QString::fromUtf8(c.shownAfter));
+    EXPECT_TRUE(TakeCommands().empty());
+}
 
 TEST_F(MonitorPage, StartAndCancelDriveTheModeWordAndTheStartButton) {
     dynamic_cast<ui::Edit*>(Find("SampleBaudRate"))->SetText("100");
