@@ -75,8 +75,9 @@ void MonitorPageCommands::ConnectView(MonitorNet* view) {
     hooks.onPollChanged = [this](InventerMonitorGroup* group, int valueRow, bool polled) {
         context.monitorGroups.SetPolled(group->GetGroupId(), valueRow, polled);
     };
-    hooks.onSelect = [this](int32_t station) {
+    hooks.onSelect = [this](int32_t station, bool highlight) {
         context.SelectStation(station);
+        if (!highlight) return;
         if (NetBus* bus = window.GetNetBus()) bus->HighlightStation(station);
     };
     view->SetGroupHooks(std::move(hooks));
