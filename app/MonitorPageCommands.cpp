@@ -1,6 +1,8 @@
 #include "app/MonitorPageCommands.h"
 
 #include <QFileDialog>
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 #include "app/ApplicationContext.h"
@@ -28,11 +30,27 @@ T* Ancestor(ui::Control* control) {
     return nullptr;
 }
 
+// The leading decimal integer of a text, the way a C reader takes it: blanks, a sign and the digits
+// that follow; "100x" is 100, a text without leading digits 0.
+int32_t LeadingInteger(const QString& text) {
+    const QString trimmed = text.trimmed();
+    int at = 0;
+    bool negative = false;
+    if (at < trimmed.size() && (trimmed[at] == u'+' || trimmed[at] == u'-')) negative = trimmed[at++] == u'-';
+    int64_t value = 0;
+    for (; at < trimmed.size() && trimmed[at] >= u'0' && trimmed[at] <= u'9'; ++at) {
+        value = value * 10 + (trimmed[at].unicode() - u'0');
+        if (value > INT32_MAX) value = int64_t{INT32_MAX} + 1;
+    }
+    if (negative) value = -value;
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 // The decimal integer an edit of the sampling panel holds, when the edit exists.
 std::optional<int32_t> EditNumber(ui::PaintManager& manager, const char* name) {
     ui::Control* edit = manager.FindControl(QString::fromLatin1(name));
     if (edit == nullptr) return std::nullopt;
-    return edit->GetText().trimmed().toInt();
+    return LeadingInteger(edit->GetText());
 }
 
 }  // namespace

@@ -156,14 +156,18 @@ TEST_P(SettingWrite, LeavingTheBoxChecksTheTextWithoutSending) {
 }
 
 TEST_F(MonitorPage, StartAndCancelDriveTheModeWordAndTheStartButton) {
-    dynamic_cast<ui::Edit*>(Find("SampleBaudRate"))->SetText("100");
+    // The panel reads each box's leading digits, as a C reader of the number would.
+    dynamic_cast<ui::Edit*>(Find("SampleBaudRate"))->SetText("100x");
+    dynamic_cast<ui::Edit*>(Find("SampleCounts"))->SetText(" 250 samples");
     dynamic_cast<ui::Edit*>(Find("Channel3Edit"))->SetText("7");
+    dynamic_cast<ui::Edit*>(Find("Channel4Edit"))->SetText("x9");
     context.SelectStation(2);
     Click(Find("StartSample"));
     EXPECT_EQ(context.modeWord.Get(), CommContext::kModeSampling);
     EXPECT_EQ(context.samplingContext.Rate(), 100);
     EXPECT_EQ(context.samplingContext.SampleCount(), 250);
     EXPECT_EQ(context.samplingContext.Channel(3), 7);
+    EXPECT_EQ(context.samplingContext.Channel(4), 0);
     EXPECT_EQ(context.samplingContext.Station(), 2);
     EXPECT_FALSE(Find("StartSample")->IsEnabled());
     Click(Find("CancelSample"));
