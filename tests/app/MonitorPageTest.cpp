@@ -5,6 +5,7 @@
 #include "app/BusMenus.h"
 #include "app/MonitorPageCommands.h"
 #include "app/ParameterCommands.h"
+#include "comm/RZM_CanlinkCard.h"
 #include "devicedata/DataBaseFolder.h"
 #include "devicedata/DeviceDataLoader.h"
 #include "layers/MonitorLayerThread.h"
@@ -189,6 +190,19 @@ TEST_F(MonitorPage, EveryGroupIsPolledInTurnWhicheverStationWasSelected) {
         while (context.requestQueue->Get(poll)) EXPECT_EQ(poll.station, stations.back());
     }
     EXPECT_EQ(stations, (std::vector<uint32_t>{1, 2}));
+}
+
+TEST_F(MonitorPage, ACanConnectionEmptiesTheMonitorLayersInbox) {
+    setenv("DRIVEDESK_CAN", "virtual", 1);
+    context.linkType = CommContext::kCanLink;
+    // The page is not shown, so the layer leaves what it was given in its inbox.
+    MessageRecord stale = MessageRecord::ReadRequest(1, 0x3000, 1);
+    stale.byteCount = 2;
+    ASSERT_TRUE(Layer().Inbox().Put(stale));
+    Click(Find("ConnectDevice"));
+    ASSERT_TRUE(context.canCard->IsOpen());
+    EXPECT_FALSE(Layer().Inbox().HasData());
+    context.canCard->Close();
 }
 
 TEST_F(MonitorPage, ShowingThePageAndStartingARunWakeTheSleepingLayer) {
