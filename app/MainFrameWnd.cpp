@@ -83,15 +83,13 @@ MainFrameWnd::~MainFrameWnd() {
     StopMonitorLayer();
 }
 
-void MainFrameWnd::StartMonitorLayer() {
+void MainFrameWnd::CreateMonitorLayer() {
     if (context.monitorLayer || !context.exchangeThread) return;
     monitorSink =
         std::make_unique<WindowMonitorSink>(GetPaintManager(), context.language, [this] { ShowWavePage(); });
     auto layer = std::make_unique<MonitorLayerThread>(MonitorLayerThread::Collaborators{
         context.Parts(), context.monitorGroups, context.samplingContext, *monitorSink,
         context.monitorPageShown});
-    context.exchangeThread->Attach(layer.get());
-    layer->Start();
     context.monitorLayer = std::move(layer);
 }
 
@@ -127,7 +125,7 @@ void MainFrameWnd::ShowWavePage() {
     SwitchPage(QStringLiteral("ShowWaveArea"));
 }
 
-void MainFrameWnd::StartParameterLayer() {
+void MainFrameWnd::CreateParameterLayer() {
     auto layer = std::make_unique<ParameterLayerThread>(ParameterLayerThread::Collaborators{
         GetPaintManager(), context.Parts(), context.stationList, progressCount,
         [this]() -> CopyReport* { return context.copyDialog; },
@@ -135,8 +133,6 @@ void MainFrameWnd::StartParameterLayer() {
             const QString text = QString::fromStdString(context.languageTexts.Text(kNoAnswerText));
             ShowMessageText(context, kNoAnswerText, text.arg(unanswered).arg(total));
         }});
-    if (context.exchangeThread) context.exchangeThread->Attach(layer.get());
-    layer->Start();
     context.parameterLayer = std::move(layer);
 }
 
@@ -224,18 +220,29 @@ void MainFrameWnd::OnCreate() {
     // layers attach to it once they exist.
     context.StartExchange();
     ConnectMonitorNet();
-    StartMonitorLayer();
-    StartNetLayer();
+    CreateMonitorLayer();
+    CreateNetLayer();
     ConnectNetBus();
-    StartParameterLayer();
+    CreateParameterLayer();
+    AttachAndStartLayers();
 }
 
-void MainFrameWnd::StartNetLayer() {
+void MainFrameWnd::CreateNetLayer() {
     if (context.netLayer) return;
-    auto layer = std::make_unique<NetLayerThread>(context.modeWord, context.stationPresence);
-    context.exchangeThread->Attach(layer.get());
-    layer->Start();
-    context.netLayer = std::move(layer);
+    context.netLayer = std::make_unique<NetLayerThread>(context.modeWord, context.stationPresence);
+}
+
+void MainFrameWnd::AttachAndStartLayers() {
+    // All three hear the exchange before any of them runs: attached in this order, then started.
+    ThreadObserver* observers[] = {dynamic_cast<ThreadObserver*>(context.monitorLayer.get()),
+                                   dynamic_cast<ThreadObserver*>(context.netLayer.get()),
+                                   dynamic_cast<ThreadObserver*>(context.parameterLayer.get())};
+    for (ThreadObserver* observer : observers) {
+        if (observer != nullptr && context.exchangeThread) context.exchangeThread->Attach(observer);
+    }
+    for (Thread* layer : {context.monitorLayer.get(), context.netLayer.get(), context.parameterLayer.get()}) {
+        if (layer != nullptr) layer->Start();
+    }
 }
 
 void MainFrameWnd::ConnectNetBus() {
