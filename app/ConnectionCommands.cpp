@@ -4,6 +4,7 @@
 #include "app/MainFrameWnd.h"
 #include "app/MessageBoxes.h"
 #include "comm/LinkDevice.h"
+#include "layers/MonitorLayerThread.h"
 #include "layers/NetLayerThread.h"
 #include "layers/ParameterLayerThread.h"
 #include "ui/Control.h"
@@ -55,6 +56,7 @@ void ConnectionCommands::Disconnect(ui::Control* sender) {
 void ConnectionCommands::FlushQueues() {
     if (context.requestQueue) context.requestQueue->Reset();
     if (context.exchangeThread) context.exchangeThread->ResetQueues();
+    if (auto* monitor = dynamic_cast<MonitorLayerThread*>(context.monitorLayer.get())) monitor->Inbox().Reset();
     if (auto* net = dynamic_cast<NetLayerThread*>(context.netLayer.get())) net->Inbox().Reset();
     if (auto* parameters = dynamic_cast<ParameterLayerThread*>(context.parameterLayer.get())) {
         parameters->Inbox().Reset();

@@ -84,15 +84,13 @@ MainFrameWnd::~MainFrameWnd() {
     StopMonitorLayer();
 }
 
-void MainFrameWnd::StartMonitorLayer() {
+void MainFrameWnd::CreateMonitorLayer() {
     if (context.monitorLayer || !context.exchangeThread) return;
     monitorSink =
         std::make_unique<WindowMonitorSink>(GetPaintManager(), context.language, [this] { ShowWavePage(); });
     auto layer = std::make_unique<MonitorLayerThread>(MonitorLayerThread::Collaborators{
         context.Parts(), context.monitorGroups, context.samplingContext, *monitorSink,
-        context.monitorPageShown, context.selectedStationForWorkers});
-    context.exchangeThread->Attach(layer.get());
-    layer->Start();
+        context.monitorPageShown});
     context.monitorLayer = std::move(layer);
 }
 
@@ -128,7 +126,7 @@ void MainFrameWnd::ShowWavePage() {
     SwitchPage(QStringLiteral("ShowWaveArea"));
 }
 
-void MainFrameWnd::StartParameterLayer() {
+void MainFrameWnd::CreateParameterLayer() {
     auto layer = std::make_unique<ParameterLayerThread>(ParameterLayerThread::Collaborators{
         GetPaintManager(), context.Parts(), context.stationList, progressCount,
         [this]() -> CopyReport* { return context.copyDialog; },
@@ -140,8 +138,6 @@ void MainFrameWnd::StartParameterLayer() {
             const QString text = QString::fromStdString(context.languageTexts.Text(kNotWrittenText));
             ShowMessageText(context, kNotWrittenText, text.arg(notWritten).arg(total));
         }});
-    if (context.exchangeThread) context.exchangeThread->Attach(layer.get());
-    layer->Start();
     context.parameterLayer = std::move(layer);
 }
 
@@ -229,18 +225,29 @@ void MainFrameWnd::OnCreate() {
     // layers attach to it once they exist.
     context.StartExchange();
     ConnectMonitorNet();
-    StartMonitorLayer();
-    StartNetLayer();
+    CreateMonitorLayer();
+    CreateNetLayer();
     ConnectNetBus();
-    StartParameterLayer();
+    CreateParameterLayer();
+    AttachAndStartLayers();
 }
 
-void MainFrameWnd::StartNetLayer() {
+void MainFrameWnd::CreateNetLayer() {
     if (context.netLayer) return;
-    auto layer = std::make_unique<NetLayerThread>(context.modeWord, context.stationPresence);
-    context.exchangeThread->Attach(layer.get());
-    layer->Start();
-    context.netLayer = std::move(layer);
+    context.netLayer = std::make_unique<NetLayerThread>(context.modeWord, context.stationPresence);
+}
+
+void MainFrameWnd::AttachAndStartLayers() {
+    // All three hear the exchange before any of them runs: attached in this order, then started.
+    ThreadObserver* observers[] = {dynamic_cast<ThreadObserver*>(context.monitorLayer.get()),
+                                   dynamic_cast<ThreadObserver*>(context.netLayer.get()),
+                                   dynamic_cast<ThreadObserver*>(context.parameterLayer.get())};
+    for (ThreadObserver* observer : observers) {
+        if (observer != nullptr && context.exchangeThread) context.exchangeThread->Attach(observer);
+    }
+    for (Thread* layer : {context.monitorLayer.get(), context.netLayer.get(), context.parameterLayer.get()}) {
+        if (layer != nullptr) layer->Start();
+    }
 }
 
 void MainFrameWnd::ConnectNetBus() {
@@ -307,7 +314,7 @@ void MainFrameWnd::Notify(ui::Notification& msg) {
     } else if (msg.type == QLatin1String("selectchanged")) {
         OnSelectChanged(msg.sender);
     } else if (msg.type == QLatin1String("killfocus")) {
-        parameterCommands->OnKillFocus(msg.sender);
+        if (!parameterCommands->OnKillFocus(msg.sender)) monitorCommands->OnKillFocus(msg.sender);
     }
 }
 

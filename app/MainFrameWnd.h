@@ -65,11 +65,12 @@ protected:
 
 private:
     void OnCreate();
-    // The parameter layer: created, attached to the exchange thread and started with the window.
-    void StartParameterLayer();
+    // The service layers are created with the window (monitor, net, parameter), then attached to the
+    // exchange thread in that order and only then started (AttachAndStartLayers).
+    void CreateParameterLayer();
     void StopParameterLayer();
     // The monitor layer: reports through the window's sink, which posts to this window's thread.
-    void StartMonitorLayer();
+    void CreateMonitorLayer();
     void StopMonitorLayer();
     void ConnectMonitorNet();
     void OnWindowInit();
@@ -91,7 +92,8 @@ private:
     void OnRemoveAllDevices();
     void OnRemoveDevice(qintptr iconPointer);
     void OpenDeviceManager(StationIcon* icon);
-    void StartNetLayer();
+    void CreateNetLayer();
+    void AttachAndStartLayers();
     void ConnectNetBus();
 
     ApplicationContext& context;

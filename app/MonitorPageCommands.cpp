@@ -1,6 +1,8 @@
 #include "app/MonitorPageCommands.h"
 
 #include <QFileDialog>
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 #include "app/ApplicationContext.h"
@@ -28,11 +30,27 @@ T* Ancestor(ui::Control* control) {
     return nullptr;
 }
 
+// The leading decimal integer of a text, the way a C reader takes it: blanks, a sign and the digits
+// that follow; "100x" is 100, a text without leading digits 0.
+int32_t LeadingInteger(const QString& text) {
+    const QString trimmed = text.trimmed();
+    int at = 0;
+    bool negative = false;
+    if (at < trimmed.size() && (trimmed[at] == u'+' || trimmed[at] == u'-')) negative = trimmed[at++] == u'-';
+    int64_t value = 0;
+    for (; at < trimmed.size() && trimmed[at] >= u'0' && trimmed[at] <= u'9'; ++at) {
+        value = value * 10 + (trimmed[at].unicode() - u'0');
+        if (value > INT32_MAX) value = int64_t{INT32_MAX} + 1;
+    }
+    if (negative) value = -value;
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 // The decimal integer an edit of the sampling panel holds, when the edit exists.
 std::optional<int32_t> EditNumber(ui::PaintManager& manager, const char* name) {
     ui::Control* edit = manager.FindControl(QString::fromLatin1(name));
     if (edit == nullptr) return std::nullopt;
-    return edit->GetText().trimmed().toInt();
+    return LeadingInteger(edit->GetText());
 }
 
 }  // namespace
@@ -75,8 +93,9 @@ void MonitorPageCommands::ConnectView(MonitorNet* view) {
     hooks.onPollChanged = [this](InventerMonitorGroup* group, int valueRow, bool polled) {
         context.monitorGroups.SetPolled(group->GetGroupId(), valueRow, polled);
     };
-    hooks.onSelect = [this](int32_t station) {
+    hooks.onSelect = [this](int32_t station, bool highlight) {
         context.SelectStation(station);
+        if (!highlight) return;
         if (NetBus* bus = window.GetNetBus()) bus->HighlightStation(station);
     };
     view->SetGroupHooks(std::move(hooks));
@@ -131,24 +150,36 @@ bool MonitorPageCommands::SettingWrite(ui::Control* sender) {
     return true;
 }
 
+bool MonitorPageCommands::OnKillFocus(ui::Control* sender) {
+    auto* edit = dynamic_cast<ui::Edit*>(sender);
+    if (edit == nullptr) return false;
+    auto* row = dynamic_cast<MonitorListElement*>(edit->GetParent());
+    if (row == nullptr || row->GetKind() != MonitorListElement::Kind::kSetting ||
+        row->GetItemAt(MonitorListElement::kEditChild) != edit) {
+        return false;
+    }
+    CheckSetting(row->GetFormatCode(), *edit, row->GetLowerLimit(), row->GetUpperLimit());
+    return true;
+}
+
+std::optional<int32_t> MonitorPageCommands::CheckSetting(const std::string& formatCode, ui::Edit& edit,
+                                                         int32_t lowerLimit, int32_t upperLimit) {
+    const std::string text = edit.GetText().trimmed().toStdString();
+    const MonitorCommands::SettingValue value =
+        MonitorCommands::CheckSettingText(formatCode, text, lowerLimit, upperLimit);
+    // The box shows the tidied value, or why nothing may be sent.
+    const QString shown = QString::fromStdString(value.shown);
+    if (edit.GetText() != shown) edit.SetText(shown);
+    if (!value.ok) return std::nullopt;
+    return value.raw;
+}
+
 void MonitorPageCommands::WriteSetting(MonitorListElement& row, int32_t station) {
     auto* edit = dynamic_cast<ui::Edit*>(row.GetItemAt(MonitorListElement::kEditChild));
     if (edit == nullptr) return;
-    const std::string text = edit->GetText().trimmed().toStdString();
-    // An empty box or one that shows a check message has no value: nothing goes to the drive, and the
-    // message stays where the user sees it.
-    if (text.empty() || IsValueMessage(text)) return;
-    const ValueCheck check =
-        ValidateValueText(row.GetFormatCode(), text, row.GetLowerLimit(), row.GetUpperLimit());
-    if (check.outcome == ValueCheck::Outcome::Refused) {
-        edit->SetText(QString::fromStdString(check.text));
-        return;
-    }
-    const std::string accepted = check.outcome == ValueCheck::Outcome::Accepted ? check.text : text;
-    const WriteValue value = ValueForWrite(row.GetFormatCode(), accepted);
-    if (!value.ok) return;
-    if (check.outcome == ValueCheck::Outcome::Accepted) edit->SetText(QString::fromStdString(check.text));
-    commands.SendSettingWrite(static_cast<uint32_t>(station), row.GetRegisterAddress(), value.raw);
+    const std::optional<int32_t> raw =
+        CheckSetting(row.GetFormatCode(), *edit, row.GetLowerLimit(), row.GetUpperLimit());
+    if (raw) commands.SendSettingWrite(static_cast<uint32_t>(station), row.GetRegisterAddress(), *raw);
 }
 
 void MonitorPageCommands::StartSample() {
@@ -173,6 +204,8 @@ void MonitorPageCommands::StartSample() {
 void MonitorPageCommands::CancelSample() {
     if (!window.Guards().RequireOpenLink()) return;
     commands.CancelSample();
+    // Back in normal operation the layer polls again; it may be asleep until told.
+    context.WakeMonitorLayer();
     window.SetEnabledOf(QStringLiteral("StartSample"), true);
 }
 

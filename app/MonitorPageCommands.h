@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "layers/MonitorCommands.h"
@@ -15,6 +17,7 @@ class WaveformChart;
 
 namespace ui {
 class Control;
+class Edit;
 }
 
 // The main window's commands of the monitor and waveform pages: the run buttons and setting writes
@@ -30,6 +33,8 @@ public:
 
     // True when the click was one of these commands (handled here).
     bool OnClick(ui::Control* sender);
+    // A setting box losing the focus checks its text; true when the sender was one.
+    bool OnKillFocus(ui::Control* sender);
 
     // Builds and adds a group for the station while holding the monitor lock; the view's result
     // (1 built, 2 incomplete device, 3 state words on several registers), or 0 without a view.
@@ -54,6 +59,9 @@ private:
     bool RunControl(ui::Control* sender);
     bool SettingWrite(ui::Control* sender);
     void WriteSetting(MonitorListElement& row, int32_t station);
+    // Checks a setting box, shows the tidied value or the reason in it; the raw value when it may be sent.
+    static std::optional<int32_t> CheckSetting(const std::string& formatCode, ui::Edit& edit, int32_t lowerLimit,
+                                               int32_t upperLimit);
     void StartSample();
     void CancelSample();
     WaveformChart* Chart() const;

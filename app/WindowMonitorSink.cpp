@@ -40,11 +40,15 @@ void WindowMonitorSink::SamplingFinished(const SamplingSamples& samples) {
     // Copies only: the closure may run after this sink has gone.
     manager.Post(
         [manager = &manager, language = language, showPage = showWavePage, channels = std::move(channels)] {
-            if (ui::Control* start = manager->FindControl(QStringLiteral("StartSample")))
-                start->SetEnabled(true);
             if (auto* area = dynamic_cast<ui::Container*>(manager->FindControl(QStringLiteral("WaveArea")))) {
                 DrawWaveform(*area, channels, WaveformTexts::ForLanguage(language));
             }
             if (showPage) showPage();
         });
+}
+
+void WindowMonitorSink::SamplingEnded() {
+    manager.Post([manager = &manager] {
+        if (ui::Control* start = manager->FindControl(QStringLiteral("StartSample"))) start->SetEnabled(true);
+    });
 }

@@ -20,6 +20,7 @@ public:
     void ShowValue(int groupId, int valueRow, uint16_t value) override;
     void SamplingBlockDone(int block) override;
     void SamplingFinished(const SamplingSamples& samples) override;
+    void SamplingEnded() override;
 
 private:
     ui::PaintManager& manager;

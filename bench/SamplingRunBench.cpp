@@ -59,6 +59,7 @@ public:
     void ShowValue(int, int, uint16_t) override {}
     void SamplingBlockDone(int) override {}
     void SamplingFinished(const SamplingSamples&) override { finished = true; }
+    void SamplingEnded() override {}
     std::atomic<bool> finished{false};
 };
 
@@ -78,8 +79,7 @@ Measurement Measure(int baud, const std::string& dataBase) {
     SamplingContext sampling;
     FinishFlag sink;
     std::atomic<bool> pageShown{false};
-    std::atomic<int32_t> selected{0};
-    MonitorLayerThread layer({comm.Parts(), groups, sampling, sink, pageShown, selected});
+    MonitorLayerThread layer({comm.Parts(), groups, sampling, sink, pageShown});
     comm.exchangeThread->Attach(&layer);
     comm.serialCard->SetPort(kPort);
     comm.serialCard->SetBaudRate(baud);

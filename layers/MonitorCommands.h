@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "comm/CommParts.h"
@@ -26,6 +28,19 @@ public:
 
     MonitorCommands(CommParts comm, SamplingContext& sampling) : comm(comm), sampling(sampling) {}
 
+    // What a setting box's text means for a write: the raw value when the whole text is a value in the
+    // register's format and within its limits, and the text the box shows afterwards (the tidied value,
+    // or why nothing may be sent: "Input Error!", "Input not fit!", "Value too large!", "Value too
+    // small!"). An empty box, a box already showing one of these messages and a register without a
+    // known format are never written and keep their text.
+    struct SettingValue {
+        bool ok = false;
+        int32_t raw = 0;
+        std::string shown;
+    };
+    static SettingValue CheckSettingText(std::string_view formatCode, std::string_view text, int32_t minimum,
+                                         int32_t maximum);
+
     // A write of the low 16 bits of value, low byte first, to one register of the station.
     static MessageRecord BuildCommandWrite(uint32_t station, uint32_t registerAddress, int32_t value);
 
@@ -41,7 +56,8 @@ public:
     // Stores the settings, addresses the selected station (station 1 when none is selected), sets the
     // ack wait from the link's timeout and resend count, then step 1 and finally the mode word 8.
     void StartSample(const SamplingSettings& settings, int32_t selectedStation);
-    // Mode word 4: the sequence stops where it is.
+    // The sequence stops where it is and the mode word returns to normal operation, so polling
+    // resumes; the caller wakes the monitor layer.
     void CancelSample();
 
 private:

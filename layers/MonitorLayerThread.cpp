@@ -114,19 +114,28 @@ void MonitorLayerThread::RunPolling() {
 int MonitorLayerThread::QueuePolls() {
     if (!parts.comm.requestQueue) return 0;
     RecordQueue& requests = *parts.comm.requestQueue;
-    const int32_t selected = parts.selectedStation.load();
-    int put = 0;
+    // The recursive monitor lock keeps the chosen group in place from the choice to its requests.
+    std::lock_guard guard(parts.groups.Lock());
+    // The next group after the one asked last (ids grow in view order), else the first again.
+    const MonitorGroup* first = nullptr;
+    const MonitorGroup* next = nullptr;
     parts.groups.ForEach([&](const MonitorGroup& group) {
-        // Every group asks the selected station; with none selected, its own.
-        const uint32_t station = static_cast<uint32_t>(selected > 0 ? selected : group.station);
-        auto poll = [&](uint32_t address) {
-            if (requests.Put(MessageRecord::ReadRequest(station, address, 1))) ++put;
-        };
-        if (!group.stateRows.empty()) poll(group.stateRows.front().registerAddress);
-        for (const MonitorValueRow& row : group.valueRows) {
-            if (row.polled) poll(row.registerAddress);
-        }
+        if (first == nullptr) first = &group;
+        if (next == nullptr && group.id > lastPolledGroup) next = &group;
     });
+    const MonitorGroup* chosen = next != nullptr ? next : first;
+    if (chosen == nullptr) return 0;
+    lastPolledGroup = chosen->id;
+    // Each group asks its own station: its replies are the ones that reach it.
+    const auto station = static_cast<uint32_t>(chosen->station);
+    int put = 0;
+    auto poll = [&](uint32_t address) {
+        if (requests.Put(MessageRecord::ReadRequest(station, address, 1))) ++put;
+    };
+    if (!chosen->stateRows.empty()) poll(chosen->stateRows.front().registerAddress);
+    for (const MonitorValueRow& row : chosen->valueRows) {
+        if (row.polled) poll(row.registerAddress);
+    }
     return put;
 }
 
@@ -235,6 +244,10 @@ int32_t MonitorLayerThread::TakeReply(int32_t step, const MessageRecord& reply) 
 
 void MonitorLayerThread::RunSampling(Clock::time_point now) {
     SamplingContext& sampling = parts.sampling;
+    if (LinkClosed()) {
+        FailRun();
+        return;
+    }
     // Runs steps until one has to wait: a sent request, or a waiting step without its acknowledgement.
     for (;;) {
         const int32_t step = sampling.GetStep();
@@ -270,8 +283,26 @@ void MonitorLayerThread::RunSampling(Clock::time_point now) {
     }
 }
 
+bool MonitorLayerThread::LinkClosed() const {
+    // A link type without a device has nothing that could close.
+    const int type = parts.comm.linkType.load();
+    if (type != CommParts::kSerialLink && type != CommParts::kCanLink && type != CommParts::kUsbLink)
+        return false;
+    return !parts.comm.ActiveDevice().IsOpen();
+}
+
 void MonitorLayerThread::FinishRun() {
     hasPending = false;
-    parts.comm.modeWord.Set(CommParts::kModeAfterSampling);
+    // The samples first: the mode word turning back to normal says the run's data is there.
     parts.sink.SamplingFinished(parts.sampling.Samples());
+    parts.comm.modeWord.Set(CommParts::kModeNormal);
+    parts.sink.SamplingEnded();
+}
+
+void MonitorLayerThread::FailRun() {
+    // Without a link no request of the run can be answered: it ends here, without a drawing.
+    hasPending = false;
+    parts.sampling.SetStep(0);
+    parts.comm.modeWord.Set(CommParts::kModeNormal);
+    parts.sink.SamplingEnded();
 }

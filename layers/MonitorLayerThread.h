@@ -17,14 +17,18 @@ class SamplingContext;
 // Keeps the monitor page alive and carries out sampling runs.
 //
 // Polling (mode word 5, monitor page shown): whenever the active link has nothing left to send, one
-// pass asks the selected station for the state word and every ticked value of every monitor group;
-// each reply is handed to the groups of the answering station as state bits and values.
+// pass asks the next monitor group in turn (round robin) for its state word and every ticked value,
+// each from the group's own station, so every group shown stays live; each reply is handed to the
+// groups of the answering station as state bits and values.
 //
 // Sampling (mode word 8): the fixed sequence of register writes and reads on the sampled drive
 // (settings, start, 25 blocks of ten samples on four channels, finish), one request at a time on the
 // command queue. A waiting step stays while its request is outstanding, discards every reply that is
 // not its acknowledgement, and asks again only when none came within the context's ack wait, so a
 // complete run is exactly 157 exchanges. Leaving mode 8 freezes the sequence; StartSample restarts it.
+// A completed run hands its samples over and only then turns the mode word back to normal operation,
+// so whoever sees the mode word change finds the samples there; a run whose link was closed ends
+// without samples. Either way polling resumes by itself.
 //
 // The layer never touches a widget: everything the user sees goes to the view sink.
 class MonitorLayerThread : public ThreadObserver, public Thread {
@@ -52,8 +56,6 @@ public:
         SamplingContext& sampling;
         MonitorViewSink& sink;
         const std::atomic<bool>& monitorPageShown;
-        // The station last selected on the monitor or bus page; 0 when none is.
-        const std::atomic<int32_t>& selectedStation;
     };
 
     explicit MonitorLayerThread(Collaborators collaborators);
@@ -68,7 +70,8 @@ public:
     // One cycle of the worker loop without the wait; the loop calls it, tests may too with their own clock.
     void RunCycle(Clock::time_point now = Clock::now());
 
-    // Puts one poll pass on the request queue (holds the monitor lock); returns the number of requests put.
+    // Puts one poll pass for the next group in turn on the request queue (holds the monitor lock);
+    // returns the number of requests put.
     int QueuePolls();
     // Hands a poll reply to the groups of its station (holds the monitor lock).
     void ApplyReply(const MessageRecord& reply);
@@ -85,7 +88,9 @@ private:
     // A waiting step (15 to 26) given one reply: the step it moves to, or 0 when it stays.
     int32_t TakeReply(int32_t step, const MessageRecord& reply);
     bool IsAcknowledgement(const MessageRecord& reply) const;
+    bool LinkClosed() const;
     void FinishRun();
+    void FailRun();
     MessageRecord SamplingRequest(int32_t sendStep, int32_t block) const;
 
     Collaborators parts;
@@ -95,4 +100,6 @@ private:
     MessageRecord pending{};
     bool hasPending = false;
     Clock::time_point pendingSince{};
+    // Worker-thread state of polling: the id of the group the last pass asked for.
+    int lastPolledGroup = 0;
 };

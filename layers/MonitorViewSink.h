@@ -17,7 +17,9 @@ public:
     virtual void ShowValue(int groupId, int valueRow, uint16_t value) = 0;
     // A sampling run has read block 1 to 25 of its 25 blocks.
     virtual void SamplingBlockDone(int block) = 0;
-    // A sampling run has ended: the mode word is already 4; the window enables "StartSample" again
-    // and draws the samples.
+    // A sampling run has read all its samples; the mode word still says sampling. The window draws them.
     virtual void SamplingFinished(const SamplingSamples& samples) = 0;
+    // A sampling run is over (completed, or ended because its link closed) and the mode word is back to
+    // normal operation: the window enables "StartSample" again.
+    virtual void SamplingEnded() = 0;
 };

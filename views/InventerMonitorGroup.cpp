@@ -231,7 +231,7 @@ void InventerMonitorGroup::AddSettingRow(MonitorList& list, const SelfDefRecord&
 void InventerMonitorGroup::mousePressEvent(QMouseEvent* event) {
     if (mouseEnabled && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) &&
         hooks.onSelect) {
-        hooks.onSelect(this);
+        hooks.onSelect(this, event->button() == Qt::LeftButton);
     }
     // Neither the toolkit nor the view sees the press: the view's menu belongs to its free area.
     event->accept();

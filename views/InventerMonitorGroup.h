@@ -53,9 +53,10 @@ public:
     ui::Container* RunControl() const;
     std::vector<MonitorListElement*> Rows(const MonitorList* list) const;
 
-    // What a press on the group does: select (left or right button), open the menu (right).
+    // What a press on the group does: a left press selects its station and highlights it, a right
+    // press only selects the station.
     struct Hooks {
-        std::function<void(InventerMonitorGroup*)> onSelect;
+        std::function<void(InventerMonitorGroup*, bool highlight)> onSelect;
         std::function<void(InventerMonitorGroup*, int valueRow, bool polled)> onPollChanged;
     };
     void SetHooks(Hooks value) { hooks = std::move(value); }

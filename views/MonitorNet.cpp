@@ -1,5 +1,7 @@
 #include "views/MonitorNet.h"
 
+#include <algorithm>
+
 #include "devicedata/StationEntry.h"
 #include "devicedata/StationList.h"
 #include "ui/DialogBuilder.h"
@@ -41,9 +43,9 @@ int MonitorNet::BuildMonitorGroup(int kind, int32_t stationAddress) {
     group->SetFixedHeight(InventerMonitorGroup::kHeight);
     group->SetPadding(QMargins());
     group->SetStationAddress(stationAddress);
-    group->SetHooks({[this](InventerMonitorGroup* selected) {
-                         HighlightGroups(selected->GetStationAddress());
-                         if (groupHooks.onSelect) groupHooks.onSelect(selected->GetStationAddress());
+    group->SetHooks({[this](InventerMonitorGroup* selected, bool highlight) {
+                         if (highlight) HighlightGroups(selected->GetStationAddress());
+                         if (groupHooks.onSelect) groupHooks.onSelect(selected->GetStationAddress(), highlight);
                      },
                      [this](InventerMonitorGroup* changed, uint32_t registerAddress, bool polled) {
                          if (groupHooks.onPollChanged)
@@ -125,4 +127,42 @@ void MonitorNet::HighlightGroups(int32_t stationAddress) {
 bool MonitorNet::TakesRowWidth(const ui::Control* child) const {
     const QString cls = child->GetClass();
     return cls == QLatin1String("InventerMonitorGroupUI") || cls == QLatin1String("RZM_SERVO");
+}
+
+void MonitorNet::LayoutChildren() {
+    NetBus::LayoutChildren();
+    CentreRows();
+}
+
+void MonitorNet::CentreRows() {
+    const std::vector<NetWire>& wires = Wires();
+    const int innerLeft = rect().marginsRemoved(GetInset()).left();
+    // The bus view placed each row's children side by side from the left, all on one top edge, in
+    // the order of its row wires.
+    std::size_t wire = kFixedWires;
+    int index = kFirstStation;
+    while (index < GetCount() && wire < wires.size()) {
+        std::vector<ui::Control*> row;
+        int top = 0;
+        for (; index < GetCount(); ++index) {
+            ui::Control* child = GetItemAt(index);
+            if (!TakesRowWidth(child)) continue;
+            const int childTop = child->GetPos().top() - child->GetPadding().top();
+            if (!row.empty() && childTop != top) break;
+            top = childTop;
+            row.push_back(child);
+        }
+        if (row.empty()) break;
+        int width = 0;
+        for (ui::Control* child : row) width += child->GetFixedWidth() + child->GetPadding().left() + child->GetPadding().right();
+        // Centred under the wire; a row wider than its wire keeps its left edge, so it is not cut off.
+        int x = innerLeft + std::max(0, (wires[wire].GetPos().width() - width) / 2);
+        for (ui::Control* child : row) {
+            const QRect at = child->GetPos();
+            const QMargins pad = child->GetPadding();
+            child->SetPos(QRect(x + pad.left(), at.top(), at.width(), at.height()));
+            x += child->GetFixedWidth() + pad.left() + pad.right();
+        }
+        ++wire;
+    }
 }

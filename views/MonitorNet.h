@@ -19,7 +19,8 @@ public:
         std::function<void(InventerMonitorGroup*)> onAdded;
         std::function<void(InventerMonitorGroup*)> onRemoved;
         std::function<void(InventerMonitorGroup*, int valueRow, bool polled)> onPollChanged;
-        std::function<void(int32_t station)> onSelect;
+        // highlight: a left press, which also recolours the groups and the station's bus icons.
+        std::function<void(int32_t station, bool highlight)> onSelect;
     };
 
     // The presence table is the bus view's; no icon of this view registers in it.
@@ -53,9 +54,13 @@ public:
 
 protected:
     bool TakesRowWidth(const ui::Control* child) const override;
+    // The bus view's rows, then every row of groups centred under its row wire.
+    void LayoutChildren() override;
     QString CardSkin() const override { return QStringLiteral("NetCardEx.xml"); }
 
 private:
+    void CentreRows();
+
     const StationList& stations;
     const LanguageTable& texts;
     GroupHooks groupHooks;

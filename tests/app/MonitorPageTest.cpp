@@ -5,6 +5,7 @@
 #include "app/BusMenus.h"
 #include "app/MonitorPageCommands.h"
 #include "app/ParameterCommands.h"
+#include "comm/RZM_CanlinkCard.h"
 #include "devicedata/DataBaseFolder.h"
 #include "devicedata/DeviceDataLoader.h"
 #include "layers/MonitorLayerThread.h"
@@ -137,23 +138,71 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingCase{"ShowsTooSmall", "Value too small!", "Value too small!", -1},
                       SettingCase{"ShowsTooLarge", "Value too large!", "Value too large!", -1},
                       SettingCase{"ShowsNotFit", "Input not fit!", "Input not fit!", -1},
-                      SettingCase{"ShowsInputError", "Input Error!", "Input Error!", -1}),
+                      SettingCase{"ShowsInputError", "Input Error!", "Input Error!", -1},
+                      SettingCase{"Letters", "abc", "Input Error!", -1},
+                      SettingCase{"TrailingLetters", "12abc", "Input Error!", -1},
+                      SettingCase{"BelowTheLimit", "-1", "Value too small!", -1},
+                      SettingCase{"Tidied", "12.3", "12.30", 1230}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Leaving the box runs the same check and shows its outcome, but sends nothing.
+TEST_P(SettingWrite, LeavingTheBoxChecksTheTextWithoutSending) {
+    const SettingCase& c = GetParam();
+    window->MonitorPage().AddGroup(1);
+    InventerMonitorGroup* group = view->FindGroup(1);
+    SettingEdit(group)->SetText(QString::fromUtf8(c.typed));
+    window->GetPaintManager().SendNotify(SettingEdit(group), QStringLiteral("killfocus"));
+    EXPECT_EQ(SettingEdit(group)->GetText(), QString::fromUtf8(c.shownAfter));
+    EXPECT_TRUE(TakeCommands().empty());
+}
+
 TEST_F(MonitorPage, StartAndCancelDriveTheModeWordAndTheStartButton) {
-    dynamic_cast<ui::Edit*>(Find("SampleBaudRate"))->SetText("100");
+    // The panel reads each box's leading digits, as a C reader of the number would.
+    dynamic_cast<ui::Edit*>(Find("SampleBaudRate"))->SetText("100x");
+    dynamic_cast<ui::Edit*>(Find("SampleCounts"))->SetText(" 250 samples");
     dynamic_cast<ui::Edit*>(Find("Channel3Edit"))->SetText("7");
+    dynamic_cast<ui::Edit*>(Find("Channel4Edit"))->SetText("x9");
     context.SelectStation(2);
     Click(Find("StartSample"));
     EXPECT_EQ(context.modeWord.Get(), CommContext::kModeSampling);
     EXPECT_EQ(context.samplingContext.Rate(), 100);
     EXPECT_EQ(context.samplingContext.SampleCount(), 250);
     EXPECT_EQ(context.samplingContext.Channel(3), 7);
+    EXPECT_EQ(context.samplingContext.Channel(4), 0);
     EXPECT_EQ(context.samplingContext.Station(), 2);
     EXPECT_FALSE(Find("StartSample")->IsEnabled());
     Click(Find("CancelSample"));
-    EXPECT_EQ(context.modeWord.Get(), CommContext::kModeAfterSampling);
+    EXPECT_EQ(context.modeWord.Get(), CommContext::kModeNormal);
     EXPECT_TRUE(Find("StartSample")->IsEnabled());
+}
+
+TEST_F(MonitorPage, EveryGroupIsPolledInTurnWhicheverStationWasSelected) {
+    window->MonitorPage().AddGroup(1);
+    window->MonitorPage().AddGroup(2);
+    // As a click on the second group does.
+    context.SelectStation(2);
+    std::vector<uint32_t> stations;
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_GT(Layer().QueuePolls(), 0);
+        MessageRecord poll;
+        ASSERT_TRUE(context.requestQueue->Get(poll));
+        stations.push_back(poll.station);
+        while (context.requestQueue->Get(poll)) EXPECT_EQ(poll.station, stations.back());
+    }
+    EXPECT_EQ(stations, (std::vector<uint32_t>{1, 2}));
+}
+
+TEST_F(MonitorPage, ACanConnectionEmptiesTheMonitorLayersInbox) {
+    setenv("DRIVEDESK_CAN", "virtual", 1);
+    context.linkType = CommContext::kCanLink;
+    // The page is not shown, so the layer leaves what it was given in its inbox.
+    MessageRecord stale = MessageRecord::ReadRequest(1, 0x3000, 1);
+    stale.byteCount = 2;
+    ASSERT_TRUE(Layer().Inbox().Put(stale));
+    Click(Find("ConnectDevice"));
+    ASSERT_TRUE(context.canCard->IsOpen());
+    EXPECT_FALSE(Layer().Inbox().HasData());
+    context.canCard->Close();
 }
 
 TEST_F(MonitorPage, ShowingThePageAndStartingARunWakeTheSleepingLayer) {
@@ -285,7 +334,7 @@ SamplingSamples RunSamples(uint16_t base) {
 }
 
 TEST_F(MonitorPage, AFinishedRunIsDrawnOnTheWaveformPageAndReplacesTheLastChart) {
-    ProcessEventsUntil([] { return false; }, 50);
+    Settle();
     auto* area = dynamic_cast<ui::Container*>(Find("WaveArea"));
     ASSERT_NE(area, nullptr);
     Find("StartSample")->SetEnabled(false);
@@ -293,15 +342,18 @@ TEST_F(MonitorPage, AFinishedRunIsDrawnOnTheWaveformPageAndReplacesTheLastChart)
     sink.SamplingBlockDone(25);
     sink.SamplingFinished(RunSamples(0));
     ASSERT_TRUE(ProcessEventsUntil([&] { return CurrentWaveform(*area) != nullptr; }));
+    // Drawn, but the run is not over until the layer says so: no new run may start yet.
+    EXPECT_FALSE(Find("StartSample")->IsEnabled());
     sink.SamplingFinished(RunSamples(0xFF00));
+    sink.SamplingEnded();
     ASSERT_TRUE(ProcessEventsUntil([&] {
-        return CurrentWaveform(*area) != nullptr && CurrentWaveform(*area)->Channels()[0][0] == 0xFF00;
+        return CurrentWaveform(*area) != nullptr && CurrentWaveform(*area)->Channels()[0][0] == 0xFF00 &&
+               Find("StartSample")->IsEnabled();
     }));
     EXPECT_EQ(area->GetCount(), 1);
     WaveformChart* chart = CurrentWaveform(*area);
     EXPECT_EQ(chart->SeriesCount(), 4);
     EXPECT_EQ(chart->PointCount(3), 250);
-    EXPECT_TRUE(Find("StartSample")->IsEnabled());
     EXPECT_EQ(dynamic_cast<ui::Progress*>(Find("SampleProgress"))->GetValue(), 25);
     EXPECT_EQ(dynamic_cast<ui::TabLayout*>(Find("switch"))->GetCurSel(), 3);
 

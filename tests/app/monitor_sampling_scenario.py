@@ -1,6 +1,8 @@
 """The monitor and waveform pages against the simulated demo inverter on a pseudo-terminal: live values
 and state bits follow the drive, run buttons start and stop it, a setting write reaches it, and a
-sampling run is drawn as four series of 250 points whose exported samples are the drive's recordings."""
+sampling run is drawn as four series of 250 points whose exported samples are the drive's recordings.
+After the run, on the same connection and without any parameter operation, the monitor values are
+live again and the station's bus icon is back online; a setting box refuses a text that is no value."""
 import math
 import os
 import subprocess
@@ -165,6 +167,27 @@ def body(session, drive, folder, options):
         fields = [int(v) for v in lines[index + 1].split(b",")]
         expected = [index] + [recorded_sample(c, index) for c in range(4)]
         expect(fields == expected, f"sample {index}: {fields} instead of {expected}")
+
+    # Still connected, nothing but the monitor page's own controls: polling must have resumed.
+    session.press("MonitorArea")
+    session.wait_until(lambda: "showing" in session.states("MonitorNet"), "the monitor page after the run")
+    session.press("MonitorNet/1/run/Run")
+    session.wait_until(lambda: checked(session, running), "the Running bit after the sampling run", 30)
+    session.wait_until(lambda: int(session.name(frequency + "/value").strip() or 0) > 0,
+                       "a live output frequency after the sampling run", 30)
+    session.press("MonitorNet/1/run/Stop")
+    session.wait_until(lambda: not checked(session, running), "the Running bit to clear after the run", 30)
+
+    session.set_text(setpoint + "/edit", "12abc")
+    session.press(setpoint + "/write")
+    session.wait_until(lambda: session.text(setpoint + "/edit") == "Input Error!",
+                       "the setting box to refuse a text that is no value", 15)
+
+    session.press("hallswitch")
+    session.wait_until(lambda: "showing" in session.states("NetBus"), "the bus page after the run")
+    session.wait_until(lambda: session.value("NetBus/1/online") == 100, "the station icon online after the run",
+                       30)
+    shoot(session, options, "bus-after-run.png")
     disconnect(session)
 
 

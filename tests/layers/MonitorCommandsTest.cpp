@@ -75,7 +75,52 @@ TEST_F(MonitorCommandsTest, StartSampleStoresTheSettingsAndTurnsTheModeWordLast)
     EXPECT_EQ(sampling.Station(), 12);
     EXPECT_EQ(sampling.Rate(), 100);
     commands.CancelSample();
-    EXPECT_EQ(comm.modeWord.Get(), CommParts::kModeAfterSampling);
+    EXPECT_EQ(comm.modeWord.Get(), CommParts::kModeNormal) << "a cancelled run gives polling back";
 }
+
+struct SettingTextCase {
+    const char* name;
+    const char* formatCode;
+    const char* text;
+    int32_t minimum;
+    int32_t maximum;
+    bool ok;
+    int32_t raw;
+    const char* shown;
+};
+
+class SettingText : public ::testing::TestWithParam<SettingTextCase> {};
+
+TEST_P(SettingText, OnlyAWholeValueWithinItsLimitsIsWritten) {
+    const SettingTextCase& c = GetParam();
+    const MonitorCommands::SettingValue value =
+        MonitorCommands::CheckSettingText(c.formatCode, c.text, c.minimum, c.maximum);
+    EXPECT_EQ(value.ok, c.ok);
+    if (c.ok) EXPECT_EQ(value.raw, c.raw);
+    EXPECT_EQ(value.shown, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SettingText,
+    ::testing::Values(SettingTextCase{"Scaled", "0.01", "12.34", 0, 50000, true, 1234, "12.34"},
+                      SettingTextCase{"ScaledTidied", "0.01", "12.3", 0, 50000, true, 1230, "12.30"},
+                      SettingTextCase{"ScaledLetters", "0.01", "abc", 0, 50000, false, 0, "Input Error!"},
+                      SettingTextCase{"ScaledTrailingLetters", "0.01", "12abc", 0, 50000, false, 0, "Input Error!"},
+                      SettingTextCase{"ScaledTooManyDecimals", "0.01", "12.345", 0, 50000, false, 0,
+                                      "Input Error!"},
+                      SettingTextCase{"ScaledTooLarge", "0.01", "600.00", 0, 50000, false, 0, "Value too large!"},
+                      SettingTextCase{"ScaledTooSmall", "0.01", "-1", 0, 50000, false, 0, "Value too small!"},
+                      SettingTextCase{"DecimalSigned", "1", "-5", -10, 10, true, -5, "-5"},
+                      SettingTextCase{"DecimalTrailingLetter", "1", "100x", 0, 1000, false, 0, "Input Error!"},
+                      SettingTextCase{"DecimalTooLarge", "1", "11", -10, 10, false, 0, "Value too large!"},
+                      SettingTextCase{"Hex", "4", "00FF", 0, 0xFFFF, true, 0xFF, "00FF"},
+                      SettingTextCase{"HexNotHex", "4", "00FG", 0, 0xFFFF, false, 0, "Input Error!"},
+                      SettingTextCase{"GroupIndex", "6", "01.05", 0, 0x0A63, true, 0x0105, "01.05"},
+                      SettingTextCase{"GroupIndexLetters", "6", "01.x5", 0, 0x0A63, false, 0, "Input Error!"},
+                      SettingTextCase{"Empty", "0.01", "", 0, 50000, false, 0, ""},
+                      SettingTextCase{"ShowsAMessage", "0.01", "Value too large!", 0, 50000, false, 0,
+                                      "Value too large!"},
+                      SettingTextCase{"UnknownFormat", "x", "12", 0, 50000, false, 0, "12"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -27,6 +27,8 @@
 namespace {
 
 constexpr int kPort = 5;
+// Deadlines only end a failing wait; they are long so that a loaded machine never ends a good one.
+constexpr int kLongWaitMs = 30000;
 const std::string kInverter = std::string(DRIVEDESK_DATABASE_DIR) + "/DemoInverter.db";
 
 // The monitor layer on the application's whole road: exchange thread, serial link, a simulated demo
@@ -53,7 +55,7 @@ protected:
         SerialPortMap::Instance().SetPortPath(kPort, pty.SlavePath());
 
         // A generous timeout: on a loaded machine a resend would add frames to the exact count below.
-        comm.timing.communicationTimeout = 1000;
+        comm.timing.communicationTimeout = 5000;
         comm.StartExchange();
         comm.exchangeThread->Attach(&layer);
         comm.serialCard->SetPort(kPort);
@@ -93,8 +95,7 @@ protected:
     SamplingContext sampling;
     RecordingMonitorSink sink;
     std::atomic<bool> pageShown{false};
-    std::atomic<int32_t> selected{0};
-    MonitorLayerThread layer{{comm.Parts(), groups, sampling, sink, pageShown, selected}};
+    MonitorLayerThread layer{{comm.Parts(), groups, sampling, sink, pageShown}};
     MonitorCommands commands{comm.Parts(), sampling};
 };
 
@@ -105,7 +106,8 @@ TEST_F(MonitorLayerOnSimulator, ASamplingRunReadsTheDrivesWaveformsIn157Exchange
     settings.channels12 = {{1, 2}};
     settings.channels34 = {{3, 4}};
     commands.StartSample(settings, 0);
-    ASSERT_TRUE(WaitFor([&] { return comm.modeWord.Get() == CommParts::kModeAfterSampling; }, 60000));
+    // Back in normal operation means the run is over: its samples must be there already.
+    ASSERT_TRUE(WaitFor([&] { return comm.modeWord.Get() == CommParts::kModeNormal; }, 120000));
     const auto finished = sink.Finished();
     ASSERT_EQ(finished.size(), 1u);
     for (int c = 0; c < 4; ++c) {
@@ -113,8 +115,42 @@ TEST_F(MonitorLayerOnSimulator, ASamplingRunReadsTheDrivesWaveformsIn157Exchange
             ASSERT_EQ(finished[0][c][i], SamplingRecorder::Sample(c, i)) << c << " " << i;
     }
     // The final write is not awaited; its frame follows shortly.
-    EXPECT_TRUE(WaitFor([&] { return Frames().size() >= 157; }));
+    EXPECT_TRUE(WaitFor([&] { return Frames().size() >= 157; }, kLongWaitMs));
     EXPECT_EQ(Frames().size(), 157u);
+    EXPECT_TRUE(WaitFor([&] { return sink.Ended() == 1; }, kLongWaitMs));
+}
+
+TEST_F(MonitorLayerOnSimulator, AfterASamplingRunTheMonitorValuesAreLiveAgain) {
+    uint16_t setFrequency = 0;
+    for (const auto& monitor : table.MonitorValues()) {
+        if (monitor.name == "Set frequency") setFrequency = monitor.address;
+    }
+    ASSERT_NE(setFrequency, 0);
+    uint16_t setpoint = 0;
+    for (const auto& setting : table.Settings()) {
+        if (setting.name == "Frequency setpoint") setpoint = setting.address;
+    }
+    ASSERT_NE(setpoint, 0);
+    const int group = groups.Add(1, {}, {{setFrequency, true}});
+    pageShown = true;
+    layer.Wake(WakeEvent::kMessage);
+    ASSERT_TRUE(WaitFor([&] { return !sink.Values().empty(); }, kLongWaitMs));
+
+    MonitorCommands::SamplingSettings settings;
+    settings.rate = 100;
+    settings.sampleCount = 250;
+    commands.StartSample(settings, 0);
+    ASSERT_TRUE(WaitFor([&] { return sink.Ended() == 1; }, 120000));
+    EXPECT_EQ(comm.modeWord.Get(), CommParts::kModeNormal);
+    // A value that changes on the drive after the run shows without anything else happening.
+    const std::size_t shownBefore = sink.Values().size();
+    drive->WriteRegister(1, setpoint, 4321);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const auto values = sink.Values();
+            return values.size() > shownBefore && values.back().groupId == group && values.back().value == 4321;
+        },
+        kLongWaitMs));
 }
 
 TEST_F(MonitorLayerOnSimulator, PolledStateWordFollowsRunAndStop) {
@@ -128,13 +164,15 @@ TEST_F(MonitorLayerOnSimulator, PolledStateWordFollowsRunAndStop) {
     ASSERT_GE(runningRow, 0);
     const int group = groups.Add(1, rows, {});
     auto runningShown = [&](bool ticked) {
-        return WaitFor([&] {
-            const auto bits = sink.StateBits();
-            for (auto it = bits.rbegin(); it != bits.rend(); ++it) {
-                if (it->groupId == group && it->row == runningRow) return it->ticked == ticked;
-            }
-            return false;
-        });
+        return WaitFor(
+            [&] {
+                const auto bits = sink.StateBits();
+                for (auto it = bits.rbegin(); it != bits.rend(); ++it) {
+                    if (it->groupId == group && it->row == runningRow) return it->ticked == ticked;
+                }
+                return false;
+            },
+            kLongWaitMs);
     };
     pageShown = true;
     ASSERT_TRUE(runningShown(false));
@@ -162,31 +200,40 @@ TEST_F(MonitorLayerOnSimulator, ASettingWriteReachesTheDriveAndItsLiveValueFollo
     const int group = groups.Add(1, {}, {{setFrequency, true}});
     pageShown = true;
     ASSERT_TRUE(commands.SendSettingWrite(1, setpoint->address, 1234));
-    EXPECT_TRUE(WaitFor([&] {
-        const auto values = sink.Values();
-        return !values.empty() && values.back().groupId == group && values.back().value == 1234;
-    }));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const auto values = sink.Values();
+            return !values.empty() && values.back().groupId == group && values.back().value == 1234;
+        },
+        kLongWaitMs));
 }
 
 TEST_F(MonitorLayerOnSimulator, ACommandReachesTheDriveWhileAParameterOperationRuns) {
     constexpr int kReads = 300;
     const uint16_t readAddress = table.FunctionCodes().front().address;
     for (int i = 0; i < kReads; ++i) comm.requestQueue->Put(MessageRecord::ReadRequest(1, readAddress, 1));
-    ASSERT_TRUE(WaitFor([&] { return Frames().size() >= 3; }));
+    ASSERT_TRUE(WaitFor([&] { return Frames().size() >= 3; }, kLongWaitMs));
     const auto& run = CommandNamed("Run");
     ASSERT_TRUE(commands.SendCommandWrite(MonitorCommands::BuildCommandWrite(1, run.address, run.value)));
-    int readsBefore = -1;
-    ASSERT_TRUE(WaitFor([&] {
-        const auto seen = Frames();
-        for (std::size_t i = 0; i < seen.size(); ++i) {
-            if (seen[i].size() > 1 && seen[i][1] == FunctionCode::kWriteRegister) {
-                readsBefore = static_cast<int>(i);
-                return true;
+    // Counted once the command is put (frames seen now are at least those seen when it was put), so
+    // however long the machine kept this thread from running before, those reads do not count.
+    const std::size_t framesAfterPut = Frames().size();
+    std::size_t writeAt = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const auto seen = Frames();
+            for (std::size_t i = 0; i < seen.size(); ++i) {
+                if (seen[i].size() > 1 && seen[i][1] == FunctionCode::kWriteRegister) {
+                    writeAt = i;
+                    return true;
+                }
             }
-        }
-        return false;
-    }));
-    EXPECT_LT(readsBefore, kReads / 2) << "the command waited behind the parameter reads";
+            return false;
+        },
+        kLongWaitMs));
+    // At most the reads already on their way to the drive (on the wire, taken by the link) go first.
+    EXPECT_LE(writeAt, framesAfterPut + 3) << "the command waited behind the parameter reads";
+    EXPECT_LT(writeAt, static_cast<std::size_t>(kReads));
 }
 
 }  // namespace

@@ -63,8 +63,7 @@ protected:
     SamplingContext sampling;
     RecordingMonitorSink sink;
     std::atomic<bool> pageShown{true};
-    std::atomic<int32_t> selected{0};
-    MonitorLayerThread layer{{comm.Parts(), groups, sampling, sink, pageShown, selected}};
+    MonitorLayerThread layer{{comm.Parts(), groups, sampling, sink, pageShown}};
 };
 
 // ---- Polling ----
@@ -153,17 +152,38 @@ TEST_F(MonitorPolling, AReplyIsAppliedOnePerCycle) {
     EXPECT_EQ(sink.Values().size(), 2u);
 }
 
-TEST_F(MonitorPolling, WithStationTwoSelectedEveryGroupAsksItAndOnlyItsGroupChanges) {
+TEST_F(MonitorPolling, PassesTakeTheGroupsInTurnEachAskingItsOwnStation) {
     const int second = groups.Add(2, {{0x3000, 0x0004, 1}}, {{0x3001, true}});
-    selected = 2;
-    EXPECT_EQ(layer.QueuePolls(), 5);
-    for (const auto& poll : Drain(*comm.requestQueue)) EXPECT_EQ(poll.station, 2u);
-    layer.ApplyReply(ReadReply(2, 0x3000, 0x0004));
-    layer.ApplyReply(ReadReply(2, 0x3001, 77));
-    for (const auto& bit : sink.StateBits()) EXPECT_EQ(bit.groupId, second);
-    ASSERT_EQ(sink.Values().size(), 1u);
-    EXPECT_EQ(sink.Values()[0].groupId, second);
-    EXPECT_EQ(sink.Values()[0].value, 77);
+    const int third = groups.Add(3, {}, {{0x3002, true}, {0x3003, false}});
+    struct Pass {
+        uint32_t station;
+        std::vector<uint32_t> addresses;
+    };
+    const Pass expected[] = {{1, {0x3000, 0x3001, 0x3003}}, {2, {0x3000, 0x3001}}, {3, {0x3002}},
+                             {1, {0x3000, 0x3001, 0x3003}}};
+    for (const Pass& pass : expected) {
+        EXPECT_EQ(layer.QueuePolls(), static_cast<int>(pass.addresses.size()));
+        const auto polls = Drain(*comm.requestQueue);
+        ASSERT_EQ(polls.size(), pass.addresses.size());
+        for (std::size_t i = 0; i < polls.size(); ++i) {
+            EXPECT_EQ(polls[i].station, pass.station);
+            EXPECT_EQ(polls[i].Address(), pass.addresses[i]);
+        }
+    }
+    // A removed group drops out of the turn.
+    ASSERT_TRUE(groups.Remove(second));
+    layer.QueuePolls();
+    EXPECT_EQ(Drain(*comm.requestQueue).front().station, 3u);
+
+    // Each reply reaches the groups of the station that answered.
+    layer.ApplyReply(ReadReply(3, 0x3002, 77));
+    layer.ApplyReply(ReadReply(1, 0x3001, 12));
+    const auto values = sink.Values();
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].groupId, third);
+    EXPECT_EQ(values[0].value, 77);
+    EXPECT_EQ(values[1].groupId, groupId);
+    EXPECT_EQ(values[1].value, 12);
 }
 
 TEST_F(MonitorPolling, FailuresAndRefusalsChangeNothing) {
@@ -242,6 +262,7 @@ private:
 
 class MonitorSampling : public MonitorLayerTest {
 protected:
+    void SetUp() override { OpenIdleLink(); }
     void Start() {
         MonitorCommands commands(comm.Parts(), sampling);
         MonitorCommands::SamplingSettings settings;
@@ -268,6 +289,7 @@ protected:
         }
     }
 
+    SimulatedLine line{kPort};
     ScriptedSamplingDrive drive;
     Clock::time_point now = Clock::now();
     std::vector<MessageRecord> sent;
@@ -304,7 +326,7 @@ void ExpectBlocks(const std::vector<MessageRecord>& sent, std::size_t first, int
 TEST_F(MonitorSampling, ACompleteRunIsSettingsOnceThen25BlocksThenTheFinalWrite) {
     Start();
     RunExchanges(1000);
-    ASSERT_EQ(comm.modeWord.Get(), CommParts::kModeAfterSampling);
+    ASSERT_EQ(comm.modeWord.Get(), CommParts::kModeNormal);
     ASSERT_EQ(sent.size(), 157u);
     for (const auto& r : sent) EXPECT_EQ(r.station, 1u);
     ExpectWrite(sent[0], 0x0180, 0x00, 100);
@@ -324,6 +346,65 @@ TEST_F(MonitorSampling, ACompleteRunIsSettingsOnceThen25BlocksThenTheFinalWrite)
     }
     EXPECT_EQ(sink.Blocks().size(), 25u);
     EXPECT_EQ(sink.Blocks().back(), 25);
+    EXPECT_EQ(sink.Ended(), 1);
+}
+
+TEST_F(MonitorSampling, TheSamplesAreHandedOverWhileTheModeWordStillSaysSampling) {
+    int32_t modeAtHandOver = 0;
+    sink.onFinished = [&] { modeAtHandOver = comm.modeWord.Get(); };
+    Start();
+    RunExchanges(1000);
+    ASSERT_EQ(sink.Finished().size(), 1u);
+    EXPECT_EQ(modeAtHandOver, CommParts::kModeSampling);
+    EXPECT_EQ(comm.modeWord.Get(), CommParts::kModeNormal);
+}
+
+struct RunEndCase {
+    const char* name;
+    bool cancelled;  // otherwise the run completes
+};
+
+class SamplingRunEnd : public MonitorSampling, public ::testing::WithParamInterface<RunEndCase> {};
+
+// However a run ends, the mode word is back at normal operation and the next cycles poll the monitor
+// groups again without anything else happening.
+TEST_P(SamplingRunEnd, PollingResumesByItself) {
+    groups.Add(1, {{0x3000, 0x0001, 1}}, {{0x3001, true}});
+    Start();
+    // The first ready poll goes unanswered, so the run stands in its ready wait.
+    RunExchanges(20,
+                 [](const MessageRecord& request, MessageRecord&) { return request.Address() != 0x0185; });
+    ASSERT_EQ(sampling.GetStep(), MonitorLayerThread::kStepWaitReady);
+    if (GetParam().cancelled) {
+        MonitorCommands(comm.Parts(), sampling).CancelSample();
+    } else {
+        RunExchanges(1000);
+    }
+    for (int i = 0; i < 5 && !comm.requestQueue->HasData(); ++i) layer.RunCycle(now += milliseconds(10));
+    EXPECT_EQ(comm.modeWord.Get(), CommParts::kModeNormal);
+    EXPECT_EQ(sink.Finished().size(), GetParam().cancelled ? 0u : 1u);
+    const auto polls = Drain(*comm.requestQueue);
+    ASSERT_EQ(polls.size(), 2u);
+    EXPECT_EQ(polls[0].Address(), 0x3000u);
+    EXPECT_EQ(polls[1].Address(), 0x3001u);
+    EXPECT_FALSE(comm.commandQueue->HasData()) << "the run went on sending";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SamplingRunEnd,
+                         ::testing::Values(RunEndCase{"Completed", false}, RunEndCase{"Cancelled", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MonitorSampling, ARunWhoseLinkClosesEndsWithoutSamples) {
+    Start();
+    RunExchanges(20,
+                 [](const MessageRecord& request, MessageRecord&) { return request.Address() != 0x0185; });
+    ASSERT_EQ(comm.modeWord.Get(), CommParts::kModeSampling);
+    ASSERT_TRUE(comm.serialCard->Close());
+    layer.RunCycle(now += milliseconds(10));
+    EXPECT_EQ(comm.modeWord.Get(), CommParts::kModeNormal);
+    EXPECT_TRUE(sink.Finished().empty());
+    EXPECT_EQ(sink.Ended(), 1);
+    EXPECT_FALSE(comm.commandQueue->HasData());
 }
 
 TEST_F(MonitorSampling, ASecondRunStartsAgainAtBlockOne) {
@@ -363,7 +444,7 @@ TEST_F(MonitorSampling, ABlockNotYetReadyIsPolledAgainAtOnce) {
         if (request.Address() == 0x0185 && ++readyPolls == 1) reply.data[1] = 0;
         return true;
     });
-    ASSERT_EQ(comm.modeWord.Get(), CommParts::kModeAfterSampling);
+    ASSERT_EQ(comm.modeWord.Get(), CommParts::kModeNormal);
     ASSERT_EQ(sent.size(), 158u);
     ExpectRead(sent[7], 0x0185, 1);
     ExpectRead(sent[8], 0x0185, 1);
@@ -440,7 +521,7 @@ TEST_F(MonitorSampling, ALostAcknowledgementIsAskedForAgainAfterTheAckWait) {
     now += wait;
     RunExchanges(1000, loseFirst);
     EXPECT_EQ(blockRequests, 2);
-    EXPECT_EQ(comm.modeWord.Get(), CommParts::kModeAfterSampling);
+    EXPECT_EQ(comm.modeWord.Get(), CommParts::kModeNormal);
     int block3Writes = 0;
     for (const auto& r : sent) block3Writes += r.Address() == 0x0184 && r.data[1] == 3;
     EXPECT_EQ(block3Writes, 2);

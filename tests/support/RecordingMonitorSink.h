@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -32,9 +33,17 @@ public:
         blocks.push_back(block);
     }
     void SamplingFinished(const SamplingSamples& samples) override {
+        if (onFinished) onFinished();
         std::lock_guard guard(lock);
         finished.push_back(samples);
     }
+    void SamplingEnded() override {
+        std::lock_guard guard(lock);
+        ++ended;
+    }
+
+    // Runs on the layer's thread when the samples are handed over (to look at what it sees then).
+    std::function<void()> onFinished;
 
     std::vector<StateBit> StateBits() const {
         std::lock_guard guard(lock);
@@ -52,6 +61,10 @@ public:
         std::lock_guard guard(lock);
         return finished;
     }
+    int Ended() const {
+        std::lock_guard guard(lock);
+        return ended;
+    }
 
 private:
     mutable std::mutex lock;
@@ -59,4 +72,5 @@ private:
     std::vector<Value> values;
     std::vector<int> blocks;
     std::vector<SamplingSamples> finished;
+    int ended = 0;
 };

@@ -215,16 +215,56 @@ TEST_F(MonitorNetView, GroupsGoSideBySideOnlyWhenTheViewIsWideEnough) {
     EXPECT_GE(second->GetPos().top(), first->GetPos().bottom());
 }
 
-TEST_F(MonitorNetView, ASelectedGroupAndItsStationAreHighlighted) {
+TEST_F(MonitorNetView, EachGroupIsCentredUnderItsRowWire) {
+    InventerMonitorGroup* first = Build(1);
+    InventerMonitorGroup* second = Build(2);
+    for (int width : {1500, 1901}) {
+        view->SetPos(QRect(0, 0, width, 1400));
+        const std::vector<NetWire>& wires = view->Wires();
+        ASSERT_EQ(wires.size(), NetBus::kFixedWires + 2u) << width;
+        const int innerLeft = view->rect().marginsRemoved(view->GetInset()).left();
+        for (size_t row = 0; row < 2; ++row) {
+            const InventerMonitorGroup* group = row == 0 ? first : second;
+            const int wireWidth = wires[NetBus::kFixedWires + row].GetPos().width();
+            EXPECT_EQ(group->GetPos().left(), innerLeft + (wireWidth - InventerMonitorGroup::kWidth) / 2)
+                << width;
+            EXPECT_EQ(group->GetPos().width(), InventerMonitorGroup::kWidth);
+        }
+    }
+}
+
+struct PressCase {
+    const char* name;
+    Qt::MouseButton button;
+    bool recoloured;
+};
+
+class GroupPress : public MonitorNetView, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(GroupPress, SelectsTheStationAndOnlyALeftPressRecolours) {
+    const PressCase& c = GetParam();
     int32_t selected = 0;
-    view->SetGroupHooks({{}, {}, {}, [&](int32_t station) { selected = station; }});
+    int highlights = 0;
+    view->SetGroupHooks({{}, {}, {}, [&](int32_t station, bool highlight) {
+                             selected = station;
+                             highlights += highlight;
+                         }});
     InventerMonitorGroup* first = Build(1);
     InventerMonitorGroup* second = Build(2);
     view->SetPos(QRect(0, 0, 2600, 900));
-    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(1100, 480));
+    view->HighlightGroups(1);
+    QTest::mouseClick(second, c.button, {}, QPoint(1100, 480));
     EXPECT_EQ(selected, 2);
-    EXPECT_EQ(second->GetBkColor(), QColor::fromRgba(InventerMonitorGroup::kFocusedColor));
-    EXPECT_EQ(first->GetBkColor(), QColor::fromRgba(InventerMonitorGroup::kUnfocusedColor));
+    EXPECT_EQ(highlights, c.recoloured ? 1 : 0);
+    const auto focused = QColor::fromRgba(InventerMonitorGroup::kFocusedColor);
+    const auto plain = QColor::fromRgba(InventerMonitorGroup::kUnfocusedColor);
+    EXPECT_EQ(second->GetBkColor(), c.recoloured ? focused : plain);
+    EXPECT_EQ(first->GetBkColor(), c.recoloured ? plain : focused);
 }
+
+INSTANTIATE_TEST_SUITE_P(Buttons, GroupPress,
+                         ::testing::Values(PressCase{"Left", Qt::LeftButton, true},
+                                           PressCase{"Right", Qt::RightButton, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
