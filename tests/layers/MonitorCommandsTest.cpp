@@ -96,7 +96,9 @@ TEST_P(SettingText, OnlyAWholeValueWithinItsLimitsIsWritten) {
     const MonitorCommands::SettingValue value =
         MonitorCommands::CheckSettingText(c.formatCode, c.text, c.minimum, c.maximum);
     EXPECT_EQ(value.ok, c.ok);
-    if (c.ok) EXPECT_EQ(value.raw, c.raw);
+    if (c.ok) {
+        EXPECT_EQ(value.raw, c.raw);
+    }
     EXPECT_EQ(value.shown, c.shown);
 }
 
