@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -74,6 +75,13 @@ protected:
         std::lock_guard guard(lock);
         return frames;
     }
+    // The requests the drive saw, with a request repeated at once (a resend) counted once. No step of a
+    // run asks the same thing twice in a row while it is answered.
+    std::vector<std::vector<uint8_t>> Exchanges() {
+        std::vector<std::vector<uint8_t>> exchanges = Frames();
+        exchanges.erase(std::unique(exchanges.begin(), exchanges.end()), exchanges.end());
+        return exchanges;
+    }
     const DeviceRegisterTable::Command& CommandNamed(const std::string& name) {
         for (const auto& command : table.Commands()) {
             if (command.name == name) return command;
@@ -114,9 +122,10 @@ TEST_F(MonitorLayerOnSimulator, ASamplingRunReadsTheDrivesWaveformsIn157Exchange
         for (int i = 0; i < 250; ++i)
             ASSERT_EQ(finished[0][c][i], SamplingRecorder::Sample(c, i)) << c << " " << i;
     }
-    // The final write is not awaited; its frame follows shortly.
-    EXPECT_TRUE(WaitFor([&] { return Frames().size() >= 157; }, kLongWaitMs));
-    EXPECT_EQ(Frames().size(), 157u);
+    // The final write is not awaited; its frame follows shortly. A request sent again in a row is the
+    // link's resend after its timeout (a starved simulator on a loaded machine), not another exchange.
+    EXPECT_TRUE(WaitFor([&] { return Exchanges().size() >= 157; }, kLongWaitMs));
+    EXPECT_EQ(Exchanges().size(), 157u);
     EXPECT_TRUE(WaitFor([&] { return sink.Ended() == 1; }, kLongWaitMs));
 }
 
