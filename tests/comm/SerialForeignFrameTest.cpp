@@ -136,6 +136,7 @@ TEST_F(ScriptedSerialLink, WriteEchoedWithAnotherValueEndsWithoutAnswer) {
     const MessageRecord reply = NextReply();
     ASSERT_NE(reply.tag, 0xDEADu);
     EXPECT_TRUE(reply.IsFailure());
-    EXPECT_EQ(peer.Requests(), 2);  // sent, then resent once
+    // Sent, then resent once; the peer reads them in its own time.
+    EXPECT_TRUE(WaitFor([&] { return peer.Requests() == 2; })) << peer.Requests();
 }
 }  // namespace

@@ -112,7 +112,8 @@ TEST_F(SerialLinkTest, CorruptedAnswerThenSilenceEndsWithTheNoAnswerRecord) {
     OpenLink();
     context.requestQueue->Put(MessageRecord::ReadRequest(1, 0x0102, 1));
     EXPECT_TRUE(NextReply().IsFailure());
-    EXPECT_EQ(line.Requests().size(), 2u);
+    // A silent line reads what it is sent in its own time.
+    EXPECT_TRUE(WaitFor([&] { return line.Requests().size() == 2u; })) << line.Requests().size();
 }
 
 TEST_F(SerialLinkTest, CorruptedAnswerIsRecoveredByTheResend) {
@@ -300,7 +301,8 @@ TEST(SerialPortThread, AwaitingAnAnswerOnASilentLineWakesOnlyWhenEachTimeoutIsDu
     MessageRecord reply{};
     ASSERT_TRUE(WaitFor([&] { return w.replies.Get(reply); }));
     EXPECT_TRUE(reply.IsFailure());
-    EXPECT_EQ(line.Requests().size(), 2u);
+    // A silent line reads what it is sent in its own time.
+    EXPECT_TRUE(WaitFor([&] { return line.Requests().size() == 2u; })) << line.Requests().size();
     // The wait for the request, one wait for each send's timeout, and perhaps a wait that a reason left
     // pending ended at once; looking every 10 ms cycle instead would take some forty.
     EXPECT_LE(w.link.WaitsEnded() - before, 5u);
