@@ -1,5 +1,6 @@
 #include <QTemporaryDir>
 #include <filesystem>
+#include <functional>
 
 #include "AppTestSupport.h"
 #include "app/BusMenus.h"
@@ -76,6 +77,22 @@ protected:
         ui::Control* control = Find(name);
         ASSERT_NE(control, nullptr) << name;
         window->GetPaintManager().SendNotify(control, QStringLiteral("click"));
+    }
+
+    // Opens the copy dialog and runs work in it once it shows; the dialog is modal, so this returns
+    // when work has closed it.
+    void InCopyDialog(const std::function<void(ui::PaintManager&)>& work) {
+        auto* poll = new QTimer;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, work] {
+            ui::WindowBase* dialog = FindOpenWindow(QStringLiteral("ParamCopyWnd"));
+            if (dialog == nullptr) return;
+            poll->stop();
+            poll->deleteLater();
+            work(dialog->GetPaintManager());
+        });
+        poll->start();
+        Click("ParamCopyButton");
     }
 
     ui::List* list = nullptr;
@@ -294,16 +311,9 @@ TEST_F(ParameterArea, CopyWritesEachTickedCodeThatHoldsAValueToEachDestinationIn
     const QString unreadCode = Row(2)->FunctionCode();
     QString report;
 
-    auto* poll = new QTimer;
-    poll->setInterval(10);
     std::vector<MessageRecord> writes;
     int maximum = -1;
-    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
-        ui::WindowBase* dialog = FindOpenWindow(QStringLiteral("ParamCopyWnd"));
-        if (dialog == nullptr) return;
-        poll->stop();
-        poll->deleteLater();
-        ui::PaintManager& m = dialog->GetPaintManager();
+    InCopyDialog([&](ui::PaintManager& m) {
         m.FindControl("StartAddressEdit")->SetText("5");
         m.FindControl("EndAddressEdit")->SetText("3");
         m.SendNotify(m.FindControl("AddressAddButton"), QStringLiteral("click"));  // 5 to 3: nothing
@@ -317,8 +327,6 @@ TEST_F(ParameterArea, CopyWritesEachTickedCodeThatHoldsAValueToEachDestinationIn
         report = m.FindControl("ErrorOutput")->GetText();
         m.SendNotify(m.FindControl("close_praph_btn"), QStringLiteral("click"));
     });
-    poll->start();
-    Click("ParamCopyButton");
 
     EXPECT_EQ(maximum, 4);
     ASSERT_EQ(writes.size(), 4u);
@@ -342,14 +350,7 @@ TEST_F(ParameterArea, CopyOfUnreadCodesSendsNothingAndSaysSo) {
     auto box = std::make_shared<AnsweredBox>();
     bool copyReady = false;
     std::vector<MessageRecord> writes;
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
-        ui::WindowBase* dialog = FindOpenWindow(QStringLiteral("ParamCopyWnd"));
-        if (dialog == nullptr) return;
-        poll->stop();
-        poll->deleteLater();
-        ui::PaintManager& m = dialog->GetPaintManager();
+    InCopyDialog([&](ui::PaintManager& m) {
         m.FindControl("StartAddressEdit")->SetText("2");
         m.FindControl("EndAddressEdit")->SetText("2");
         m.SendNotify(m.FindControl("AddressAddButton"), QStringLiteral("click"));
@@ -359,8 +360,6 @@ TEST_F(ParameterArea, CopyOfUnreadCodesSendsNothingAndSaysSo) {
         writes = TakeRequests();
         m.SendNotify(m.FindControl("close_praph_btn"), QStringLiteral("click"));
     });
-    poll->start();
-    Click("ParamCopyButton");
 
     EXPECT_TRUE(box->seen);
     EXPECT_EQ(box->code, "30");
