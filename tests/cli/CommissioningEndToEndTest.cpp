@@ -400,3 +400,55 @@ TEST(CommissioningCli, AFileWithNothingToCompareIsAnError) {
         }
     }
 }
+
+// A backup that could not read every code never replaces a file; --partial writes what was read and
+// names what is missing, and a partial file says so wherever it is used.
+TEST(CommissioningCli, APartialBackupKeepsTheOldFileUnlessAskedAndIsMarked) {
+    // The servo drive refuses to read every inverter code it does not have.
+    ServoBus bus("3");
+    ASSERT_TRUE(bus.Started());
+    TempFolder folder;
+    const std::string file = folder.File("drive3.parameters");
+    ASSERT_EQ(bus.Run(3, {"backup", file}).exitCode, 0);
+    const std::string complete = FileText(file);
+
+    CliRun r = bus.RunWithDatabase(kInverter, 3, {"backup", file});
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(Contains(r.err, "read 74 of 362 function codes of station 3; nothing written, " + file +
+                                    " left as it was (--partial writes the codes read)\n"))
+        << r.err;
+    EXPECT_EQ(FileText(file), complete);
+
+    const std::string partialFile = folder.File("partial.parameters");
+    r = bus.RunWithDatabase(kInverter, 3, {"backup", partialFile, "--partial"});
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(r.out, partialFile + "  74 of 362 function codes of station 3, partial: 288 missing\n");
+    ParameterSet partial;
+    ASSERT_TRUE(ParametersFile::Read(partialFile, partial)) << "the reader the window imports with";
+    std::set<std::string> held;
+    for (const auto& group : partial.groups) {
+        for (const auto& code : group.functionCodes) held.insert(code.functionCode);
+    }
+    EXPECT_EQ(held.size(), 74u);
+    ASSERT_EQ(partial.missing.size(), 288u);
+    EXPECT_EQ(partial.missing.front(), "F00.10");
+    for (const std::string& code : partial.missing) EXPECT_EQ(held.count(code), 0u) << code;
+
+    // The servo's own backup with codes left out, as a partial backup of it is written.
+    ParameterSet servo;
+    ASSERT_TRUE(ParametersFile::Read(file, servo));
+    servo.groups[0].functionCodes.resize(2);
+    servo.missing = {"F00.02", "F00.03"};
+    const std::string servoPartial = folder.File("servo-partial.parameters");
+    ASSERT_TRUE(ParametersFile::Write(servoPartial, servo));
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"diff", servoPartial}, {"restore", servoPartial, "--yes"}}) {
+        r = bus.Run(3, command);
+        EXPECT_EQ(r.exitCode, 0) << command[0] << "\n" << r.err;
+        EXPECT_TRUE(Contains(
+            r.err, servoPartial + " is a partial backup; it lacks 2 function codes: F00.02,F00.03\n"))
+            << command[0] << "\n"
+            << r.err;
+    }
+}
