@@ -38,7 +38,7 @@ const char* CliOptions::Usage() {
            "                     [--can-rate K] [--adapter USBCAN1|USBCAN2|USBCAN_2E_U] [--usb sim]\n"
            "                     [--format text|json]\n"
            "                     read ADDR [COUNT] | write ADDR VALUE | ports | dump | groups\n"
-           "                     | backup FILE.parameters [--type DEVICETYPE]\n"
+           "                     | backup FILE.parameters [--type DEVICETYPE] [--partial]\n"
            "                     | restore FILE.parameters [--yes] [--only-changed]\n"
            "                     | diff FILE.parameters | diff --defaults | diff --station N\n"
            "                     | copy --to 2,3,7-9 [--codes F01.00-F01.20]\n"

@@ -73,6 +73,9 @@ bool CommissioningOptions::Parse(const std::string& command, const std::vector<s
         } else if (arg == "--defaults") {
             if (!accepts({"diff"})) return false;
             againstDefaults = true;
+        } else if (arg == "--partial") {
+            if (!accepts({"backup"})) return false;
+            partial = true;
         } else if (arg == "--type") {
             if (!accepts({"backup"}) || !value(deviceType)) return false;
         } else if (arg == "--station") {

@@ -7,6 +7,7 @@
 struct CommissioningOptions {
     std::string file;               // backup, restore, diff: the ".parameters" file
     std::string deviceType;         // backup --type: the device type written into the file
+    bool partial = false;           // backup --partial: write what could be read, naming what is missing
     bool yes = false;               // restore --yes: write without asking
     bool onlyChanged = false;       // restore --only-changed
     bool againstDefaults = false;   // diff --defaults

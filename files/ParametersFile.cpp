@@ -1,5 +1,6 @@
 #include "files/ParametersFile.h"
 
+#include <algorithm>
 #include <pugixml.hpp>
 
 #include "devicedata/NumberScanner.h"
@@ -44,6 +45,21 @@ std::string Escaped(std::string_view text) {
     return out;
 }
 
+// "F00.01,F00.02" as its codes; blanks around each and empty items are dropped.
+std::vector<std::string> ListOfCodes(std::string_view text) {
+    std::vector<std::string> codes;
+    while (!text.empty()) {
+        const std::size_t comma = std::min(text.find(','), text.size());
+        std::string_view item = text.substr(0, comma);
+        text.remove_prefix(std::min(comma + 1, text.size()));
+        const std::size_t first = item.find_first_not_of(" \t");
+        if (first == std::string_view::npos) continue;
+        item = item.substr(first, item.find_last_not_of(" \t") - first + 1);
+        codes.emplace_back(item);
+    }
+    return codes;
+}
+
 class Interpreter {
 public:
     explicit Interpreter(ParameterSet& set) : set(set) {}
@@ -81,7 +97,10 @@ private:
             for (const pugi::xml_attribute& a : node.attributes()) {
                 const std::string_view attribute = a.name();
                 if (attribute == "FunCodeName") code.functionCode = a.value();
-                if (attribute == "value") code.value = ParseDecimalPrefix(a.value());
+                if (attribute == "value") {
+                    code.value = ParseDecimalPrefix(a.value());
+                    code.valueText = a.value();
+                }
                 if (attribute == "registeraddr") code.registerAddress = ParseDecimalPrefix(a.value());
             }
             current->functionCodes.push_back(std::move(code));
@@ -97,7 +116,13 @@ std::string Text(const ParameterSet& set) {
     std::string text;
     text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
     text += kLineEnd;
-    text += "<Parameters>";
+    text += "<Parameters";
+    if (!set.missing.empty()) {
+        std::string missing;
+        for (const std::string& code : set.missing) missing += (missing.empty() ? "" : ",") + code;
+        text += " Missing=\"" + Escaped(missing) + "\"";
+    }
+    text += ">";
     text += kLineEnd;
     text += "<Infor MacAddress=\"" + std::to_string(set.station) + "\" DeviceType=\"" +
             Escaped(set.deviceType) + "\" DataBase=\"" + Escaped(set.dataBase) + "\"/> ";
@@ -137,6 +162,7 @@ bool Parse(std::string_view text, ParameterSet& set, std::string* error) {
         return false;
     }
     ParameterSet read;
+    read.missing = ListOfCodes(root.attribute("Missing").value());
     Interpreter(read).Walk(root);
     set = std::move(read);
     return true;

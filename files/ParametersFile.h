@@ -15,7 +15,8 @@ struct ParameterSet {
     struct FunctionCode {
         std::string functionCode;  // "F01.02"
         int32_t registerAddress = 0;
-        int32_t value = 0;  // raw register value
+        int32_t value = 0;        // raw register value
+        std::string valueText{};  // the value as the file spells it, for a strict check of what it holds
     };
     struct Group {
         std::string code;  // "F01", at most ParameterGroup::kCodeBytes bytes
@@ -26,6 +27,8 @@ struct ParameterSet {
     std::string deviceType;  // the device type name, e.g. "DD300 Inverter"
     std::string dataBase;    // the device database file name, e.g. "DemoInverter.db"
     std::vector<Group> groups;
+    // Function codes a backup could not read and left out; empty for a complete set.
+    std::vector<std::string> missing;
 
     // The first entry for registerAddress, walking the groups in order; null when there is none.
     const FunctionCode* Find(int32_t registerAddress) const;
@@ -33,7 +36,8 @@ struct ParameterSet {
 
 // Reading and writing ".parameters" files: UTF-8 XML, CR LF line ends, one "Infor" element naming the
 // station, device type and database, then one "Group" element per parameter group with a "FunCode"
-// element per function code.
+// element per function code. A set that lacks codes names them in a "Missing" attribute of the root
+// ("F00.01,F00.02"), which readers that do not know it pass over.
 namespace ParametersFile {
 inline constexpr std::string_view kExtension = ".parameters";
 inline constexpr std::size_t kMaxFileBytes = 4194304;

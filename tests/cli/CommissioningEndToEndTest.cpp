@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 
 #include "files/ParametersFile.h"
@@ -76,6 +79,39 @@ void Change(const ServoBus& bus, int station) {
     for (const auto& [code, value] : kChanges)
         ASSERT_EQ(bus.Run(station, {"write", code, value}).exitCode, 0);
 }
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void SetFileText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// text with the value attribute of code's entry replaced by value, as a hand-edited file holds it.
+std::string WithValue(std::string text, const std::string& code, const std::string& value) {
+    const std::string entry = "FunCodeName=\"" + code + "\"  value=\"";
+    const size_t at = text.find(entry);
+    if (at == std::string::npos) return text;
+    const size_t begin = at + entry.size();
+    return text.replace(begin, text.find('"', begin) - begin, value);
+}
+
+// text with a second entry for code after its first, in the same group.
+std::string WithSecondEntry(std::string text, const std::string& code, const std::string& value,
+                            int registerAddress) {
+    const size_t line = text.find("\r\n", text.find("FunCodeName=\"" + code + "\"")) + 2;
+    return text.insert(line, "<FunCode FunCodeName=\"" + code + "\"  value=\"" + value +
+                                 "\" registeraddr=\"" + std::to_string(registerAddress) + "\" />\r\n");
+}
+
+// The differences diff finds between station 3 and file: the changed codes and nothing else shows
+// that nothing was written.
+std::vector<std::string> DifferingCodes(const ServoBus& bus, const std::string& file) {
+    return FirstWords(bus.Run(3, {"diff", file}).out);
+}
+const std::vector<std::string> kChangedCodes{"F00.03", "F01.02", "F02.02"};
 }  // namespace
 
 TEST(CommissioningCli, BackupThenRestoreBringsBackEveryChangedValue) {
@@ -253,4 +289,166 @@ TEST(CommissioningCli, DumpAsJsonGivesEveryCodeWithRawAndDisplayValue) {
         ++codes;
     EXPECT_EQ(codes, 74u);
     EXPECT_EQ(r.out.substr(r.out.size() - 4), "}]}\n");
+}
+
+// Each entry of a file is written only when its whole text is a decimal number within its code's
+// limits; one bad entry refuses the whole file before anything is sent, and each is listed.
+TEST(CommissioningCli, RestoreAndDiffRefuseAFileWithABadValueAndListEveryBadEntry) {
+    ServoBus bus("3");
+    ASSERT_TRUE(bus.Started());
+    TempFolder folder;
+    const std::string good = folder.File("good.parameters");
+    ASSERT_EQ(bus.Run(3, {"backup", good}).exitCode, 0);
+    Change(bus, 3);
+    ASSERT_EQ(DifferingCodes(bus, good), kChangedCodes);
+
+    struct BadEntry {
+        const char* code;
+        const char* text;
+        const char* why;
+    };
+    const std::vector<BadEntry> cases{
+        {"F00.00", "abc", "not a whole number"},
+        {"F00.01", "", "no value"},
+        {"F00.02", "0x10", "not a whole number"},
+        {"F00.04", "\u0662", "not a whole number"},  // an Arabic-Indic two
+        {"F00.05", "1e3", "not a whole number"},
+        {"F00.06", "2.9", "not a whole number"},
+        {"F00.07", "2abc", "not a whole number"},
+        {"F02.02", "65536", "above the limits 0 to 65535"},
+        {"F02.03", "65538", "above the limits 1 to 65535"},
+        {"F02.04", "99999999999", "above the limits 1 to 65535"},
+        {"F00.03", "3", "above the limits 0 to 2"},  // past the end of its select list
+        {"F01.13", "49", "below the limits 50 to 4000"},
+        {"F03.10", "20001", "above the limits 10 to 20000"},
+        // Within the limits as a number, not in the form the code is shown in: digit 2 where each digit
+        // is 0 or 1, and group.index 01.100.
+        {"F05.10", "2", "outside the limits 0 to 11111 as 00002 (Value too large!)"},
+        {"F00.09", "356", "outside the limits 256 to 3939 as 01.100 (Input not fit!)"},
+    };
+    std::string text = FileText(good);
+    for (const BadEntry& c : cases) text = WithValue(text, c.code, c.text);
+    text = WithSecondEntry(text, "F01.00", "480", 256);
+    const std::string bad = folder.File("bad.parameters");
+    SetFileText(bad, text);
+
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"restore", bad, "--yes"},
+                                                    {"restore", bad, "--yes", "--only-changed"},
+                                                    {"diff", bad}}) {
+        const CliRun r = bus.Run(3, command);
+        EXPECT_EQ(r.exitCode, 1) << command[0] << "\n" << r.out << r.err;
+        EXPECT_EQ(r.out, "") << command[0];
+        for (const BadEntry& c : cases) {
+            EXPECT_TRUE(Contains(r.err, bad + ": " + c.code + "  \"" + c.text + "\"  " + c.why + "\n"))
+                << command[0] << " " << c.code << "\n"
+                << r.err;
+        }
+        EXPECT_TRUE(Contains(r.err, bad + ": F01.00  \"480\"  a second entry for the code (the first is "
+                                          "\"480\")\n"))
+            << r.err;
+        EXPECT_TRUE(Contains(r.err, bad + ": 16 bad entries; the file is refused\n")) << r.err;
+    }
+    EXPECT_EQ(DifferingCodes(bus, good), kChangedCodes) << "nothing was written";
+
+    // One bad entry is enough to refuse the file.
+    SetFileText(bad, WithValue(FileText(good), "F00.03", "3"));
+    EXPECT_EQ(bus.Run(3, {"restore", bad, "--yes"}).exitCode, 1);
+    EXPECT_EQ(DifferingCodes(bus, good), kChangedCodes) << "nothing was written";
+}
+
+TEST(CommissioningCli, RestoreWritesValuesAtTheirLimits) {
+    ServoBus bus("3");
+    ASSERT_TRUE(bus.Started());
+    TempFolder folder;
+    const std::string file = folder.File("limits.parameters");
+    ASSERT_EQ(bus.Run(3, {"backup", file}).exitCode, 0);
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"F00.03", "2"}, {"F01.13", "50"}, {"F03.10", "20000"}, {"F02.02", " 65535 "}};
+    std::string text = FileText(file);
+    for (const auto& [code, value] : cases) text = WithValue(text, code, value);
+    SetFileText(file, text);
+
+    const CliRun r = bus.Run(3, {"restore", file, "--yes", "--only-changed"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "station 3: written 4, refused 0")) << r.out;
+    EXPECT_EQ(bus.Run(3, {"read", "F00.03"}).out, "F00.03  Servo-off stop mode  2: Dynamic brake\n");
+    const CliRun after = bus.Run(3, {"diff", file});
+    EXPECT_EQ(after.exitCode, 0) << "the drive holds every value of the file\n" << after.out << after.err;
+}
+
+TEST(CommissioningCli, AFileWithNothingToCompareIsAnError) {
+    ServoBus bus("3");
+    ASSERT_TRUE(bus.Started());
+    TempFolder folder;
+    const std::string file = folder.File("nothing.parameters");
+    const std::string infor =
+        "<Parameters><Infor MacAddress=\"3\" DeviceType=\"DS200 Servo\" DataBase=\"DemoServo.db\"/>";
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"empty", infor + "<Group GroupName=\"F00\"></Group></Parameters>"},
+        {"unknown codes", infor + "<Group GroupName=\"F99\"><FunCode FunCodeName=\"F99.00\" value=\"1\" "
+                                  "registeraddr=\"25344\"/></Group></Parameters>"},
+    };
+    for (const auto& [name, text] : files) {
+        SetFileText(file, text);
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"diff", file}, {"restore", file, "--yes"}}) {
+            const CliRun r = bus.Run(3, command);
+            EXPECT_EQ(r.exitCode, 1) << name << " " << command[0] << "\n" << r.out << r.err;
+            EXPECT_TRUE(Contains(r.err, file + ": holds no function code of " + kServo + "\n"))
+                << name << " " << command[0] << "\n"
+                << r.err;
+        }
+    }
+}
+
+// A backup that could not read every code never replaces a file; --partial writes what was read and
+// names what is missing, and a partial file says so wherever it is used.
+TEST(CommissioningCli, APartialBackupKeepsTheOldFileUnlessAskedAndIsMarked) {
+    // The servo drive refuses to read every inverter code it does not have.
+    ServoBus bus("3");
+    ASSERT_TRUE(bus.Started());
+    TempFolder folder;
+    const std::string file = folder.File("drive3.parameters");
+    ASSERT_EQ(bus.Run(3, {"backup", file}).exitCode, 0);
+    const std::string complete = FileText(file);
+
+    CliRun r = bus.RunWithDatabase(kInverter, 3, {"backup", file});
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(Contains(r.err, "read 74 of 362 function codes of station 3; nothing written, " + file +
+                                    " left as it was (--partial writes the codes read)\n"))
+        << r.err;
+    EXPECT_EQ(FileText(file), complete);
+
+    const std::string partialFile = folder.File("partial.parameters");
+    r = bus.RunWithDatabase(kInverter, 3, {"backup", partialFile, "--partial"});
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(r.out, partialFile + "  74 of 362 function codes of station 3, partial: 288 missing\n");
+    ParameterSet partial;
+    ASSERT_TRUE(ParametersFile::Read(partialFile, partial)) << "the reader the window imports with";
+    std::set<std::string> held;
+    for (const auto& group : partial.groups) {
+        for (const auto& code : group.functionCodes) held.insert(code.functionCode);
+    }
+    EXPECT_EQ(held.size(), 74u);
+    ASSERT_EQ(partial.missing.size(), 288u);
+    EXPECT_EQ(partial.missing.front(), "F00.10");
+    for (const std::string& code : partial.missing) EXPECT_EQ(held.count(code), 0u) << code;
+
+    // The servo's own backup with codes left out, as a partial backup of it is written.
+    ParameterSet servo;
+    ASSERT_TRUE(ParametersFile::Read(file, servo));
+    servo.groups[0].functionCodes.resize(2);
+    servo.missing = {"F00.02", "F00.03"};
+    const std::string servoPartial = folder.File("servo-partial.parameters");
+    ASSERT_TRUE(ParametersFile::Write(servoPartial, servo));
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"diff", servoPartial}, {"restore", servoPartial, "--yes"}}) {
+        r = bus.Run(3, command);
+        EXPECT_EQ(r.exitCode, 0) << command[0] << "\n" << r.err;
+        EXPECT_TRUE(Contains(
+            r.err, servoPartial + " is a partial backup; it lacks 2 function codes: F00.02,F00.03\n"))
+            << command[0] << "\n"
+            << r.err;
+    }
 }

@@ -254,4 +254,34 @@ TEST(ParametersFileRoundTrip, WrittenFileReadsBackTheSameSet) {
     EXPECT_EQ(Summary(read), Summary(written));
 }
 
+TEST(ParametersFileMissing, APartialSetNamesItsMissingCodesOnTheRootAndReadsThemBack) {
+    ParameterSet partial = TwoGroups();
+    partial.missing = {"F00.03", "F01.00"};
+    const std::string text = ParametersFile::Text(partial);
+    EXPECT_NE(text.find("<Parameters Missing=\"F00.03,F01.00\">\r\n"), std::string::npos) << text;
+    ParameterSet read;
+    ASSERT_TRUE(ParametersFile::Parse(text, read));
+    EXPECT_EQ(read.missing, partial.missing);
+    EXPECT_EQ(Summary(read), Summary(TwoGroups())) << "the mark changes nothing else";
+
+    ASSERT_TRUE(ParametersFile::Parse(ParametersFile::Text(TwoGroups()), read));
+    EXPECT_TRUE(read.missing.empty());
+    EXPECT_EQ(ParametersFile::Text(TwoGroups()).find("Missing"), std::string::npos);
+}
+
+TEST(ParametersFileValueText, KeepsTheValueAsTheFileSpellsIt) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"12abc", "12abc"}, {"", ""}, {" 7 ", " 7 "}, {"1e3", "1e3"}, {"65538", "65538"}};
+    for (const auto& [attribute, expected] : cases) {
+        ParameterSet read;
+        ASSERT_TRUE(ParametersFile::Parse(
+            "<Parameters><Group GroupName=\"F00\"><FunCode FunCodeName=\"F00.00\" value=\"" + attribute +
+                "\" registeraddr=\"0\"/></Group></Parameters>",
+            read));
+        ASSERT_EQ(read.groups.size(), 1u);
+        ASSERT_EQ(read.groups[0].functionCodes.size(), 1u);
+        EXPECT_EQ(read.groups[0].functionCodes[0].valueText, expected) << attribute;
+    }
+}
+
 }  // namespace
