@@ -77,7 +77,7 @@ bool CanSlcanBackend::WriteText(const std::string& text) {
     return WriteAll(fd, text.data(), text.size());
 }
 
-char CanSlcanBackend::ReadAndFile() {
+std::string CanSlcanBackend::ReadAndFile() {
     // At most kReadBudget bytes per call, read without the lock, so a line that never stops sending
     // still lets the caller see its deadline and an interruption, and a closing thread never waits
     // behind a read.
@@ -97,7 +97,7 @@ char CanSlcanBackend::ReadAndFile() {
         failed = n < 0 && errno != EAGAIN;
         break;
     }
-    char firstReply = 0;
+    std::string answers;
     std::lock_guard guard(lock);
     if (failed) {
         lineLost = true;  // the adapter went away (a pseudo-terminal's other side closed)
@@ -116,11 +116,11 @@ char CanSlcanBackend::ReadAndFile() {
             }
         } else if (line == "z" || line == "Z") {
             // acknowledgement of a transmitted frame
-        } else if (firstReply == 0) {
-            firstReply = terminator;
+        } else {
+            answers.push_back(terminator);
         }
     }
-    return firstReply;
+    return answers;
 }
 
 void CanSlcanBackend::DiscardReplies(int waitMs) {
@@ -136,7 +136,10 @@ void CanSlcanBackend::DiscardReplies(int waitMs) {
 }
 
 bool CanSlcanBackend::Command(const std::string& command, std::string& error) {
-    ReadAndFile();  // a late answer to an earlier line must not pass for this command's
+    // A late answer to an earlier line must not pass for this command's: what is there now is old, and
+    // counts against the answers owed by commands that gave up waiting.
+    const int late = static_cast<int>(ReadAndFile().size());
+    owedAnswers = std::max(0, owedAnswers - late);
     if (!WriteText(command + "\r")) {
         error = "cannot write to " + path;
         return false;
@@ -144,15 +147,21 @@ bool CanSlcanBackend::Command(const std::string& command, std::string& error) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(kCommandReplyMs);
     for (;;) {
-        const char reply = ReadAndFile();
-        if (reply == CanSlcanCodec::kOk) return true;
-        if (reply == CanSlcanCodec::kRefused) {
-            error = "refused";
-            return false;
+        for (const char reply : ReadAndFile()) {
+            if (owedAnswers > 0) {
+                --owedAnswers;  // the answer of an earlier command that gave up waiting
+                continue;
+            }
+            if (reply == CanSlcanCodec::kOk) return true;
+            if (reply == CanSlcanCodec::kRefused) {
+                error = "refused";
+                return false;
+            }
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
+            ++owedAnswers;  // this command's answer may still come
             error = "no answer";
             return false;
         }

@@ -35,9 +35,9 @@ private:
     bool Command(const std::string& command, std::string& error);
     // Reads and drops command answers for waitMs.
     void DiscardReplies(int waitMs);
-    // Reads what is there, up to kReadBudget bytes, and files complete lines; returns the terminator of the
-    // first non-frame line seen, or 0.
-    char ReadAndFile();
+    // Reads what is there, up to kReadBudget bytes, and files complete lines; returns the terminators of
+    // the non-frame lines seen (command answers), in order.
+    std::string ReadAndFile();
     int TakeQueued(CanFrame* frames, int maxFrames);
     bool LineLost();
 
@@ -46,6 +46,9 @@ private:
     int fd = -1;
     bool started = false;
     bool listenOnly = false;
+    // Answers still to come for commands that gave up waiting: a slow adapter sends them late, and
+    // each must be passed over, not taken for the answer of a later command. Setup thread only.
+    int owedAnswers = 0;
     CanWakeup wakeup;
     std::mutex lock;  // guards the splitter, the queue and the error bits
     CanSlcanLineSplitter splitter;

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "platform/CanDriver.h"
+#include "platform/PseudoTerminal.h"
+#include "platform/SerialLine.h"
 #include "tests/support/CanBusProbe.h"
 #include "tests/support/SlcanLine.h"
 
@@ -171,4 +177,58 @@ TEST(CanDriver, SlcanAdapterGetsItsRateAndCarriesFrames) {
     EXPECT_EQ(in[0].data[3], 0x85);
     EXPECT_EQ(VCI_CloseDevice(kCanDeviceUsbCan1, 0), 1u);
     EXPECT_TRUE(WaitForCommand(line, "C"));
+}
+
+// An slcan adapter that is slow to answer one command: it answers "C" (close, refused on a closed
+// channel) only after the driver has stopped waiting, and every other command at once.
+class SlowCloseAdapter {
+public:
+    static constexpr int kCloseAnswerMs = 3 * 500 / 2;  // well past the driver's wait for an answer
+
+    SlowCloseAdapter() {
+        serving = std::thread([this] { Serve(); });
+    }
+    ~SlowCloseAdapter() {
+        stop = true;
+        serving.join();
+    }
+    const std::string& Path() const { return pty.SlavePath(); }
+
+private:
+    void Serve() {
+        std::string line;
+        while (!stop) {
+            pollfd pfd{pty.MasterFd(), POLLIN, 0};
+            if (poll(&pfd, 1, 10) <= 0) continue;
+            char c = 0;
+            if (read(pty.MasterFd(), &c, 1) != 1) continue;
+            if (c != '\r') {
+                line.push_back(c);
+                continue;
+            }
+            if (line.empty()) continue;
+            if (line == "C") {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kCloseAnswerMs));
+                WriteAll(pty.MasterFd(), "\a", 1);
+            } else {
+                WriteAll(pty.MasterFd(), "\r", 1);
+            }
+            line.clear();
+        }
+    }
+
+    PseudoTerminal pty;
+    std::atomic<bool> stop{false};
+    std::thread serving;
+};
+
+// The late answer to the close that opening sends first must not pass for the answer to the bit rate.
+TEST(CanDriver, SlcanAnswerThatComesAfterTheWaitIsNotTakenForTheNextCommands) {
+    SlowCloseAdapter adapter;
+    UseBackend("slcan:" + adapter.Path());
+    ASSERT_EQ(VCI_OpenDevice(kCanDeviceUsbCan1, 0, 0), 1u) << CanDriverMessage();
+    const CanInitConfig config = ConfigFor(0x83, 0xFF);
+    EXPECT_EQ(VCI_InitCAN(kCanDeviceUsbCan1, 0, 0, &config), 1u) << CanDriverMessage();
+    EXPECT_EQ(VCI_StartCAN(kCanDeviceUsbCan1, 0, 0), 1u) << CanDriverMessage();
+    EXPECT_EQ(VCI_CloseDevice(kCanDeviceUsbCan1, 0), 1u);
 }
