@@ -396,7 +396,14 @@ void MainFrameWnd::OnLinkSettings() {
     NetSettingTargets targets{
         context, context.linkSettings, context.linkSettingsFile,
         [this](int code) { return ShowMessageBox(context, code); },
-        [this](int id) { return QString::fromStdString(context.languageTexts.Text(id)); }};
+        [this](int id) { return QString::fromStdString(context.languageTexts.Text(id)); },
+        // Shown once the dialog is up, over it.
+        [this](const QString& text) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, text] { ShowMessageText(context, NetSettingWnd::kUnreadableDefaultsText, text); },
+                Qt::QueuedConnection);
+        }};
     OpenModalChild(new NetSettingWnd(std::move(targets)), this, QStringLiteral("DeviceManagerWnd"));
 }
 

@@ -80,9 +80,14 @@ void ProjectCommands::Save() {
     ProjectLoader::Hooks hooks;
     hooks.monitorStations = [this] { return window.MonitorPage().GroupStations(); };
     ProjectLoader loader(context, window.GetNetBus(), window.GetPaintManager(), std::move(hooks));
+    std::string error;
+    if (!ProjectFile::Write(ProjectFile::WithExtension(*chosen), loader.Capture(), &error)) {
+        const QString text = QString::fromStdString(context.languageTexts.Text(kNotSavedText));
+        ShowMessageText(context, kNotSavedText, text + QLatin1Char('\n') + QString::fromStdString(error));
+        return;
+    }
     // The saved file now carries the settings of its link type.
-    if (ProjectFile::Write(ProjectFile::WithExtension(*chosen), loader.Capture()))
-        context.linkSettings.SavedInProject(context.linkType.load());
+    context.linkSettings.SavedInProject(context.linkType.load());
 }
 
 void ProjectCommands::Load() {
@@ -103,7 +108,8 @@ bool ProjectCommands::Open(const std::filesystem::path& path) {
                           },
                           [this](int32_t station) { window.MonitorPage().AddGroup(station); },
                           [this] { window.MonitorPage().RemoveAllGroups(); },
-                          {}});
+                          {},
+                          [this](int code, const QString& text) { ShowMessageText(context, code, text); }});
     const bool loaded = loader.Load(path);
     Refresh();
     return loaded;

@@ -32,6 +32,9 @@ public:
     void Refresh();
 
 private:
+    // The project could not be written; why follows the text.
+    static constexpr int kNotSavedText = 35;
+
     static std::optional<std::filesystem::path> AskWithFileDialog(MainFrameWnd& window, bool save);
 
     ApplicationContext& context;

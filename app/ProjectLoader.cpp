@@ -1,5 +1,6 @@
 #include "app/ProjectLoader.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,7 @@ bool ProjectLoader::Apply(const ProjectFile::Document& document) {
     // The defaults are in force until the project hands over the settings it carries.
     context.linkSettings.OpenProject();
     context.linkSettings.ApplyTo(context);
+    std::vector<std::string> refusedAddresses;
     for (const ProjectFile::Step& step : document.steps) {
         switch (step.type) {
             case Type::kSerial:
@@ -53,12 +55,18 @@ bool ProjectLoader::Apply(const ProjectFile::Document& document) {
                 break;
             case Type::kNetBus:
                 if (step.language != context.language) {
+                    ReportRefusedAddresses(refusedAddresses);
                     if (hooks.showBox) hooks.showBox(kLanguageMismatchBox);
                     return false;
                 }
                 break;
             case Type::kStation:
-                AddStation(step.station);
+                // Broadcast (0), the reserved addresses and unreadable texts would be polled on the wire.
+                if (step.addressValid) {
+                    AddStation(step.station);
+                } else {
+                    refusedAddresses.push_back(step.addressText);
+                }
                 break;
             case Type::kParameterArea:
                 ShowParameterArea(step.address);
@@ -69,7 +77,17 @@ bool ProjectLoader::Apply(const ProjectFile::Document& document) {
                 break;
         }
     }
+    ReportRefusedAddresses(refusedAddresses);
     return true;
+}
+
+void ProjectLoader::ReportRefusedAddresses(const std::vector<std::string>& refused) {
+    if (refused.empty() || !hooks.showText) return;
+    QStringList quoted;
+    for (const std::string& address : refused)
+        quoted << QLatin1Char('"') + QString::fromStdString(address) + QLatin1Char('"');
+    const QString text = QString::fromStdString(context.languageTexts.Text(kRefusedAddressesText));
+    hooks.showText(kRefusedAddressesText, text + QLatin1Char('\n') + quoted.join(QStringLiteral(", ")));
 }
 
 void ProjectLoader::ClearProject() {

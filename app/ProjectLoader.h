@@ -22,6 +22,8 @@ class ProjectLoader {
 public:
     static constexpr int kLanguageMismatchBox = 21;
     static constexpr int kParameterAreaText = 13;
+    // Stations left out for an address outside 1 to 247; the addresses as written follow the text.
+    static constexpr int kRefusedAddressesText = 34;
 
     struct Hooks {
         std::function<int(int)> showBox;                    // message box N
@@ -32,6 +34,7 @@ public:
         std::function<void(int32_t)> addMonitorGroup;
         std::function<void()> clearMonitor;
         std::function<std::vector<int32_t>()> monitorStations;
+        std::function<void(int, const QString&)> showText;  // message box N with a text of its own
     };
 
     ProjectLoader(ApplicationContext& context, NetBus* netBus, ui::PaintManager& manager, Hooks hooks);
@@ -55,6 +58,8 @@ private:
     // The settings the project carries for a link type: that type becomes current and they go into force.
     void TakeLinkSettings(int linkType, const CommunicationSettings& carried);
     void AddStation(const ProjectStation& station);
+    // One message naming every station address the project gave that no station can have.
+    void ReportRefusedAddresses(const std::vector<std::string>& refused);
     void ShowParameterArea(int32_t address);
 
     ApplicationContext& context;

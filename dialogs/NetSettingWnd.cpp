@@ -36,6 +36,12 @@ NetSettingWnd::NetSettingWnd(NetSettingTargets targets)
 
 void NetSettingWnd::OnSkinBuilt() {
     const CommunicationSettings& records = targets.active.Records();
+    // The file is left as it is; only confirming the dialog writes a new one.
+    if (const std::string problem = UnreadableSettingsFile(targets.defaultsFile);
+        !problem.empty() && targets.report) {
+        const QString text = targets.text ? targets.text(kUnreadableDefaultsText) : QString();
+        targets.report(text + QLatin1Char('\n') + QString::fromStdString(problem));
+    }
     FillPortList(records.serial.port);
     ShowForm(FormOfSettings(records));
     SetTextOf(QStringLiteral("Edit_USBCommTimeout"), QString::number(records.usb.timeoutMs));

@@ -23,6 +23,8 @@ struct NetSettingTargets {
     std::function<int(int)> askUser;
     // Language text N.
     std::function<QString(int)> text;
+    // Tells the user of a problem (a saved settings file that cannot be read).
+    std::function<void(const QString&)> report;
 };
 
 // The modal dialog in which the user picks the link type (a page each for serial, CAN and USB) and
@@ -36,6 +38,8 @@ public:
     // The source label: the shown page's settings come from the open project, or are the saved defaults.
     static constexpr int kFromProjectText = 40;
     static constexpr int kFromDefaultsText = 41;
+    // The saved settings file cannot be read (followed by why); it is kept and the defaults are shown.
+    static constexpr int kUnreadableDefaultsText = 36;
 
     explicit NetSettingWnd(NetSettingTargets targets);
 

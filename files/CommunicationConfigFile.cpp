@@ -82,6 +82,11 @@ void Append(std::string& text, const char* format, auto value) {
     text += buffer;
 }
 
+// A timing value from the file as the edit box shows it: the number held to its range.
+std::string Clamped(const Range& range, const std::string& value) {
+    return std::to_string(range.Clamp(LeadingInt(value)));
+}
+
 void ApplySerialAttribute(std::string_view name, const std::string& value, LinkSettingsForm& form) {
     if (name == "BaudRate") {
         const int index = BaudRateIndex(LeadingInt(value));
@@ -95,11 +100,11 @@ void ApplySerialAttribute(std::string_view name, const std::string& value, LinkS
     } else if (name == "Stopbit") {
         form.stopBitsIndex = value == "2" ? 1 : 0;
     } else if (name == "CommunicationTimeout") {
-        form.serialTimeout = value;
+        form.serialTimeout = Clamped(kTimeoutRangeMs, value);
     } else if (name == "FrameTimeout") {
-        form.frameTimeout = value;
+        form.frameTimeout = Clamped(kFrameTimeoutRangeMs, value);
     } else if (name == "ResendCount") {
-        form.serialResendCount = value;
+        form.serialResendCount = Clamped(kResendCountRange, value);
     } else if (name == "Com") {
         form.portText = value;
     }
@@ -115,9 +120,9 @@ void ApplyCanAttribute(std::string_view name, const std::string& value, LinkSett
             if (value == std::to_string(kCanBaudRatesK[i]) + "K") form.canBaudRateIndex = i;
         }
     } else if (name == "CommunicationTimeout") {
-        form.canTimeout = value;
+        form.canTimeout = Clamped(kTimeoutRangeMs, value);
     } else if (name == "ResendCount") {
-        form.canResendCount = value;
+        form.canResendCount = Clamped(kResendCountRange, value);
     }
 }
 
@@ -208,26 +213,50 @@ bool WriteCommunicationConfiguration(const std::filesystem::path& path, const Li
                                      CommunicationSettings& settings) {
     const std::string text = FormatCommunicationConfiguration(form, settings);
     std::error_code error;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
-    return WriteFileAtomically(path.string(), text);
+    std::filesystem::path target = path;
+    // The temporary file goes beside the link's target and is renamed over it, so the link survives.
+    if (std::filesystem::is_symlink(path, error)) {
+        target = std::filesystem::weakly_canonical(path, error);
+        if (error) return false;
+    }
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
+    return WriteFileAtomically(target.string(), text);
 }
 
-bool ParseCommunicationConfiguration(const std::string& text, LinkSettingsForm& form) {
+bool ParseCommunicationConfiguration(const std::string& text, LinkSettingsForm& form, std::string* error) {
     pugi::xml_document document;
-    if (!document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8))
+    if (const pugi::xml_parse_result parsed =
+            document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+        !parsed) {
+        if (error != nullptr) *error = std::string("not readable XML: ") + parsed.description();
         return false;
+    }
     const pugi::xml_node root = document.document_element();
-    if (std::string_view(root.name()) != "CommunicationConfigure") return false;
+    if (std::string_view(root.name()) != "CommunicationConfigure") {
+        if (error != nullptr) *error = "its root element is not CommunicationConfigure";
+        return false;
+    }
     LinkSettingsForm preset = form;
     ApplyElements(root, preset);
     form = preset;
     return true;
 }
 
-bool ReadCommunicationConfiguration(const std::filesystem::path& path, LinkSettingsForm& form) {
+bool ReadCommunicationConfiguration(const std::filesystem::path& path, LinkSettingsForm& form,
+                                    std::string* error) {
     std::string text;
-    if (!ReadSmallFile(path.string(), kMaxFileBytes, text)) return false;
-    return ParseCommunicationConfiguration(text, form);
+    if (!ReadSmallFile(path.string(), kMaxFileBytes, text, error)) return false;
+    if (ParseCommunicationConfiguration(text, form, error)) return true;
+    if (error != nullptr) *error = path.string() + ": " + *error;
+    return false;
+}
+
+std::string UnreadableSettingsFile(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return {};
+    LinkSettingsForm form;
+    std::string problem;
+    return ReadCommunicationConfiguration(path, form, &problem) ? std::string() : problem;
 }
 
 CommunicationSettings ReadSavedDefaults(const std::filesystem::path& userFile,

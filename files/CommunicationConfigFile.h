@@ -46,6 +46,19 @@ int CanBaudRateIndex(int baudRateK);
 // a type not listed is taken as USBCAN_2E_U.
 int CanAdapterForDeviceType(int deviceType);
 
+// Timing values read from a settings or project file are held to these ranges, so that a damaged or
+// hand-edited file cannot stall polling (a huge timeout) or flood the bus (no wait, endless resends).
+struct Range {
+    int lowest;
+    int highest;
+    constexpr int Clamp(int value) const {
+        return value < lowest ? lowest : value > highest ? highest : value;
+    }
+};
+inline constexpr Range kTimeoutRangeMs{50, 10000};
+inline constexpr Range kFrameTimeoutRangeMs{1, 1000};
+inline constexpr Range kResendCountRange{1, 10};
+
 // The number after "COM" at the start of a port entry; 0 when there is none.
 int PortNumber(const std::string& portText);
 
@@ -66,16 +79,24 @@ void StoreFormInSettings(const LinkSettingsForm& form, CommunicationSettings& se
 std::string FormatCommunicationConfiguration(const LinkSettingsForm& form, CommunicationSettings& settings);
 
 // Stores the form in the records and writes the file (through a temporary file); false when the
-// file cannot be written.
+// file cannot be written. A path that is a symbolic link is followed: its target is replaced and the
+// link stays.
 bool WriteCommunicationConfiguration(const std::filesystem::path& path, const LinkSettingsForm& form,
                                      CommunicationSettings& settings);
 
 // Presets the form from the file ("Com" becomes the port text). False, with the form untouched, when the
 // file cannot be read, is empty or larger than 4 MiB, does not parse, or its root is not
 // "CommunicationConfigure".
-bool ReadCommunicationConfiguration(const std::filesystem::path& path, LinkSettingsForm& form);
+// error (when given) says why the file was not read.
+bool ReadCommunicationConfiguration(const std::filesystem::path& path, LinkSettingsForm& form,
+                                    std::string* error = nullptr);
 // The same for file text already in memory.
-bool ParseCommunicationConfiguration(const std::string& text, LinkSettingsForm& form);
+bool ParseCommunicationConfiguration(const std::string& text, LinkSettingsForm& form,
+                                     std::string* error = nullptr);
+
+// Why the user's settings file, when there is one, cannot be read; empty when it reads or does not
+// exist (a first start has none).
+std::string UnreadableSettingsFile(const std::filesystem::path& path);
 
 // The largest settings or project file the readers accept.
 inline constexpr std::size_t kMaxFileBytes = 4u * 1024u * 1024u;

@@ -23,6 +23,17 @@ int32_t Int(const pugi::xml_attribute& attribute) {
     return LinkChoices::LeadingInt(attribute.value());
 }
 
+// A timing value, held to its range.
+int32_t Timeout(const pugi::xml_attribute& attribute) {
+    return LinkChoices::kTimeoutRangeMs.Clamp(Int(attribute));
+}
+int32_t FrameTimeout(const pugi::xml_attribute& attribute) {
+    return LinkChoices::kFrameTimeoutRangeMs.Clamp(Int(attribute));
+}
+int32_t ResendCount(const pugi::xml_attribute& attribute) {
+    return LinkChoices::kResendCountRange.Clamp(Int(attribute));
+}
+
 // An attribute of a link element and how its value goes into the step.
 struct LinkAttribute {
     std::string_view name;
@@ -52,9 +63,11 @@ void ReadSerial(const pugi::xml_node& node, Step& step) {
             {"DataBit", [](const pugi::xml_attribute& a, Step& s) { s.serial.dataBits = Int(a); }},
             {"StopBit", [](const pugi::xml_attribute& a, Step& s) { s.serial.stopBits = Int(a); }},
             {"CommunicationTimeout",
-             [](const pugi::xml_attribute& a, Step& s) { s.serial.timeoutMs = Int(a); }},
-            {"FrameTimeout", [](const pugi::xml_attribute& a, Step& s) { s.serial.frameTimeoutMs = Int(a); }},
-            {"ResendCount", [](const pugi::xml_attribute& a, Step& s) { s.serial.resendCount = Int(a); }},
+             [](const pugi::xml_attribute& a, Step& s) { s.serial.timeoutMs = Timeout(a); }},
+            {"FrameTimeout",
+             [](const pugi::xml_attribute& a, Step& s) { s.serial.frameTimeoutMs = FrameTimeout(a); }},
+            {"ResendCount",
+             [](const pugi::xml_attribute& a, Step& s) { s.serial.resendCount = ResendCount(a); }},
         },
         step);
 }
@@ -71,20 +84,23 @@ void ReadCan(const pugi::xml_node& node, Step& step) {
                      LinkChoices::CanDeviceTypeIndex(type) < 0 ? CanSettings::kUsbCan2EU : type;
              }},
             {"BaudRate", [](const pugi::xml_attribute& a, Step& s) { s.can.baudRateK = Int(a); }},
-            {"CommunicationTimeout", [](const pugi::xml_attribute& a, Step& s) { s.can.timeoutMs = Int(a); }},
-            {"ResendCount", [](const pugi::xml_attribute& a, Step& s) { s.can.resendCount = Int(a); }},
+            {"CommunicationTimeout",
+             [](const pugi::xml_attribute& a, Step& s) { s.can.timeoutMs = Timeout(a); }},
+            {"ResendCount",
+             [](const pugi::xml_attribute& a, Step& s) { s.can.resendCount = ResendCount(a); }},
         },
         step);
 }
 
 void ReadUsb(const pugi::xml_node& node, Step& step) {
-    ReadLinkAttributes(
-        node,
-        {
-            {"CommunicationTimeout", [](const pugi::xml_attribute& a, Step& s) { s.usb.timeoutMs = Int(a); }},
-            {"ResendCount", [](const pugi::xml_attribute& a, Step& s) { s.usb.resendCount = Int(a); }},
-        },
-        step);
+    ReadLinkAttributes(node,
+                       {
+                           {"CommunicationTimeout",
+                            [](const pugi::xml_attribute& a, Step& s) { s.usb.timeoutMs = Timeout(a); }},
+                           {"ResendCount", [](const pugi::xml_attribute& a,
+                                              Step& s) { s.usb.resendCount = ResendCount(a); }},
+                       },
+                       step);
 }
 
 void ReadStation(const pugi::xml_node& node, ProjectStation::Kind kind, Step& step) {
@@ -94,7 +110,10 @@ void ReadStation(const pugi::xml_node& node, ProjectStation::Kind kind, Step& st
         if (name == "Type") {
             step.station.type = attribute.value();
         } else if (name == "MacAddress") {
-            step.station.address = Int(attribute);
+            step.addressText = attribute.value();
+            const std::optional<int32_t> address = StationAddress(step.addressText);
+            step.addressValid = address.has_value();
+            step.station.address = address.value_or(0);
         } else if (name == "DeviceImage") {
             step.station.image = attribute.value();
         } else if (name == "DataBase") {
@@ -246,8 +265,19 @@ std::filesystem::path WithExtension(const std::filesystem::path& chosen) {
     return std::filesystem::path(name + kExtension);
 }
 
-bool Write(const std::filesystem::path& path, const ProjectSnapshot& project) {
-    return WriteFileAtomically(path.string(), Format(project));
+bool Write(const std::filesystem::path& path, const ProjectSnapshot& project, std::string* error) {
+    return WriteFileAtomically(path.string(), Format(project), error);
+}
+
+std::optional<int32_t> StationAddress(std::string_view text) {
+    if (text.empty() || text.size() > 3) return std::nullopt;
+    int32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < kFirstStationAddress || value > kLastStationAddress) return std::nullopt;
+    return value;
 }
 
 bool Parse(const std::string& text, int32_t language, Document& document) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "comm/CommunicationSettings.h"
@@ -39,8 +40,15 @@ inline constexpr int32_t kChinese = 2;
 std::string Format(const ProjectSnapshot& project);
 // The chosen name with ".RZMProj" appended when it does not end in it already.
 std::filesystem::path WithExtension(const std::filesystem::path& chosen);
-// Writes through a temporary file in the same folder; a failed save leaves the old file intact.
-bool Write(const std::filesystem::path& path, const ProjectSnapshot& project);
+// Writes through a temporary file in the same folder; a failed save leaves the old file intact and
+// error (when given) says why.
+bool Write(const std::filesystem::path& path, const ProjectSnapshot& project, std::string* error = nullptr);
+
+// Station addresses a project may hold: 0 is the broadcast address and 248 on are reserved on the bus.
+inline constexpr int32_t kFirstStationAddress = 1;
+inline constexpr int32_t kLastStationAddress = 247;
+// The station address a MacAddress text names: decimal digits only, 1 to 247; none otherwise.
+std::optional<int32_t> StationAddress(std::string_view text);
 
 // How the root's language attribute compares with the running language.
 enum class LanguageCheck {
@@ -61,6 +69,9 @@ struct Step {
     std::vector<std::string> present;
     int32_t language = 0;  // kNetBus: its LanType
     ProjectStation station;
+    // kStation: the MacAddress text as written, and whether it names a station the bus can address.
+    std::string addressText;
+    bool addressValid = false;
     int32_t address = 0;  // kParameterArea, kMonitorGroup
 };
 

@@ -36,9 +36,9 @@ INSERT INTO Resource VALUES (30, 'ID_MSG_NOTHING_TICKED', '没有勾选任何功
 INSERT INTO Resource VALUES (31, 'ID_REASON_NO_VALUE', '未写入：尚无从驱动器读取、从文件载入或输入的数值。', 'Not written: no value has been read from the drive, loaded from a file or typed in.');
 INSERT INTO Resource VALUES (32, 'ID_REASON_CHECK_FAILED', '未写入，数值检查结果：', 'Not written, the value check says:');
 INSERT INTO Resource VALUES (33, 'ID_NOT_IN_LIST', '（不在列表中）', '(not in list)');
-INSERT INTO Resource VALUES (34, 'ID_RESERVED_34', '保留', 'Reserved');
-INSERT INTO Resource VALUES (35, 'ID_RESERVED_35', '保留', 'Reserved');
-INSERT INTO Resource VALUES (36, 'ID_RESERVED_36', '保留', 'Reserved');
+INSERT INTO Resource VALUES (34, 'ID_MSG_STATION_ADDRESS_REFUSED', '以下站点地址无效（有效地址为 1 至 247），这些站点未载入：', 'These station addresses are not valid (a station is 1 to 247); the stations were left out:');
+INSERT INTO Resource VALUES (35, 'ID_MSG_PROJECT_NOT_SAVED', '工程未能保存，原有文件保持不变：', 'The project could not be saved; any earlier file is kept as it was:');
+INSERT INTO Resource VALUES (36, 'ID_MSG_LINK_SETTINGS_UNREADABLE', '无法读取保存的通讯设置，文件保持不变，当前显示默认设置；确认本对话框将重写该文件。', 'The saved link settings cannot be read and the file is left as it is; the defaults are shown, and confirming this dialog rewrites the file.');
 INSERT INTO Resource VALUES (37, 'ID_RESERVED_37', '保留', 'Reserved');
 INSERT INTO Resource VALUES (38, 'ID_RESERVED_38', '保留', 'Reserved');
 INSERT INTO Resource VALUES (39, 'ID_RESERVED_39', '保留', 'Reserved');

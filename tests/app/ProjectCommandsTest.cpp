@@ -75,11 +75,12 @@ protected:
     std::vector<QString> WithBoxesAnswered(const std::function<void()>& action) {
         std::vector<QString> codes;
         QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&codes] {
+        QObject::connect(&poll, &QTimer::timeout, [this, &codes] {
             ui::WindowBase* box = FindOpenWindow(QStringLiteral("MessageBox"));
             if (box == nullptr || !box->isVisible()) return;
             ui::PaintManager& manager = box->GetPaintManager();
             codes.push_back(manager.FindControl(QStringLiteral("Edit_ErrorCode"))->GetText());
+            shownTexts.push_back(manager.FindControl(QStringLiteral("Edit_HelpShow"))->GetText());
             ClickControl(manager.FindControl(QStringLiteral("MessageBoxOKBtn")));
         });
         poll.start(10);
@@ -106,6 +107,7 @@ protected:
     std::filesystem::path folder;
     std::optional<std::filesystem::path> chosenPath;
     std::vector<bool> chooserCalls;
+    std::vector<QString> shownTexts;  // the texts of the message boxes answered, in order
 };
 
 TEST_F(ProjectCommandsFixture, LoadingAProjectReplacesStationsLinkAndIcons) {
@@ -201,9 +203,72 @@ INSTANTIATE_TEST_SUITE_P(
                          "DataBase=\"DemoInverter.db\" /></NetBus>"),
                  {"0"},
                  {8}},
+        LoadCase{"StationsNoBusAddressCanReachAreLeftOut",
+                 Project("<Project LanguageType=\"English\">",
+                         "<NetBus LanType=\"1\">"
+                         "<Inverter Type=\"DD300 Inverter\" MacAddress=\"0\" DeviceImage=\"Inverter.png\" "
+                         "DataBase=\"DemoInverter.db\" />"
+                         "<Inverter Type=\"DD300 Inverter\" MacAddress=\"7\" DeviceImage=\"Inverter.png\" "
+                         "DataBase=\"DemoInverter.db\" />"
+                         "<Inverter Type=\"DD300 Inverter\" MacAddress=\"248\" DeviceImage=\"Inverter.png\" "
+                         "DataBase=\"DemoInverter.db\" />"
+                         "<Servo Type=\"DS200 Servo\" MacAddress=\"abc\" DeviceImage=\"Servo.png\" "
+                         "DataBase=\"DemoServo.db\" /></NetBus>"),
+                 {"34"},
+                 {7}},
         LoadCase{"UnparsableFileChangesNothing", "<Project LanguageType=\"English\"><NetBus>", {}, {3, 5}},
         LoadCase{"ForeignRootChangesNothing", "<Projekt LanguageType=\"English\" />", {}, {3, 5}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectCommandsFixture, OneMessageNamesEveryRefusedStationAddress) {
+    LoadText(Project("<Project LanguageType=\"English\">", kTwoInverters));
+    shownTexts.clear();
+    std::string stations;
+    for (const char* address : {"-1", "12", "256", "2147483648", "", "255"}) {
+        stations += std::string("<Inverter Type=\"DD300 Inverter\" MacAddress=\"") + address +
+                    "\" DeviceImage=\"Inverter.png\" DataBase=\"DemoInverter.db\" />";
+    }
+    EXPECT_EQ(LoadText(Project(
+                  "<Project LanguageType=\"English\">",
+                  "<NetBus LanType=\"1\">" + stations + "</NetBus><ParameterArea MacAddress=\"12\" />")),
+              (std::vector<QString>{"34"}));
+    ASSERT_EQ(shownTexts.size(), 1u);
+    for (const char* named : {"\"-1\"", "\"256\"", "\"2147483648\"", "\"\"", "\"255\""}) {
+        EXPECT_TRUE(shownTexts[0].contains(QLatin1String(named)))
+            << named << " " << shownTexts[0].toStdString();
+    }
+    EXPECT_FALSE(shownTexts[0].contains(QLatin1String("\"12\"")));
+    // The rest of the project loads.
+    EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{12}));
+    EXPECT_EQ(Find("ParameterList")->GetRegisterAddr(), 12u);
+}
+
+TEST_F(ProjectCommandsFixture, AFailedSaveSaysWhyAndKeepsTheOldFile) {
+    LoadText(Project("<Project LanguageType=\"English\">", kTwoInverters));
+    shownTexts.clear();
+    // A folder that does not exist.
+    chosenPath = folder / "gone" / "plant";
+    EXPECT_EQ(WithBoxesAnswered([&] { Click("SaveProject"); }), (std::vector<QString>{"35"}));
+    ASSERT_EQ(shownTexts.size(), 1u);
+    EXPECT_TRUE(shownTexts[0].contains(QString::fromStdString((folder / "gone" / "plant.RZMProj").string())))
+        << shownTexts[0].toStdString();
+    EXPECT_FALSE(std::filesystem::exists(folder / "gone"));
+
+    // A name that is taken by a folder: it is not replaced, and nothing is left beside it.
+    const auto taken = folder / "taken.RZMProj";
+    std::filesystem::create_directories(taken / "inside");
+    chosenPath = taken;
+    EXPECT_EQ(WithBoxesAnswered([&] { Click("SaveProject"); }), (std::vector<QString>{"35"}));
+    EXPECT_TRUE(std::filesystem::exists(taken / "inside"));
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
+    EXPECT_EQ(entries, 2);  // loaded.RZMProj and the folder
+
+    // A good save still works afterwards.
+    chosenPath = folder / "plant";
+    EXPECT_TRUE(WithBoxesAnswered([&] { Click("SaveProject"); }).empty());
+    EXPECT_TRUE(std::filesystem::exists(folder / "plant.RZMProj"));
+}
 
 TEST_F(ProjectCommandsFixture, SaveThenLoadRestoresStationsLinkAndIcons) {
     LoadText(Project(

@@ -51,12 +51,15 @@ protected:
         active.ApplyTo(context);
     }
     void Open() {
-        NetSettingTargets targets{context, active, SavedFile(),
+        NetSettingTargets targets{context,
+                                  active,
+                                  SavedFile(),
                                   [this](int code) {
                                       questions.push_back(code);
                                       return answer;
                                   },
-                                  [](int id) { return QStringLiteral("text %1").arg(id); }};
+                                  [](int id) { return QStringLiteral("text %1").arg(id); },
+                                  [this](const QString& text) { reports.push_back(text); }};
         dialog = new NetSettingWnd(targets);
         dialog->Create(nullptr, QStringLiteral("DeviceManagerWnd"), ui::WindowStyle::kDialog, 0, 0, 0, 350,
                        500);
@@ -80,6 +83,7 @@ protected:
     std::filesystem::path folder;
     NetSettingWnd* dialog = nullptr;
     std::vector<int> questions;
+    std::vector<QString> reports;
     int answer = 2;
 };
 
@@ -148,6 +152,84 @@ TEST_F(NetSettingDialog, ShowsTheProjectsSettingsRatherThanTheSavedFile) {
     EXPECT_EQ(Selected("Combo_StopBit"), 1);
     // Nothing is selected rather than a rate that is not in force.
     EXPECT_EQ(Selected("Combo_CanlinkselectedBaudRate"), -1);
+}
+
+struct UnreadableSettingsCase {
+    const char* name;
+    std::string text;
+};
+
+class UnreadableSavedSettings : public NetSettingDialog,
+                                public ::testing::WithParamInterface<UnreadableSettingsCase> {};
+
+// The user is told, the file stays as it was until the user confirms, and the defaults are shown.
+TEST_P(UnreadableSavedSettings, AreReportedKeptAndTheDefaultsShown) {
+    std::filesystem::create_directories(SavedFile().parent_path());
+    std::ofstream(SavedFile(), std::ios::binary) << GetParam().text;
+    StartSession();
+    Open();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].startsWith(QStringLiteral("text 36\n"))) << reports[0].toStdString();
+    EXPECT_TRUE(reports[0].contains(QString::fromStdString(SavedFile().string())))
+        << reports[0].toStdString();
+    EXPECT_EQ(Selected("Combo_selectedBaudRate"), 3);  // 9600
+    EXPECT_EQ(Selected("Combo_Parity"), 0);            // none
+    EXPECT_EQ(Selected("Combo_DataBit"), 2);           // 8
+    EXPECT_EQ(Selected("Combo_StopBit"), 0);           // 1
+    EXPECT_EQ(Find("Edit_CommTimeout")->GetText(), "500");
+    Click("Config_Cancel");
+    std::ifstream stream(SavedFile(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stream), {}), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableSavedSettings,
+    ::testing::Values(UnreadableSettingsCase{"Garbage", "\x01\x02 not settings"},
+                      UnreadableSettingsCase{"Empty", ""},
+                      UnreadableSettingsCase{
+                          "Truncated",
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CommunicationConfigure>\r\n"
+                          "<SerialPort Com=\"COM1\" BaudRate=\"1200\" Databit=\"6\""},
+                      UnreadableSettingsCase{"Utf16", std::string("\xFF\xFE<\0C\0o\0m\0/\0>\0", 14)},
+                      UnreadableSettingsCase{
+                          "WrongRoot", "<Settings><SerialPort BaudRate=\"1200\" Databit=\"6\" /></Settings>"},
+                      UnreadableSettingsCase{"OverFourMebibytes", "<CommunicationConfigure><!--" +
+                                                                      std::string(kMaxFileBytes, 'x') +
+                                                                      "--></CommunicationConfigure>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NetSettingDialog, ReadableSettingsAreNotReportedAndHugeTimingsAreHeldToTheirRange) {
+    std::filesystem::create_directories(SavedFile().parent_path());
+    std::ofstream(SavedFile(), std::ios::binary)
+        << "<CommunicationConfigure><SerialPort BaudRate=\"19200\" CommunicationTimeout=\"2147483647\" "
+           "FrameTimeout=\"0\" ResendCount=\"99\" /><CanBus CommunicationTimeout=\"-3\" "
+           "/></CommunicationConfigure>";
+    StartSession();
+    Open();
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(Selected("Combo_selectedBaudRate"), 4);
+    EXPECT_EQ(Find("Edit_CommTimeout")->GetText(), "10000");
+    EXPECT_EQ(Find("Edit_CommWaitTime")->GetText(), "1");
+    EXPECT_EQ(Find("Edit_ReSendCount")->GetText(), "10");
+    EXPECT_EQ(Find("Edit_CanlinkCommTimeout")->GetText(), "50");
+}
+
+TEST_F(NetSettingDialog, OkWritesThroughALinkToItsTarget) {
+    const auto target = folder / "dotfiles" / "CommunicationConfigure.xml";
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::create_directories(SavedFile().parent_path());
+    std::ofstream(target, std::ios::binary)
+        << "<CommunicationConfigure><SerialPort BaudRate=\"19200\" /></CommunicationConfigure>";
+    std::filesystem::create_symlink(target, SavedFile());
+    StartSession();
+    Open();
+    EXPECT_TRUE(reports.empty());
+    Find<ui::ComboBox>("Combo_selectedBaudRate")->SelectItem(6, true);  // 57600
+    Click("Config_YES");
+    EXPECT_TRUE(std::filesystem::is_symlink(SavedFile()));
+    LinkSettingsForm form;
+    ASSERT_TRUE(ReadCommunicationConfiguration(target, form));
+    EXPECT_EQ(form.baudRateIndex, 6);
 }
 
 TEST_F(NetSettingDialog, CancelChangesNothing) {

@@ -264,4 +264,107 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultsCase{"NeitherReadableGivesTheBuiltInValues", "<Settings />", "", 1, 9600, 500, 1000}),
     [](const ::testing::TestParamInfo<DefaultsCase>& info) { return std::string(info.param.name); });
 
+struct FileTimingCase {
+    const char* name;
+    const char* value;
+    const char* timeout;
+    const char* frameTimeout;
+    const char* resendCount;
+};
+
+class ConfigurationTiming : public ::testing::TestWithParam<FileTimingCase> {};
+
+// The edit boxes show a file's timing values held to their ranges (timeout 50-10000 ms, frame timeout
+// 1-1000 ms, resends 1-10), so confirming the dialog cannot put a stalling value in force.
+TEST_P(ConfigurationTiming, IsHeldToItsRange) {
+    const FileTimingCase& c = GetParam();
+    const std::string v = c.value;
+    LinkSettingsForm form;
+    ASSERT_TRUE(ParseCommunicationConfiguration(
+        Wrap("<SerialPort CommunicationTimeout=\"" + v + "\" FrameTimeout=\"" + v + "\" ResendCount=\"" + v +
+             "\" /><CanBus CommunicationTimeout=\"" + v + "\" ResendCount=\"" + v + "\" />"),
+        form));
+    EXPECT_EQ(form.serialTimeout, c.timeout);
+    EXPECT_EQ(form.frameTimeout, c.frameTimeout);
+    EXPECT_EQ(form.serialResendCount, c.resendCount);
+    EXPECT_EQ(form.canTimeout, c.timeout);
+    EXPECT_EQ(form.canResendCount, c.resendCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ConfigurationTiming,
+                         ::testing::Values(FileTimingCase{"Int32Max", "2147483647", "10000", "1000", "10"},
+                                           FileTimingCase{"Negative", "-1", "50", "1", "1"},
+                                           FileTimingCase{"Letters", "abc", "50", "1", "1"},
+                                           FileTimingCase{"InRange", "8", "50", "8", "8"},
+                                           FileTimingCase{"Ordinary", "300", "300", "300", "10"}),
+                         [](const ::testing::TestParamInfo<FileTimingCase>& info) {
+                             return info.param.name;
+                         });
+
+struct UnreadableCase {
+    const char* name;
+    std::string text;
+};
+
+class UnreadableUserFile : public ::testing::TestWithParam<UnreadableCase> {};
+
+// A user's file that exists but cannot be read is named with the reason, and stays as it was.
+TEST_P(UnreadableUserFile, IsNamedWithTheReasonAndLeftAsItWas) {
+    TempFolder folder;
+    const auto path = folder.path / "CommunicationConfigure.xml";
+    std::ofstream(path, std::ios::binary) << GetParam().text;
+    const std::string problem = UnreadableSettingsFile(path);
+    EXPECT_NE(problem.find(path.string()), std::string::npos) << problem;
+    std::ifstream stream(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stream), {}), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableUserFile,
+    ::testing::Values(UnreadableCase{"Garbage", "this is not a settings file"}, UnreadableCase{"Empty", ""},
+                      UnreadableCase{"Truncated", Wrap("<SerialPort BaudRate=\"19200\" />").substr(0, 70)},
+                      UnreadableCase{"Utf16",
+                                     [] {
+                                         std::string text = "\xFF\xFE";
+                                         for (const char c : Wrap("<SerialPort BaudRate=\"19200\" />")) {
+                                             text += c;
+                                             text += '\0';
+                                         }
+                                         return text;
+                                     }()},
+                      UnreadableCase{"WrongRoot", Wrap("<SerialPort BaudRate=\"19200\" />", "Settings")},
+                      UnreadableCase{"OverFourMebibytes", Wrap("<SerialPort />") + "<!--" +
+                                                              std::string(kMaxFileBytes, 'x') + "-->"}),
+    [](const ::testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
+
+TEST(CommunicationConfigFile, AReadableOrMissingUserFileIsNoProblem) {
+    TempFolder folder;
+    const auto path = folder.path / "CommunicationConfigure.xml";
+    EXPECT_EQ(UnreadableSettingsFile(path), "");
+    std::ofstream(path, std::ios::binary) << Wrap("<SerialPort BaudRate=\"19200\" />");
+    EXPECT_EQ(UnreadableSettingsFile(path), "");
+}
+
+TEST(CommunicationConfigFile, SavingThroughALinkReplacesItsTarget) {
+    TempFolder folder;
+    const auto target = folder.path / "kept" / "settings.xml";
+    std::filesystem::create_directories(target.parent_path());
+    std::ofstream(target, std::ios::binary) << Wrap("<SerialPort BaudRate=\"1200\" />");
+    const auto link = folder.path / "CommunicationConfigure.xml";
+    std::filesystem::create_symlink(target, link);
+    CommunicationSettings settings;
+    LinkSettingsForm form = FormOfSettings(settings);
+    form.baudRateIndex = LinkChoices::BaudRateIndex(57600);
+    ASSERT_TRUE(WriteCommunicationConfiguration(link, form, settings));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    LinkSettingsForm reread;
+    ASSERT_TRUE(ReadCommunicationConfiguration(target, reread));
+    EXPECT_EQ(reread.baudRateIndex, LinkChoices::BaudRateIndex(57600));
+    // No temporary file is left beside either.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(target.parent_path()))
+        ++files;
+    EXPECT_EQ(files, 1);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -272,5 +273,89 @@ TEST(ProjectFileWriter, AttributeTextsStayText) {
     ASSERT_TRUE(ProjectFile::Parse(ProjectFile::Format(project), 1, document));
     EXPECT_EQ(document.steps[2].station.type, "A \"quoted\" & <odd> type");
 }
+
+struct StationAddressCase {
+    const char* name;
+    const char* text;
+    std::optional<int32_t> address;  // none: the station is refused
+};
+
+class ProjectStationAddress : public ::testing::TestWithParam<StationAddressCase> {};
+
+// Only a station the bus can address is taken; broadcast, reserved and unreadable texts are refused
+// and keep their text for the message that names them.
+TEST_P(ProjectStationAddress, TakesOnlyAddressesOneToTwoHundredFortySeven) {
+    const StationAddressCase& c = GetParam();
+    Document document;
+    ASSERT_TRUE(ProjectFile::Parse(std::string("<Project LanguageType=\"English\"><NetBus LanType=\"1\">"
+                                               "<Inverter Type=\"MD500\" MacAddress=\"") +
+                                       c.text + "\" DataBase=\"DemoInverter.db\" /></NetBus></Project>",
+                                   1, document));
+    ASSERT_EQ(document.steps.size(), 2u);
+    const Step& station = document.steps[1];
+    EXPECT_EQ(station.addressText, c.text);
+    EXPECT_EQ(station.addressValid, c.address.has_value());
+    if (c.address) EXPECT_EQ(station.station.address, *c.address);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, ProjectStationAddress,
+    ::testing::Values(StationAddressCase{"One", "1", 1}, StationAddressCase{"Last", "247", 247},
+                      StationAddressCase{"Middle", "58", 58}, StationAddressCase{"Broadcast", "0", {}},
+                      StationAddressCase{"Reserved", "248", {}}, StationAddressCase{"ByteMax", "255", {}},
+                      StationAddressCase{"Byte", "256", {}}, StationAddressCase{"Negative", "-1", {}},
+                      StationAddressCase{"Large", "99999", {}},
+                      StationAddressCase{"PastInt32", "2147483648", {}},
+                      StationAddressCase{"Letters", "abc", {}},
+                      StationAddressCase{"DigitsThenText", "5x", {}}, StationAddressCase{"Empty", "", {}}),
+    [](const ::testing::TestParamInfo<StationAddressCase>& info) { return info.param.name; });
+
+struct TimingCase {
+    const char* name;
+    const char* value;
+    int32_t timeoutMs;
+    int32_t frameTimeoutMs;
+    int32_t resendCount;
+};
+
+class ProjectTiming : public ::testing::TestWithParam<TimingCase> {};
+
+// A timing value is held to its range (timeout 50-10000 ms, frame timeout 1-1000 ms, resends 1-10)
+// for every link element, so a damaged project cannot stall polling.
+TEST_P(ProjectTiming, IsHeldToItsRange) {
+    const TimingCase& c = GetParam();
+    const std::string v = c.value;
+    Document document;
+    ASSERT_TRUE(
+        ProjectFile::Parse("<Project LanguageType=\"English\"><CommunicationConfigure>"
+                           "<SerialPort CommunicationTimeout=\"" +
+                               v + "\" FrameTimeout=\"" + v + "\" ResendCount=\"" + v +
+                               "\" />"
+                               "<Canbus CommunicationTimeout=\"" +
+                               v + "\" ResendCount=\"" + v +
+                               "\" />"
+                               "<USB CommunicationTimeout=\"" +
+                               v + "\" ResendCount=\"" + v +
+                               "\" />"
+                               "</CommunicationConfigure></Project>",
+                           1, document));
+    ASSERT_EQ(document.steps.size(), 3u);
+    EXPECT_EQ(document.steps[0].serial.timeoutMs, c.timeoutMs);
+    EXPECT_EQ(document.steps[0].serial.frameTimeoutMs, c.frameTimeoutMs);
+    EXPECT_EQ(document.steps[0].serial.resendCount, c.resendCount);
+    EXPECT_EQ(document.steps[1].can.timeoutMs, c.timeoutMs);
+    EXPECT_EQ(document.steps[1].can.resendCount, c.resendCount);
+    EXPECT_EQ(document.steps[2].usb.timeoutMs, c.timeoutMs);
+    EXPECT_EQ(document.steps[2].usb.resendCount, c.resendCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ProjectTiming,
+                         ::testing::Values(TimingCase{"Int32Max", "2147483647", 10000, 1000, 10},
+                                           TimingCase{"Negative", "-5", 50, 1, 1},
+                                           TimingCase{"Zero", "0", 50, 1, 1},
+                                           TimingCase{"Letters", "abc", 50, 1, 1},
+                                           TimingCase{"InRange", "7", 50, 7, 7},
+                                           TimingCase{"Ordinary", "500", 500, 500, 10}),
+                         [](const ::testing::TestParamInfo<TimingCase>& info) { return info.param.name; });
 
 }  // namespace
