@@ -167,16 +167,17 @@ void StoreFormInSettings(const LinkSettingsForm& form, CommunicationSettings& se
         serial.parity = kParities[form.parityIndex];
     serial.dataBits = Pick(kDataBits, form.dataBitsIndex, 8);
     serial.stopBits = Pick(kStopBits, form.stopBitsIndex, 1);
-    serial.timeoutMs = LeadingInt(form.serialTimeout);
-    serial.frameTimeoutMs = LeadingInt(form.frameTimeout);
-    serial.resendCount = LeadingInt(form.serialResendCount);
+    // Held to the same ranges as values read from a file, so what is written reads back unchanged.
+    serial.timeoutMs = kTimeoutRangeMs.Clamp(LeadingInt(form.serialTimeout));
+    serial.frameTimeoutMs = kFrameTimeoutRangeMs.Clamp(LeadingInt(form.frameTimeout));
+    serial.resendCount = kResendCountRange.Clamp(LeadingInt(form.serialResendCount));
 
     CanSettings& can = settings.can;
     // No selection or an unknown one is the USBCAN1 adapter.
     can.deviceType = Pick(kCanDeviceTypes, form.canAdapterIndex, CanSettings::kUsbCan1);
     can.baudRateK = Pick(kCanBaudRatesK, form.canBaudRateIndex, 250);
-    can.timeoutMs = LeadingInt(form.canTimeout);
-    can.resendCount = LeadingInt(form.canResendCount);
+    can.timeoutMs = kTimeoutRangeMs.Clamp(LeadingInt(form.canTimeout));
+    can.resendCount = kResendCountRange.Clamp(LeadingInt(form.canResendCount));
 }
 
 std::string FormatCommunicationConfiguration(const LinkSettingsForm& form, CommunicationSettings& settings) {

@@ -12,6 +12,7 @@
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
 #include "dialogs/NetSettingWnd.h"
+#include "files/CommunicationConfigFile.h"
 #include "ui/ComboBox.h"
 #include "ui/Option.h"
 #include "ui/WindowMessages.h"
@@ -273,9 +274,10 @@ TEST_F(NetSettingDialog, SwitchingTheLinkTypeAsksFirst) {
         EXPECT_EQ(context.linkType.load(), c.linkTypeAfter);
         EXPECT_EQ(SavedFileExists(), c.saved);
         if (c.saved) {
-            // The confirmed CAN settings reach the CAN card; letters in the timeout become 0.
+            // The confirmed CAN settings reach the CAN card; letters in the timeout become the shortest
+            // timeout a link takes.
             EXPECT_EQ(context.canCard->GetBaudRateK(), 250);
-            EXPECT_EQ(active.Records().can.timeoutMs, 0);
+            EXPECT_EQ(active.Records().can.timeoutMs, LinkChoices::kTimeoutRangeMs.lowest);
         }
         delete dialog;
         dialog = nullptr;

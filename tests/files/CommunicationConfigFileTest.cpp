@@ -68,9 +68,9 @@ TEST(CommunicationConfigFile, SaveStoresTheValuesInTheRecords) {
     EXPECT_EQ(settings.serial.stopBits, 2);
     EXPECT_EQ(settings.can.deviceType, CanSettings::kUsbCan2EU);
     EXPECT_EQ(settings.can.baudRateK, 800);
-    // Letters in a timeout box are saved as 0.
-    EXPECT_EQ(settings.serial.timeoutMs, 0);
-    EXPECT_NE(text.find("CommunicationTimeout=\"0\" FrameTimeout"), std::string::npos);
+    // Letters in a timeout box read as 0, which is saved as the shortest timeout a link takes.
+    EXPECT_EQ(settings.serial.timeoutMs, LinkChoices::kTimeoutRangeMs.lowest);
+    EXPECT_NE(text.find("CommunicationTimeout=\"50\" FrameTimeout"), std::string::npos);
     EXPECT_NE(text.find("Type=\"USBCAN_2E_U\" Baudrate=\"800K\" "), std::string::npos);
 }
 
