@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "comm/LinkState.h"
@@ -10,6 +8,7 @@
 #include "layers/StationPresence.h"
 #include "protocol/DriveCodes.h"
 #include "protocol/MessageRecord.h"
+#include "tests/support/TestObservers.h"
 
 namespace {
 
@@ -117,18 +116,11 @@ TEST_F(NetLayer, TheRunningThreadDropsRepliesThatCameOutsideNormalMode) {
     modeWord.Set(4);
     ASSERT_EQ(layer.Start(), 0);
     Deliver(Reply(3));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     // The thread takes the reply although it marks nothing.
-    while (layer.Inbox().HasData() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_FALSE(layer.Inbox().HasData());
+    ASSERT_TRUE(WaitFor([&] { return !layer.Inbox().HasData(); }));
     modeWord.Set(5);
     Deliver(Reply(4));
-    while (!fresh.Online() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_TRUE(fresh.Online());
+    EXPECT_TRUE(WaitFor([&] { return fresh.Online(); }));
     EXPECT_FALSE(stale.Online());
     EXPECT_EQ(layer.Stop(), 0);
 }
@@ -158,11 +150,7 @@ TEST_F(NetLayer, RunningThreadMarksAndQuitsOnRequest) {
     AddIcon(icon, 3);
     ASSERT_EQ(layer.Start(), 0);
     Deliver(Reply(3));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!icon.Online() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_TRUE(icon.Online());
+    EXPECT_TRUE(WaitFor([&] { return icon.Online(); }));
     ThreadMessage quit{nullptr, 0, ThreadMessage::kQuit};
     layer.OnMessage(0, &quit);
     EXPECT_EQ(layer.Stop(), 0);
