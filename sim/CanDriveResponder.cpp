@@ -19,7 +19,7 @@ bool CanDriveResponder::Answer(const CanFrame& request, CanFrame& answer) {
     access.word = isRead ? 1 : asked.Value();
     const auto accessBody = ModbusRtu::RequestBody(access);
     const std::vector<uint8_t> body = slave.Answer(accessBody.data(), accessBody.size());
-    if (body.empty() || slave.NextAnswerCorrupted()) return false;
+    if (body.empty() || slave.NextAnswerCorrupted(access.station)) return false;
 
     const bool refused = (body[1] & FunctionCode::kExceptionFlag) != 0;
     const uint8_t answerCommand = refused ? CanDriveFrame::kCommandError : command;

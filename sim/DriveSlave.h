@@ -19,8 +19,9 @@ public:
 
     // The answer body without its check word, or empty when the drive stays silent.
     std::vector<uint8_t> Answer(const uint8_t* body, size_t length);
-    // Counts answers, so that a fault can hit every Nth one. True when this answer is to be corrupted.
-    bool NextAnswerCorrupted() { return drive.NextAnswerCorrupted(); }
+    // Counts the answer to a request for the station, so that a fault can hit every Nth one. True when this
+    // answer is to be corrupted.
+    bool NextAnswerCorrupted(int station) { return drive.NextAnswerCorrupted(station); }
 
 private:
     std::vector<uint8_t> ReadAnswer(uint8_t station, uint16_t address, int count);

@@ -7,6 +7,6 @@ std::vector<uint8_t> ModbusRtuSlave::Answer(const uint8_t* frame, size_t length)
     std::vector<uint8_t> answer = slave.Answer(frame, length - ModbusRtu::kCrcLength);
     if (answer.empty()) return answer;
     ModbusRtu::AppendCrc(answer);
-    if (slave.NextAnswerCorrupted()) answer.back() ^= 0x5A;
+    if (slave.NextAnswerCorrupted(frame[0])) answer.back() ^= 0x5A;
     return answer;
 }

@@ -51,10 +51,11 @@ bool ParsePresets(const std::string& text, std::vector<std::pair<uint16_t, uint1
 const char* SimOptions::Usage() {
     return "usage: drivedesk-sim --serial|--slcan [--baud B] [--parity N|E|O] [--stations 1,2,3] "
            "[--turnaround MS]\n"
-           "                     [--silent] [--bad-crc-every N] [--delay MS] [--station248] [--db FILE]\n"
+           "                     [--silent] [--bad-crc-every N [--bad-crc-station N]] [--delay MS]\n"
+           "                     [--station248] [--db FILE]\n"
            "                     [--limits LOW,HIGH] [--fault CODE] [--refuse-writes 1,2]\n"
            "                     [--preset ADDR=VALUE[,ADDR=VALUE]]\n"
-           "                     [--verbose]";
+           "                     [--verbose] [--stats-every SECONDS]";
 }
 
 bool SimOptions::Parse(int argc, char** argv, std::string& error) {
@@ -91,6 +92,12 @@ bool SimOptions::Parse(int argc, char** argv, std::string& error) {
         } else if (arg == "--bad-crc-every") {
             if (!value(v) || !ParseInt(v, 0, 1000000, faults.badCrcEvery))
                 return error = "bad --bad-crc-every", false;
+        } else if (arg == "--bad-crc-station") {
+            if (!value(v) || !ParseInt(v, 1, 247, faults.badCrcStation))
+                return error = "bad --bad-crc-station", false;
+        } else if (arg == "--stats-every") {
+            if (!value(v) || !ParseInt(v, 1, 86400, statsEverySeconds))
+                return error = "bad --stats-every", false;
         } else if (arg == "--delay") {
             if (!value(v) || !ParseInt(v, 0, 60000, faults.extraDelayMs)) return error = "bad --delay", false;
         } else if (arg == "--limits") {

@@ -18,7 +18,8 @@ struct SimOptions {
     int turnaroundMs = 2;
     SimFaults faults;
     bool verbose = false;
-    int lowestValue = 0;  // limits of plain registers
+    int statsEverySeconds = 0;  // a counters line on standard output this often and at the end (0: none)
+    int lowestValue = 0;        // limits of plain registers
     int highestValue = 0xFFFF;
     int faultCode = 0;     // a fault the drive starts with, shown in its alarm word
     std::string database;  // device database for the register map; empty: plain registers

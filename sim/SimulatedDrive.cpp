@@ -58,8 +58,17 @@ void SimulatedDrive::SetFaults(const SimFaults& f) {
     faults = f;
 }
 
-bool SimulatedDrive::NextAnswerCorrupted() {
+bool SimulatedDrive::NextAnswerCorrupted(int station) {
     std::lock_guard guard(lock);
-    ++answers;
-    return faults.badCrcEvery > 0 && answers % faults.badCrcEvery == 0;
+    ++counts.answers;
+    if (faults.badCrcEvery <= 0 || (faults.badCrcStation != 0 && station != faults.badCrcStation))
+        return false;
+    if (++answersToCorrupt % faults.badCrcEvery != 0) return false;
+    ++counts.corrupted;
+    return true;
+}
+
+SimulatedDrive::AnswerCounts SimulatedDrive::Counts() const {
+    std::lock_guard guard(lock);
+    return counts;
 }

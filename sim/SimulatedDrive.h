@@ -15,6 +15,7 @@
 struct SimFaults {
     bool silent = false;                // never answer
     int badCrcEvery = 0;                // every Nth answer carries a wrong check word (0: never)
+    int badCrcStation = 0;              // only this station's answers are counted for it (0: every station's)
     int extraDelayMs = 0;               // added before each answer
     bool answerFromStation248 = false;  // answers name station 248
     std::set<int> refusingStations;     // these stations answer every write with exception 3
@@ -38,8 +39,16 @@ public:
 
     SimFaults Faults() const;
     void SetFaults(const SimFaults& faults);
-    // Counts answers, so that a fault can hit every Nth one. True when this answer is to be corrupted.
-    bool NextAnswerCorrupted();
+    // Counts the answer of a station, so that a fault can hit every Nth one. True when this answer is to
+    // be corrupted.
+    bool NextAnswerCorrupted(int station);
+
+    // Answers given since the start, and how many of them were corrupted on purpose.
+    struct AnswerCounts {
+        uint64_t answers = 0;
+        uint64_t corrupted = 0;
+    };
+    AnswerCounts Counts() const;
 
 private:
     mutable std::mutex lock;
@@ -47,6 +56,7 @@ private:
     std::vector<std::unique_ptr<RegisterMap>> ownedRegisters;
     std::map<int, RegisterMap*> registers;  // by station
     SimFaults faults;
-    int answers = 0;
+    int answersToCorrupt = 0;  // the answers the bad check word counts
+    AnswerCounts counts;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };

@@ -13,6 +13,6 @@ bool UsbDriveResponder::Answer(const uint8_t* request, int length, UsbFrame::Fra
         return false;
     const std::vector<uint8_t> body = slave.Answer(rtu, ModbusRtu::kRequestBodyLength);
     if (body.empty()) return false;
-    answer = UsbFrame::WrapBody(body, slave.NextAnswerCorrupted() ? kCorruptCheck : 0);
+    answer = UsbFrame::WrapBody(body, slave.NextAnswerCorrupted(rtu[0]) ? kCorruptCheck : 0);
     return true;
 }

@@ -1,10 +1,12 @@
 // drivedesk-sim: a simulated drive on a pseudo-terminal. Prints "serial <pty path>" first, then serves
 // until its standard input closes or it gets SIGTERM. SIGUSR1 silences every station (requests are
 // still read, and dropped), SIGUSR2 makes them answer again; each switch is confirmed on standard output.
+// With --stats-every it also prints "stats answers N corrupted M" that often and once more at the end.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -36,12 +38,33 @@ void SetSilent(SimulatedDrive& drive, bool silent) {
     std::fflush(stdout);
 }
 
+// The answers given so far, for long runs that watch the simulator from outside.
+void PrintCounts(const SimulatedDrive& drive) {
+    const SimulatedDrive::AnswerCounts counts = drive.Counts();
+    std::printf("stats answers %llu corrupted %llu\n", static_cast<unsigned long long>(counts.answers),
+                static_cast<unsigned long long>(counts.corrupted));
+    std::fflush(stdout);
+}
+
 // Blocks until standard input reaches its end or a termination signal arrives; meanwhile the silence
-// switches take effect.
-void WaitForEnd(SimulatedDrive& drive) {
+// switches take effect, and the counts are printed every statsEverySeconds (0: never).
+void WaitForEnd(SimulatedDrive& drive, int statsEverySeconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto statsPeriod = std::chrono::seconds(statsEverySeconds);
+    Clock::time_point nextStats = Clock::now() + statsPeriod;
     for (;;) {
+        int waitMs = -1;
+        if (statsEverySeconds > 0) {
+            if (Clock::now() >= nextStats) {
+                PrintCounts(drive);
+                nextStats += statsPeriod;
+            }
+            waitMs = std::max(
+                0, static_cast<int>(
+                       std::chrono::ceil<std::chrono::milliseconds>(nextStats - Clock::now()).count()));
+        }
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) continue;
+        if (poll(fds, 2, waitMs) <= 0) continue;
         if (fds[1].revents & POLLIN) {
             char number = 0;
             if (read(signalPipe[0], &number, 1) != 1) return;
@@ -133,9 +156,10 @@ int main(int argc, char** argv) {
         std::printf("slcan %s\n", pty.SlavePath().c_str());
         std::fflush(stdout);
         std::thread serving([&] { slcan.Serve(); });
-        WaitForEnd(drive);
+        WaitForEnd(drive, options.statsEverySeconds);
         slcan.Stop();
         serving.join();
+        if (options.statsEverySeconds > 0) PrintCounts(drive);
         return 0;
     }
     SerialServer server(pty.MasterFd(), drive, {options.line, options.turnaroundMs});
@@ -148,9 +172,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     std::thread serving([&] { server.Serve(); });
-    WaitForEnd(drive);
+    WaitForEnd(drive, options.statsEverySeconds);
     server.Stop();
     serving.join();
     log.FlushCount();
+    if (options.statsEverySeconds > 0) PrintCounts(drive);
     return 0;
 }

@@ -83,6 +83,22 @@ TEST(ModbusRtuSlave, FaultSwitchesChangeTheAnswer) {
     EXPECT_EQ(corrupted, 3);
 }
 
+TEST(ModbusRtuSlave, BadCheckWordOfOneStationSparesTheOthers) {
+    SimulatedDrive drive({1, 5}, std::make_unique<PlainRegisterMap>());
+    ModbusRtuSlave slave(drive);
+    SimFaults faults;
+    faults.badCrcEvery = 1;
+    faults.badCrcStation = 5;
+    drive.SetFaults(faults);
+    const auto toStation1 = WithCrc({1, 3, 0x00, 0x10, 0, 1});
+    const auto toStation5 = WithCrc({5, 3, 0x00, 0x10, 0, 1});
+    EXPECT_EQ(slave.Answer(toStation1.data(), toStation1.size()), WithCrc({1, 3, 2, 0x00, 0x10}));
+    const auto answer5 = slave.Answer(toStation5.data(), toStation5.size());
+    ASSERT_EQ(answer5.size(), 7u);
+    EXPECT_FALSE(ModbusRtu::HasValidCrc(answer5.data(), answer5.size()));
+    EXPECT_EQ(drive.Counts().corrupted, 1u);
+}
+
 TEST(ModbusRtuSlave, LongFrameWhoseCheckWordCoversOnlyItsStartIsNotAnswered) {
     SimulatedDrive drive({1}, std::make_unique<PlainRegisterMap>(0, 1000));
     ModbusRtuSlave slave(drive);
