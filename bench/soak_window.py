@@ -358,12 +358,12 @@ def summary(options, stations, samples, watch, result, final_counts, error, list
             f"value cells move on a stopped drive (the others hold constants)",
         ]
     lines += [
-        f"memory (VmRSS): start {first['rss_kib'] / 1024:.1f} MiB, end {last['rss_kib'] / 1024:.1f} MiB, "
-        f"peak {peak['rss_kib'] / 1024:.1f} MiB at {peak['minutes']:.1f} min; "
-        f"change {(last['rss_kib'] - first['rss_kib']) / 1024:+.1f} MiB",
+        f"memory (VmRSS): start {first['rss_kib']} KiB, end {last['rss_kib']} KiB, "
+        f"peak {peak['rss_kib']} KiB at {peak['minutes']:.1f} min; change {last['rss_kib'] - first['rss_kib']:+d} KiB",
         f"threads: start {first['threads']}, end {last['threads']}; open files: start {first['fds']}, "
         f"end {last['fds']}",
-        f"exchanges done (simulator answers) during the soak: {last['answers'] - first['answers']}"
+        f"exchanges done (answers the simulator gave, bad ones included) during the soak: "
+        f"{last['answers'] - first['answers']}"
         f" ({answers_final} in all)",
         f"bad check words sent during the soak: {last['corrupted'] - first['corrupted']} ({corrupted_final} in all)",
         f"lost updates / stuck states found: {len(watch.problems)}",
