@@ -55,6 +55,7 @@ bool ProjectLoader::Apply(const ProjectFile::Document& document) {
         hooks.showBox(kLanguageMismatchBox);
     if (document.languageCheck == LanguageCheck::kRefuse) return false;
     ClearProject();
+    readDatabases.clear();
     // The defaults are in force until the project hands over the settings it carries.
     context.linkSettings.OpenProject();
     context.linkSettings.ApplyTo(context);
@@ -183,14 +184,21 @@ void ProjectLoader::AddStation(const ProjectStation& station) {
     description.database = station.database;
     description.kind = station.kind == ProjectStation::Kind::kServo ? "Servo" : "Inventer";
     auto entry = std::make_unique<StationEntry>(description);
-    std::string error;
-    // A station whose database is refused or unreadable stays out; the rest of the project loads.
-    if (LoadDeviceDataFile(DataBaseFolder(), station.database, entry.get(), &error) != 1) {
-        if (hooks.showError) hooks.showError(QString::fromStdString(error));
-        return;
+    // The database is read once a load; further stations of it take a copy of that read.
+    const auto read = readDatabases.find(station.database);
+    if (read != readDatabases.end()) {
+        entry->SetData(read->second->Data().Copy());
+    } else {
+        std::string error;
+        // A station whose database is refused or unreadable stays out; the rest of the project loads.
+        if (LoadDeviceDataFile(DataBaseFolder(), station.database, entry.get(), &error) != 1) {
+            if (hooks.showError) hooks.showError(QString::fromStdString(error));
+            return;
+        }
     }
     entry->SetStation(station.address);
     StationEntry* added = context.stationList.Append(std::move(entry));
+    readDatabases.emplace(station.database, added);
     std::lock_guard guard(context.monitorLock);
     if (netBus != nullptr) netBus->AddDevice(*added, station.address);
 }

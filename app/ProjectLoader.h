@@ -3,6 +3,8 @@
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "files/ProjectFile.h"
@@ -71,4 +73,6 @@ private:
     NetBus* netBus;
     ui::PaintManager& manager;
     Hooks hooks;
+    // The first station of each database the load read, by database name.
+    std::map<std::string, const StationEntry*> readDatabases;
 };
