@@ -1,7 +1,7 @@
 // Time and peak memory of opening a project in the main window: every station the bus can address
-// (1 to 247), then the same with a monitor group for each station, then a file that repeats one
-// station's monitor group many times. The window is the real one, shown on the offscreen platform
-// unless QT_QPA_PLATFORM says otherwise; message boxes are answered as they appear.
+// (1 to 247), then the same with a monitor group for each station, then files that repeat one
+// station's monitor group or the station itself many times. The window is the real one, shown on the
+// offscreen platform unless QT_QPA_PLATFORM says otherwise; message boxes are answered as they appear.
 #include <unistd.h>
 
 #include <QApplication>
@@ -43,13 +43,16 @@ void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-std::string ProjectText(int stations, int groupsPerStation, int repeatedGroupsOfFirst) {
+std::string ProjectText(int stations, int groupsPerStation, int repeatedGroupsOfFirst,
+                        int repeatedFirstStation = 0) {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Project LanguageType=\"English\">\r\n";
     text += "<NetBus LanType=\"1\">\r\n";
-    for (int address = 1; address <= stations; ++address) {
-        text += "<Inverter Type=\"DD300 Inverter\" MacAddress=\"" + std::to_string(address) +
-                "\" DeviceImage=\"Inverter.png\" DataBase=\"DemoInverter.db\" />\r\n";
-    }
+    const auto station = [](int address) {
+        return "<Inverter Type=\"DD300 Inverter\" MacAddress=\"" + std::to_string(address) +
+               "\" DeviceImage=\"Inverter.png\" DataBase=\"DemoInverter.db\" />\r\n";
+    };
+    for (int address = 1; address <= stations; ++address) text += station(address);
+    for (int i = 0; i < repeatedFirstStation; ++i) text += station(1);
     text += "</NetBus>\r\n<MonitorArea>\r\n";
     for (int address = 1; address <= stations; ++address) {
         for (int i = 0; i < groupsPerStation; ++i)
@@ -65,7 +68,8 @@ void AnswerMessageBoxes(QTimer& poll) {
     QObject::connect(&poll, &QTimer::timeout, [] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* box = dynamic_cast<ui::WindowBase*>(widget);
-            if (box == nullptr || box->objectName() != QLatin1String("MessageBox") || !box->isVisible()) continue;
+            if (box == nullptr || box->objectName() != QLatin1String("MessageBox") || !box->isVisible())
+                continue;
             if (ui::Control* ok = box->GetPaintManager().FindControl(QStringLiteral("MessageBoxOKBtn")))
                 ok->Notify(QStringLiteral("click"));
         }
@@ -107,7 +111,8 @@ void Measure(MainFrameWnd& window, const char* label, const std::string& text) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // Repeats of one station's monitor group in the last case; a number on the command line changes it.
+    // Repeats of one station and of its monitor group in the last cases; a number on the command line
+    // changes it.
     const int repeats = argc > 1 ? std::atoi(argv[1]) : 10000;
     ui::PaintManager::SetResourcePath(QStringLiteral(DRIVEDESK_BIN_SKIN_DIR "/EN"));
     ApplicationContext& context = ApplicationContext::Instance();
@@ -129,6 +134,8 @@ int main(int argc, char** argv) {
     Measure(*window, "247 stations, a monitor group each", ProjectText(247, 1, 0));
     Measure(*window, ("1 station, its monitor group " + std::to_string(repeats) + " times").c_str(),
             ProjectText(1, 0, repeats));
+    Measure(*window, ("1 station, repeated " + std::to_string(repeats) + " times").c_str(),
+            ProjectText(1, 0, 0, repeats));
     context.mainWindow = nullptr;
     delete window;
     context.StopWorkers();
