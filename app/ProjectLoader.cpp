@@ -26,7 +26,7 @@ QString RepeatName(const ProjectFile::Step& step) {
     if (step.type == ProjectFile::Step::Type::kMonitorGroup)
         return QStringLiteral("InventerMonitorGroup Address=\"%1\"").arg(step.address);
     const QString element = step.station.kind == ProjectStation::Kind::kServo ? QStringLiteral("Servo")
-                                                                               : QStringLiteral("Inverter");
+                                                                              : QStringLiteral("Inverter");
     return element + QStringLiteral(" MacAddress=\"%1\"").arg(step.station.address);
 }
 

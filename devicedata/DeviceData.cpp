@@ -52,7 +52,8 @@ std::unique_ptr<DeviceData> DeviceData::Copy() const {
     }
     for (const auto& group : groups) {
         ParameterGroup* groupCopy = groupCopies.at(group.get());
-        for (const ParameterRecord* record : group->parameters) groupCopy->parameters.push_back(parameterCopies.at(record));
+        for (const ParameterRecord* record : group->parameters)
+            groupCopy->parameters.push_back(parameterCopies.at(record));
     }
     copy->station = station;
     return copy;

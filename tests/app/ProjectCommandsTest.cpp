@@ -254,12 +254,12 @@ TEST_F(ProjectCommandsFixture, RepeatedStationsAndMonitorGroupsLoadOnceAndOneMes
     std::string groups = group(5) + group(3) + group(3);
     // Each repeat would otherwise build a whole group of widgets.
     for (int i = 0; i < 200; ++i) groups += group(5);
-    const std::string text = Project(
-        "<Project LanguageType=\"English\">",
-        "<NetBus LanType=\"1\">" + station("Inverter", 3, "DemoInverter.db") +
-            station("Servo", 3, "DemoServo.db") + station("Inverter", 5, "DemoInverter.db") +
-            station("Inverter", 5, "DemoInverter.db") + station("Inverter", 5, "DemoInverter.db") +
-            "</NetBus><ParameterArea MacAddress=\"5\" /><MonitorArea>" + groups + "</MonitorArea>");
+    const std::string text =
+        Project("<Project LanguageType=\"English\">",
+                "<NetBus LanType=\"1\">" + station("Inverter", 3, "DemoInverter.db") +
+                    station("Servo", 3, "DemoServo.db") + station("Inverter", 5, "DemoInverter.db") +
+                    station("Inverter", 5, "DemoInverter.db") + station("Inverter", 5, "DemoInverter.db") +
+                    "</NetBus><ParameterArea MacAddress=\"5\" /><MonitorArea>" + groups + "</MonitorArea>");
     EXPECT_EQ(LoadText(text), (std::vector<QString>{"37"}));
 
     // The first of each address loads, with one icon; the rest of the project loads as well.

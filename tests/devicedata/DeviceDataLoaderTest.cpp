@@ -192,21 +192,23 @@ TEST_F(DeviceDataLoaderFixture, GroupingWalk) {
 }
 
 TEST_F(DeviceDataLoaderFixture, ACopyHasEveryFieldButKeepsItsOwnLastValues) {
-    ASSERT_EQ(Load("INSERT INTO OverView VALUES (0, 'F01', 'G', 0);\n" + ParameterRow(4, "F01.02", 258, "Speed") +
-                   "INSERT INTO SelectList VALUES (1, 258, 'F01.02', 0, '0: On');\n"
-                   "INSERT INTO StateWord VALUES (1, 8192, 'Run', 4, 1);\n"),
-              1)
+    ASSERT_EQ(
+        Load("INSERT INTO OverView VALUES (0, 'F01', 'G', 0);\n" + ParameterRow(4, "F01.02", 258, "Speed") +
+             "INSERT INTO SelectList VALUES (1, 258, 'F01.02', 0, '0: On');\n"
+             "INSERT INTO StateWord VALUES (1, 8192, 'Run', 4, 1);\n"),
+        1)
         << error;
     entry.Data().parameters.At(0)->lastValue = 77;
     const std::unique_ptr<DeviceData> copy = entry.Data().Copy();
     const ParameterRecord& read = *entry.Data().parameters.At(0);
     const ParameterRecord& copied = *copy->parameters.At(0);
-    EXPECT_EQ(std::tie(copied.column0, copied.functionCode, copied.registerAddress, copied.name, copied.minimum,
-                       copied.maximum, copied.initialValue, copied.formatCode, copied.minimumText,
-                       copied.maximumText, copied.defaultText, copied.column11, copied.extraText),
-              std::tie(read.column0, read.functionCode, read.registerAddress, read.name, read.minimum,
-                       read.maximum, read.initialValue, read.formatCode, read.minimumText, read.maximumText,
-                       read.defaultText, read.column11, read.extraText));
+    EXPECT_EQ(
+        std::tie(copied.column0, copied.functionCode, copied.registerAddress, copied.name, copied.minimum,
+                 copied.maximum, copied.initialValue, copied.formatCode, copied.minimumText,
+                 copied.maximumText, copied.defaultText, copied.column11, copied.extraText),
+        std::tie(read.column0, read.functionCode, read.registerAddress, read.name, read.minimum, read.maximum,
+                 read.initialValue, read.formatCode, read.minimumText, read.maximumText, read.defaultText,
+                 read.column11, read.extraText));
     EXPECT_EQ(copied.lastValue.load(), 0);
     EXPECT_EQ(copy->SelectTexts(258).size(), 1u);
     EXPECT_EQ(copy->stateWords.At(0)->text, entry.Data().stateWords.At(0)->text);
