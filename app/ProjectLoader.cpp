@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 
 #include "app/ApplicationContext.h"
 #include "devicedata/DataBaseFolder.h"
@@ -17,6 +19,21 @@ namespace {
 
 bool Has(const ProjectFile::Step& step, const char* name) {
     return std::find(step.present.begin(), step.present.end(), name) != step.present.end();
+}
+
+// A repeated element as the file writes it, e.g. 'Inverter MacAddress="3"'.
+QString RepeatName(const ProjectFile::Step& step) {
+    if (step.type == ProjectFile::Step::Type::kMonitorGroup)
+        return QStringLiteral("InventerMonitorGroup Address=\"%1\"").arg(step.address);
+    const QString element = step.station.kind == ProjectStation::Kind::kServo ? QStringLiteral("Servo")
+                                                                              : QStringLiteral("Inverter");
+    return element + QStringLiteral(" MacAddress=\"%1\"").arg(step.station.address);
+}
+
+// Names each repeat once, however often the file repeats it.
+void NoteRepeat(const ProjectFile::Step& step, std::vector<QString>& repeats) {
+    const QString name = RepeatName(step);
+    if (std::find(repeats.begin(), repeats.end(), name) == repeats.end()) repeats.push_back(name);
 }
 
 }  // namespace
@@ -38,10 +55,17 @@ bool ProjectLoader::Apply(const ProjectFile::Document& document) {
         hooks.showBox(kLanguageMismatchBox);
     if (document.languageCheck == LanguageCheck::kRefuse) return false;
     ClearProject();
+    readDatabases.clear();
     // The defaults are in force until the project hands over the settings it carries.
     context.linkSettings.OpenProject();
     context.linkSettings.ApplyTo(context);
     std::vector<std::string> refusedAddresses;
+    // Every station and group builds widgets and reads a database: a file that repeats one must not
+    // cost more than one, so only the first of each address loads.
+    std::vector<QString> repeats;
+    std::set<int32_t> groupedStations;
+    // Each parameter area fills the parameter tree: only the last one that names a loaded station shows.
+    std::optional<int32_t> parameterArea;
     for (const ProjectFile::Step& step : document.steps) {
         switch (step.type) {
             case Type::kSerial:
@@ -62,23 +86,38 @@ bool ProjectLoader::Apply(const ProjectFile::Document& document) {
                 break;
             case Type::kStation:
                 // Broadcast (0), the reserved addresses and unreadable texts would be polled on the wire.
-                if (step.addressValid) {
+                if (step.addressValid && context.stationList.Find(step.station.address) != nullptr) {
+                    NoteRepeat(step, repeats);
+                } else if (step.addressValid) {
                     AddStation(step.station);
                 } else {
                     refusedAddresses.push_back(step.addressText);
                 }
                 break;
             case Type::kParameterArea:
-                ShowParameterArea(step.address);
+                if (context.stationList.Find(step.address) != nullptr) parameterArea = step.address;
                 break;
             case Type::kMonitorGroup:
-                if (hooks.addMonitorGroup && context.stationList.Find(step.address) != nullptr)
+                if (!hooks.addMonitorGroup || context.stationList.Find(step.address) == nullptr) break;
+                if (groupedStations.insert(step.address).second) {
                     hooks.addMonitorGroup(step.address);
+                } else {
+                    NoteRepeat(step, repeats);
+                }
                 break;
         }
     }
+    if (parameterArea) ShowParameterArea(*parameterArea);
     ReportRefusedAddresses(refusedAddresses);
+    ReportRepeats(repeats);
     return true;
+}
+
+void ProjectLoader::ReportRepeats(const std::vector<QString>& repeats) {
+    if (repeats.empty() || !hooks.showText) return;
+    const QStringList names(repeats.begin(), repeats.end());
+    const QString text = QString::fromStdString(context.languageTexts.Text(kRepeatsLeftOutText));
+    hooks.showText(kRepeatsLeftOutText, text + QLatin1Char('\n') + names.join(QStringLiteral(", ")));
 }
 
 void ProjectLoader::ReportRefusedAddresses(const std::vector<std::string>& refused) {
@@ -145,14 +184,21 @@ void ProjectLoader::AddStation(const ProjectStation& station) {
     description.database = station.database;
     description.kind = station.kind == ProjectStation::Kind::kServo ? "Servo" : "Inventer";
     auto entry = std::make_unique<StationEntry>(description);
-    std::string error;
-    // A station whose database is refused or unreadable stays out; the rest of the project loads.
-    if (LoadDeviceDataFile(DataBaseFolder(), station.database, entry.get(), &error) != 1) {
-        if (hooks.showError) hooks.showError(QString::fromStdString(error));
-        return;
+    // The database is read once a load; further stations of it take a copy of that read.
+    const auto read = readDatabases.find(station.database);
+    if (read != readDatabases.end()) {
+        entry->SetData(read->second->Data().Copy());
+    } else {
+        std::string error;
+        // A station whose database is refused or unreadable stays out; the rest of the project loads.
+        if (LoadDeviceDataFile(DataBaseFolder(), station.database, entry.get(), &error) != 1) {
+            if (hooks.showError) hooks.showError(QString::fromStdString(error));
+            return;
+        }
     }
     entry->SetStation(station.address);
     StationEntry* added = context.stationList.Append(std::move(entry));
+    readDatabases.emplace(station.database, added);
     std::lock_guard guard(context.monitorLock);
     if (netBus != nullptr) netBus->AddDevice(*added, station.address);
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "files/ProjectFile.h"
@@ -24,6 +26,9 @@ public:
     static constexpr int kParameterAreaText = 13;
     // Stations left out for an address outside 1 to 247; the addresses as written follow the text.
     static constexpr int kRefusedAddressesText = 34;
+    // Stations and monitor groups the project names more than once: the first of each loads, the
+    // repeats are left out; each repeated element follows the text once.
+    static constexpr int kRepeatsLeftOutText = 37;
 
     struct Hooks {
         std::function<int(int)> showBox;                    // message box N
@@ -60,10 +65,14 @@ private:
     void AddStation(const ProjectStation& station);
     // One message naming every station address the project gave that no station can have.
     void ReportRefusedAddresses(const std::vector<std::string>& refused);
+    // One message naming every station and monitor group given more than once, each name once.
+    void ReportRepeats(const std::vector<QString>& repeats);
     void ShowParameterArea(int32_t address);
 
     ApplicationContext& context;
     NetBus* netBus;
     ui::PaintManager& manager;
     Hooks hooks;
+    // The first station of each database the load read, by database name.
+    std::map<std::string, const StationEntry*> readDatabases;
 };

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,10 @@ public:
     // that the groups refer to.
     RecordList<ParameterRecord> parameters;
     int32_t station = 0;
+
+    // A copy as a fresh read of the same database gives it: the same records, its groups listing its own
+    // function codes, every last value 0. Stations of one database share the read this way.
+    std::unique_ptr<DeviceData> Copy() const;
 
     // First function code with the register address, walking the groups in order.
     ParameterRecord* FindParameter(int32_t registerAddress) const;

@@ -243,6 +243,43 @@ TEST_F(ProjectCommandsFixture, OneMessageNamesEveryRefusedStationAddress) {
     EXPECT_EQ(Find("ParameterList")->GetRegisterAddr(), 12u);
 }
 
+TEST_F(ProjectCommandsFixture, RepeatedStationsAndMonitorGroupsLoadOnceAndOneMessageNamesThem) {
+    const auto station = [](const char* element, int address, const char* database) {
+        return std::string("<") + element + " Type=\"x\" MacAddress=\"" + std::to_string(address) +
+               "\" DeviceImage=\"Inverter.png\" DataBase=\"" + database + "\" />";
+    };
+    const auto group = [](int address) {
+        return "<InventerMonitorGroup Address=\"" + std::to_string(address) + "\" />";
+    };
+    std::string groups = group(5) + group(3) + group(3);
+    // Each repeat would otherwise build a whole group of widgets.
+    for (int i = 0; i < 200; ++i) groups += group(5);
+    const std::string text =
+        Project("<Project LanguageType=\"English\">",
+                "<NetBus LanType=\"1\">" + station("Inverter", 3, "DemoInverter.db") +
+                    station("Servo", 3, "DemoServo.db") + station("Inverter", 5, "DemoInverter.db") +
+                    station("Inverter", 5, "DemoInverter.db") + station("Inverter", 5, "DemoInverter.db") +
+                    "</NetBus><ParameterArea MacAddress=\"5\" /><MonitorArea>" + groups + "</MonitorArea>");
+    EXPECT_EQ(LoadText(text), (std::vector<QString>{"37"}));
+
+    // The first of each address loads, with one icon; the rest of the project loads as well.
+    EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3, 5}));
+    EXPECT_EQ(IconAddresses(), (std::vector<int32_t>{3, 5}));
+    EXPECT_EQ(window->GetNetBus()->IconAt(2)->GetClass(), "RZM_INVENTER");
+    EXPECT_EQ(window->MonitorPage().GroupStations(), (std::vector<int32_t>{5, 3}));
+    EXPECT_EQ(context.monitorGroups.Count(), 2u);
+    EXPECT_EQ(Find("ParameterList")->GetRegisterAddr(), 5u);
+
+    // The message names each repeated element once, however often it was repeated.
+    ASSERT_EQ(shownTexts.size(), 1u);
+    const QString& shown = shownTexts[0];
+    for (const char* named : {"Servo MacAddress=\"3\"", "Inverter MacAddress=\"5\"",
+                              "InventerMonitorGroup Address=\"5\"", "InventerMonitorGroup Address=\"3\""}) {
+        EXPECT_EQ(shown.count(QLatin1String(named)), 1) << named << " " << shown.toStdString();
+    }
+    EXPECT_FALSE(shown.contains(QLatin1String("Inverter MacAddress=\"3\""))) << shown.toStdString();
+}
+
 TEST_F(ProjectCommandsFixture, AFailedSaveSaysWhyAndKeepsTheOldFile) {
     LoadText(Project("<Project LanguageType=\"English\">", kTwoInverters));
     shownTexts.clear();

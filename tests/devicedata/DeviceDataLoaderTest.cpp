@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
+#include <tuple>
 
 #include "devicedata/DeviceDataLoader.h"
 #include "devicedata/ParameterDetail.h"
@@ -160,19 +163,57 @@ TEST_F(DeviceDataLoaderFixture, GroupingWalk) {
             rows += ParameterRow(static_cast<int>(i), c.functionCodes[i], static_cast<int>(i));
         }
         ASSERT_EQ(Load(rows), 1) << error;
-        const DeviceData& data = entry.Data();
-        ASSERT_EQ(data.groups.Count(), c.groupCodes.size());
-        for (std::size_t g = 0; g < c.expectedPerGroup.size(); ++g) {
-            EXPECT_EQ(CodesOf(g), c.expectedPerGroup[g]) << "group " << g;
-        }
-        ASSERT_EQ(data.parameters.Count(), c.functionCodes.size());
-        for (std::size_t i = 0; i < c.functionCodes.size(); ++i) {
-            const ParameterRecord* record = data.parameters.At(i);
-            const ParameterGroup* expected =
-                c.ownerOfEach[i] < 0 ? nullptr : data.groups.At(c.ownerOfEach[i]);
-            EXPECT_EQ(record->group, expected) << c.functionCodes[i];
+        // A copy (what further stations of the same database get) groups its own records the same way.
+        StationEntry copied;
+        copied.SetData(entry.Data().Copy());
+        for (const StationEntry* read : {&entry, &copied}) {
+            SCOPED_TRACE(read == &entry ? "read" : "copy");
+            const DeviceData& data = read->Data();
+            ASSERT_EQ(data.groups.Count(), c.groupCodes.size());
+            for (std::size_t g = 0; g < c.expectedPerGroup.size(); ++g) {
+                std::vector<std::string> codes;
+                for (const ParameterRecord* record : data.groups.At(g)->parameters) {
+                    EXPECT_NE(std::find_if(data.parameters.begin(), data.parameters.end(),
+                                           [&](const auto& owned) { return owned.get() == record; }),
+                              data.parameters.end());
+                    codes.push_back(record->functionCode);
+                }
+                EXPECT_EQ(codes, c.expectedPerGroup[g]) << "group " << g;
+            }
+            ASSERT_EQ(data.parameters.Count(), c.functionCodes.size());
+            for (std::size_t i = 0; i < c.functionCodes.size(); ++i) {
+                const ParameterRecord* record = data.parameters.At(i);
+                const ParameterGroup* expected =
+                    c.ownerOfEach[i] < 0 ? nullptr : data.groups.At(c.ownerOfEach[i]);
+                EXPECT_EQ(record->group, expected) << c.functionCodes[i];
+            }
         }
     }
+}
+
+TEST_F(DeviceDataLoaderFixture, ACopyHasEveryFieldButKeepsItsOwnLastValues) {
+    ASSERT_EQ(
+        Load("INSERT INTO OverView VALUES (0, 'F01', 'G', 0);\n" + ParameterRow(4, "F01.02", 258, "Speed") +
+             "INSERT INTO SelectList VALUES (1, 258, 'F01.02', 0, '0: On');\n"
+             "INSERT INTO StateWord VALUES (1, 8192, 'Run', 4, 1);\n"),
+        1)
+        << error;
+    entry.Data().parameters.At(0)->lastValue = 77;
+    const std::unique_ptr<DeviceData> copy = entry.Data().Copy();
+    const ParameterRecord& read = *entry.Data().parameters.At(0);
+    const ParameterRecord& copied = *copy->parameters.At(0);
+    EXPECT_EQ(
+        std::tie(copied.column0, copied.functionCode, copied.registerAddress, copied.name, copied.minimum,
+                 copied.maximum, copied.initialValue, copied.formatCode, copied.minimumText,
+                 copied.maximumText, copied.defaultText, copied.column11, copied.extraText),
+        std::tie(read.column0, read.functionCode, read.registerAddress, read.name, read.minimum, read.maximum,
+                 read.initialValue, read.formatCode, read.minimumText, read.maximumText, read.defaultText,
+                 read.column11, read.extraText));
+    EXPECT_EQ(copied.lastValue.load(), 0);
+    EXPECT_EQ(copy->SelectTexts(258).size(), 1u);
+    EXPECT_EQ(copy->stateWords.At(0)->text, entry.Data().stateWords.At(0)->text);
+    copy->parameters.At(0)->lastValue = 5;
+    EXPECT_EQ(read.lastValue.load(), 77);
 }
 
 TEST_F(DeviceDataLoaderFixture, GroupCodeCutKeepsWholeUtf8Characters) {
