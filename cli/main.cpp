@@ -1,7 +1,10 @@
 // drivedesk-cli: reads and writes drive registers over the same link code the window application uses.
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "cli/CliOptions.h"
 #include "cli/CliOutput.h"
@@ -10,6 +13,7 @@
 #include "cli/StationDatabase.h"
 #include "comm/CanBitTiming.h"
 #include "comm/CommContext.h"
+#include "comm/LinkThread.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
 #include "comm/UsbLink.h"
@@ -126,6 +130,32 @@ std::optional<LinkFailure> OpenLink(CommContext& context, const CliOptions& opti
     return std::nullopt;
 }
 
+// Holds the program's end while the link lets the line fall quiet after a late answer: the answer still
+// on its way would otherwise reach the next program's first request on this line, and pass for its
+// answer.
+class QuietLineAtExit {
+public:
+    QuietLineAtExit(const LinkDevice& device, const LinkTiming& timing)
+        : device(device),
+          longest(
+              std::chrono::milliseconds((2 * (std::max(timing.resendCount, 1) + 1) + 1) *
+                                        std::max(timing.communicationTimeout, LinkThread::kMinTimeoutMs))) {}
+    ~QuietLineAtExit() {
+        const LinkThread* link = device.GetLink();
+        if (link == nullptr) return;
+        const auto deadline = std::chrono::steady_clock::now() + longest;
+        while (link->IsQuietingLine() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(kLook);
+    }
+    QuietLineAtExit(const QuietLineAtExit&) = delete;
+    QuietLineAtExit& operator=(const QuietLineAtExit&) = delete;
+
+private:
+    static constexpr std::chrono::milliseconds kLook{5};
+    const LinkDevice& device;
+    const std::chrono::milliseconds longest;
+};
+
 // The register of ADDR: a number, or with a database a function code.
 struct Target {
     long address = 0;
@@ -229,6 +259,7 @@ int Run(const CliOptions& options) {
         CliOutput::Error(failure->message);
         return failure->exitCode;
     }
+    const QuietLineAtExit quietLine(context.ActiveDevice(), context.timing);
 
     RegisterClient client(*context.exchangeThread, *context.requestQueue,
                           {context.timing.communicationTimeout, context.timing.resendCount,

@@ -1,5 +1,7 @@
 #include "comm/LinkThread.h"
 
+#include <algorithm>
+
 LinkThread::LinkThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter,
                        LinkErrorSink errorSink)
     : replyQueue(std::move(replyQueue)), reporter(reporter), errorSink(std::move(errorSink)) {
@@ -30,6 +32,7 @@ bool LinkThread::Finish() {
     const bool ended = Stop() == 0;
     inbox.Reset();
     transferState = TransferState::Idle;
+    quietingLine = false;
     return ended;
 }
 
@@ -55,7 +58,7 @@ void LinkThread::ServeAwaitedReply() {
     if (receipt == Receipt::LinkClosed) return;
     if (receipt == Receipt::Answered) {
         for (int i = 0; i < count && i < kMaxRepliesPerReceive; ++i) PostReply(replies[i]);
-        transferState = TransferState::Idle;
+        EndExchange();
         return;
     }
     // Measured on the steady clock, not counted in cycles, so the timeout holds whatever the sleep does.
@@ -67,7 +70,31 @@ void LinkThread::ServeAwaitedReply() {
         ++resendsDone;
     } else {
         AbandonRequest();
+        EndExchange();
+    }
+}
+
+void LinkThread::EndExchange() {
+    transferState = TransferState::Idle;
+    if (!LateAnswerOnItsWay(resendsDone + 1)) return;
+    // An answer still due may take as long as the late exchange took, counted from when the drive turns
+    // to it; a timeout more covers the drive that answers its requests one after the other.
+    const Clock::time_point now = Clock::now();
+    const Clock::duration timeout = std::chrono::milliseconds(GetTimeout());
+    quietSilence = std::max<Clock::duration>(now - firstSentAt, timeout) + timeout;
+    quietUntil = now + quietSilence;
+    transferState = TransferState::Quieting;
+    quietingLine = true;
+}
+
+void LinkThread::ServeQuietLine() {
+    // Only silence ends the wait, not a count of the frames still due: a drive that fell behind may hold
+    // more answers than this exchange sent frames (one a program before us never waited for).
+    if (DropArrivedFrames()) {
+        quietUntil = Clock::now() + quietSilence;
+    } else if (Clock::now() >= quietUntil) {
         transferState = TransferState::Idle;
+        quietingLine = false;
     }
 }
 
@@ -76,9 +103,9 @@ LinkThread::Clock::time_point LinkThread::AnswerDue() const {
     return sentAt + std::chrono::milliseconds(GetTimeout()) + std::chrono::milliseconds(1);
 }
 
-void LinkThread::WaitForAnswer() {
-    // A record put meanwhile cannot be sent before the answer, so only the answer's bytes or quit end
-    // this wait early.
+void LinkThread::WaitForLine(Clock::time_point deadline) {
+    // A record put meanwhile cannot be sent before the answer (or the quiet line), so only the line's
+    // bytes or quit end this wait early.
     const int descriptor = AnswerDescriptor();
     if (descriptor < 0 || AnswerPartlyReceived()) {
         // Without a descriptor the link's own look finds the answer; with part of a frame in hand, the
@@ -87,7 +114,7 @@ void LinkThread::WaitForAnswer() {
     } else {
         // Nothing but the answer's bytes or the timeout can change what the link does next: a wake-up
         // every cycle before then would find nothing to do.
-        WaitUntil(AnswerDue(), descriptor, WakeEvent::kQuit);
+        WaitUntil(deadline, descriptor, WakeEvent::kQuit);
     }
 }
 
@@ -98,6 +125,7 @@ void LinkThread::TakeNextRequest() {
     SendRequest(currentRequest);
     resendsDone = 0;
     sentAt = Clock::now();
+    firstSentAt = sentAt;
 }
 
 void LinkThread::Run() {
@@ -108,6 +136,7 @@ void LinkThread::Run() {
         }
         // Both can happen in one cycle: when the answer arrives the next request goes out at once.
         if (transferState == TransferState::AwaitingReply) ServeAwaitedReply();
+        if (transferState == TransferState::Quieting) ServeQuietLine();
         if (transferState == TransferState::Idle) TakeNextRequest();
         // Only now do the answers go on, waking the exchange thread: it then runs while this thread
         // waits for the next answer, not beside it while it sends (which costs both more processor time).
@@ -116,7 +145,9 @@ void LinkThread::Run() {
         if (transferState == TransferState::Idle && inbox.HasData()) continue;
         // An idle link waits for its inbox or quit, both of which wake it.
         if (transferState == TransferState::AwaitingReply) {
-            WaitForAnswer();
+            WaitForLine(AnswerDue());
+        } else if (transferState == TransferState::Quieting) {
+            WaitForLine(quietUntil);
         } else {
             WaitForWork();
         }

@@ -19,7 +19,9 @@
 // until a record reaches its inbox, it is told to quit, or (while an answer is awaited) the link's
 // descriptor has data. While an answer is awaited on a descriptor, nothing but those bytes or the
 // timeout can change what the link does, so it waits until the timeout is due; a link without a
-// descriptor, or with part of a frame in hand, looks every cycle.
+// descriptor, or with part of a frame in hand, looks every cycle. When an answer came so late that an
+// answer to a resend may still be on its way, and the link could not tell that answer from the next
+// request's, the thread lets the line fall quiet before it sends again.
 class LinkThread : public ThreadObserver, public Thread {
 public:
     static constexpr int kInboxCapacity = 1000;
@@ -44,6 +46,8 @@ public:
     int GetResendCount() const { return resendCount; }
 
     RecordQueue& Inbox() { return inbox; }
+    // True while an answer came late and the line is left to fall quiet; the next request waits for it.
+    bool IsQuietingLine() const { return quietingLine.load(); }
     bool HasExited() const { return exited.load(); }
 
     // Detaches from the reporter (no delivery is under way once this returns), stops the thread and
@@ -71,6 +75,16 @@ protected:
     virtual int AnswerDescriptor() { return -1; }
     // True while part of an answer is in hand whose end the link can only see by looking again later.
     virtual bool AnswerPartlyReceived() { return false; }
+    // Asked once an exchange has ended, after sends frames went out for it: true when an answer to one of
+    // them may still be on its way and could be taken for the next request's. The thread then keeps the
+    // next request back until the line has been silent for as long as the late exchange took plus a
+    // timeout, dropping what arrives meanwhile. A link whose answers name their request says false.
+    virtual bool LateAnswerOnItsWay(int sends) {
+        (void)sends;
+        return false;
+    }
+    // Reads and drops the frames that arrived while the line falls quiet; true when there was one.
+    virtual bool DropArrivedFrames() { return false; }
     // True when sending only hands the frame to the kernel; the answers a cycle finds then wait for the
     // cycle's next send (see Run). A send that may wait on the device (a USB transfer has a timeout of
     // its own) would hold them that long, so a link without this posts them at once.
@@ -95,15 +109,22 @@ protected:
 private:
     using Clock = std::chrono::steady_clock;
     void ServeAwaitedReply();
+    void EndExchange();
+    void ServeQuietLine();
     void TakeNextRequest();
     void PostHeldReplies();
-    void WaitForAnswer();
+    // Waits for the link's bytes until deadline; only they or quit end it early.
+    void WaitForLine(Clock::time_point deadline);
     Clock::time_point AnswerDue() const;
 
     ReplyBatch heldReplies{};
     int heldCount = 0;
     MessageRecord currentRequest{};
     Clock::time_point sentAt{};
+    Clock::time_point firstSentAt{};
+    // While Quieting: the silence that ends the wait, and when it ends unless a frame comes first.
+    Clock::duration quietSilence{};
+    Clock::time_point quietUntil{};
     int resendsDone = 0;
     const std::shared_ptr<RecordQueue> replyQueue;
     ThreadReporter* reporter;
@@ -111,6 +132,7 @@ private:
     RecordQueue inbox{kInboxCapacity};
     std::atomic<bool> quit{false};
     std::atomic<bool> exited{false};
+    std::atomic<bool> quietingLine{false};
     std::atomic<int> timeoutMs{100};
     std::atomic<int> resendCount{1};
     bool finished = false;

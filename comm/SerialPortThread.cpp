@@ -29,13 +29,21 @@ int SerialPortThread::TransmitRequest(const MessageRecord& request) {
     return ModbusRtu::kSent;
 }
 
+bool SerialPortThread::ReceiveFrame(uint8_t* buffer, uint32_t capacity, uint32_t& length) {
+    RxObj rx{buffer, capacity};
+    int frameLength = 0;
+    if (QSX_Receive(port, &rx, &frameLength) != 1 || frameLength == 0) return false;
+    length = rx.length;
+    return true;
+}
+
 int SerialPortThread::ReceiveReply(MessageRecord& reply) {
     uint8_t buffer[64] = {};
-    RxObj rx{buffer, sizeof buffer};
-    int frameLength = 0;
-    if (QSX_Receive(port, &rx, &frameLength) != 1 || frameLength == 0) return ModbusRtu::kNothingReceived;
+    uint32_t length = 0;
+    if (!ReceiveFrame(buffer, sizeof buffer, length)) return ModbusRtu::kNothingReceived;
+    ++framesReceived;
     MessageRecord parsed{};
-    const int result = ModbusRtu::ParseReply(buffer, rx.length, lastAddressHigh, lastAddressLow, parsed);
+    const int result = ModbusRtu::ParseReply(buffer, length, lastAddressHigh, lastAddressLow, parsed);
     if (result == ModbusRtu::kImpossibleStation) {
         ReportError("ERR_MACADDR", "Err");
     } else if (result == ModbusRtu::kReplyReady) {
@@ -56,6 +64,22 @@ LinkThread::Receipt SerialPortThread::CollectReplies(ReplyBatch& replies, int& c
         if (result == ModbusRtu::kNothingReceived) break;
     }
     return Receipt::NotYet;
+}
+
+bool SerialPortThread::LateAnswerOnItsWay(int sends) {
+    // A drive that stayed silent throughout is taken to be absent, not slow: waiting for its answers would
+    // only slow down a scan of empty addresses.
+    const bool late = framesReceived > 0 && framesReceived < sends;
+    framesReceived = 0;
+    return late;
+}
+
+bool SerialPortThread::DropArrivedFrames() {
+    uint8_t buffer[64] = {};
+    uint32_t length = 0;
+    int dropped = 0;
+    while (dropped < kFramesPerLook && ReceiveFrame(buffer, sizeof buffer, length)) ++dropped;
+    return dropped > 0;
 }
 
 void SerialPortThread::AbandonRequest() {

@@ -39,6 +39,11 @@ bool OutstandingRequests::Take(const MessageRecord& reply, Clock::time_point now
     return true;
 }
 
+void OutstandingRequests::Hold(Clock::time_point now) {
+    std::lock_guard guard(lock);
+    lastProgress = now;
+}
+
 OutstandingRequests::Unanswered OutstandingRequests::Expire(Clock::time_point now) {
     std::lock_guard guard(lock);
     Unanswered result;

@@ -30,6 +30,8 @@ public:
     // rule (a read answer carries every register asked, a write echo the value written), and restarts
     // the watchdog; false when the reply answers no outstanding request.
     bool Take(const MessageRecord& reply, Clock::time_point now = Clock::now());
+    // Restarts the watchdog without an answer: the link holds the next request back on purpose.
+    void Hold(Clock::time_point now = Clock::now());
     // When requests are left and nothing arrived within the watchdog time: ends the operation and
     // returns what went unanswered; otherwise returns an empty list.
     Unanswered Expire(Clock::time_point now = Clock::now());

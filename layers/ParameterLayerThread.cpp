@@ -326,7 +326,20 @@ void ParameterLayerThread::AdvanceCopy(const MessageRecord& reply, uint64_t oper
     }
 }
 
+bool ParameterLayerThread::LinkQuietingLine() const {
+    // The monitor lock keeps the link thread alive while it is asked.
+    std::lock_guard guard(parts.comm.monitorLock);
+    const LinkThread* link = parts.comm.ActiveDevice().GetLink();
+    return link != nullptr && link->IsQuietingLine();
+}
+
 void ParameterLayerThread::ExpireOperation(bool copyMode) {
+    // A link that waits for a late answer to go by sends nothing meanwhile; the requests behind it are not
+    // lost, and the watchdog starts again once the line is quiet.
+    if (outstanding.Count() > 0 && LinkQuietingLine()) {
+        outstanding.Hold();
+        return;
+    }
     OutstandingRequests::Unanswered lost = outstanding.Expire();
     if (lost.requests.empty()) return;
     PostToWindow([this, lost = std::move(lost), copyMode] {

@@ -98,6 +98,8 @@ private:
     void HandleCopyReply(const MessageRecord& reply);
     void StoreLastValue(const MessageRecord& reply);
     void ExpireOperation(bool copyMode);
+    // True while the open link lets the line fall quiet after a late answer before its next request.
+    bool LinkQuietingLine() const;
     // Window thread: one more answer of the given operation.
     void AdvanceProgress(uint64_t operation);
     void AdvanceCopy(const MessageRecord& reply, uint64_t operation);

@@ -35,7 +35,11 @@ int RegisterClient::WaitLimitMs() const {
     // Every send may take the timeout plus a polling cycle or two; the links that post nothing on
     // silence are given up on after the same time.
     const int perSend = std::max(link.timeoutMs, 50) + 30;
-    return perSend * (std::max(link.resendCount, 1) + 1) + 300;
+    const int exchange = perSend * (std::max(link.resendCount, 1) + 1);
+    // After an answer that came late the serial link lets the line fall quiet before the next request:
+    // as long again as the exchange took, and a timeout more.
+    const int quietLine = link.answersEveryRequest ? exchange + perSend : 0;
+    return exchange + quietLine + 300;
 }
 
 bool RegisterClient::Classify(const MessageRecord& reply, const MessageRecord& request, Result& result) {

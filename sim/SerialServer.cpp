@@ -85,8 +85,11 @@ void SerialServer::HandleRequest(const std::vector<uint8_t>& request) {
     // carried the request, let 3.5 characters of silence end it, turned round, carried the answer and
     // fallen silent again so that the master may take it as whole.
     const double silenceMs = 3.5 * WireMs(1);
+    const SimFaults faults = drive.Faults();
+    const bool late = ++answersGiven == faults.lateAnswerNumber;
     const double delayMs = WireMs(request.size()) + silenceMs + options.turnaroundMs +
-                           drive.Faults().extraDelayMs + WireMs(answer.size()) + silenceMs;
+                           (late ? faults.lateAnswerDelayMs : faults.extraDelayMs) + WireMs(answer.size()) +
+                           silenceMs;
     if (!WaitUntil(arrived + std::chrono::duration_cast<Clock::duration>(
                                  std::chrono::duration<double, std::milli>(delayMs)))) {
         return;

@@ -45,4 +45,5 @@ private:
     FrameObserver frameObserver;
     std::atomic<bool> stopRequested{false};
     std::atomic<int> requestsReceived{0};
+    int answersGiven = 0;  // on the serving thread only
 };

@@ -52,7 +52,7 @@ const char* SimOptions::Usage() {
     return "usage: drivedesk-sim --serial|--slcan [--baud B] [--parity N|E|O] [--stations 1,2,3] "
            "[--turnaround MS]\n"
            "                     [--silent] [--bad-crc-every N [--bad-crc-station N]] [--delay MS]\n"
-           "                     [--station248] [--db FILE]\n"
+           "                     [--late-answer N=MS] [--station248] [--db FILE]\n"
            "                     [--limits LOW,HIGH] [--fault CODE] [--refuse-writes 1,2]\n"
            "                     [--preset ADDR=VALUE[,ADDR=VALUE]]\n"
            "                     [--verbose] [--stats-every SECONDS]";
@@ -100,6 +100,13 @@ bool SimOptions::Parse(int argc, char** argv, std::string& error) {
                 return error = "bad --stats-every", false;
         } else if (arg == "--delay") {
             if (!value(v) || !ParseInt(v, 0, 60000, faults.extraDelayMs)) return error = "bad --delay", false;
+        } else if (arg == "--late-answer") {
+            const auto equals = value(v) ? v.find('=') : std::string::npos;
+            if (equals == std::string::npos ||
+                !ParseInt(v.substr(0, equals), 1, 1000000, faults.lateAnswerNumber) ||
+                !ParseInt(v.substr(equals + 1), 0, 60000, faults.lateAnswerDelayMs)) {
+                return error = "bad --late-answer", false;
+            }
         } else if (arg == "--limits") {
             const auto comma = value(v) ? v.find(',') : std::string::npos;
             if (comma == std::string::npos || !ParseInt(v.substr(0, comma), 0, 0xFFFF, lowestValue) ||

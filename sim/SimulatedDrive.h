@@ -17,6 +17,8 @@ struct SimFaults {
     int badCrcEvery = 0;                // every Nth answer carries a wrong check word (0: never)
     int badCrcStation = 0;              // only this station's answers are counted for it (0: every station's)
     int extraDelayMs = 0;               // added before each answer
+    int lateAnswerNumber = 0;           // this serial answer (counted from 1) comes late: 0 for none
+    int lateAnswerDelayMs = 0;          // added before it instead of extraDelayMs
     bool answerFromStation248 = false;  // answers name station 248
     std::set<int> refusingStations;     // these stations answer every write with exception 3
 };

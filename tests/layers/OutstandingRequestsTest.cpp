@@ -61,6 +61,17 @@ TEST(OutstandingRequests, WatchdogEndsTheOperationOnlyAfterSilenceLongerThanItsT
     EXPECT_TRUE(pending.Expire(start + 5000ms).requests.empty());  // reported once
 }
 
+TEST(OutstandingRequests, HoldRestartsTheWatchdogWithoutTakingARequest) {
+    OutstandingRequests pending;
+    const Clock::time_point start{};
+    pending.Begin(600ms, start);
+    pending.Add(MessageRecord::ReadRequest(1, 1, 1));
+    pending.Hold(start + 500ms);  // the link held the request back until then
+    EXPECT_TRUE(pending.Expire(start + 1000ms).requests.empty());
+    EXPECT_EQ(pending.Count(), 1u);
+    EXPECT_EQ(pending.Expire(start + 1101ms).requests.size(), 1u);
+}
+
 TEST(OutstandingRequests, CancelForgetsTheOperation) {
     OutstandingRequests pending;
     const uint64_t first = pending.Begin(600ms);
