@@ -53,6 +53,7 @@ const char* SimOptions::Usage() {
            "[--turnaround MS]\n"
            "                     [--silent] [--bad-crc-every N] [--delay MS] [--station248] [--db FILE]\n"
            "                     [--limits LOW,HIGH] [--fault CODE] [--refuse-writes 1,2]\n"
+           "                     [--unconfirmed-writes 1,2]\n"
            "                     [--preset ADDR=VALUE[,ADDR=VALUE]]\n"
            "                     [--verbose]";
 }
@@ -102,6 +103,9 @@ bool SimOptions::Parse(int argc, char** argv, std::string& error) {
         } else if (arg == "--refuse-writes") {
             if (!value(v) || !ParseStations(v, faults.refusingStations))
                 return error = "bad --refuse-writes", false;
+        } else if (arg == "--unconfirmed-writes") {
+            if (!value(v) || !ParseStations(v, faults.unconfirmingStations))
+                return error = "bad --unconfirmed-writes", false;
         } else if (arg == "--preset") {
             if (!value(v) || !ParsePresets(v, presets)) return error = "bad --preset", false;
         } else if (arg == "--fault") {

@@ -18,6 +18,9 @@ struct SimFaults {
     int extraDelayMs = 0;               // added before each answer
     bool answerFromStation248 = false;  // answers name station 248
     std::set<int> refusingStations;     // these stations answer every write with exception 3
+    // These stations take and echo every write, but once written answer no read: a drive that falls
+    // silent between a write and its read-back.
+    std::set<int> unconfirmingStations;
 };
 
 // One or several drives on a bus: the part of the simulator that knows what a drive holds, independent
@@ -36,6 +39,9 @@ public:
     Result ReadRegisters(int station, uint16_t address, int count, uint16_t* values);
     Result WriteRegister(int station, uint16_t address, uint16_t value);
 
+    // False for a station of SimFaults::unconfirmingStations that has taken a write.
+    bool AnswersReads(int station) const;
+
     SimFaults Faults() const;
     void SetFaults(const SimFaults& faults);
     // Counts answers, so that a fault can hit every Nth one. True when this answer is to be corrupted.
@@ -47,6 +53,7 @@ private:
     std::vector<std::unique_ptr<RegisterMap>> ownedRegisters;
     std::map<int, RegisterMap*> registers;  // by station
     SimFaults faults;
+    std::set<int> writtenStations;
     int answers = 0;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
