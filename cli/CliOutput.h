@@ -15,11 +15,15 @@ namespace CliOutput {
 
 // How a read ended: "exception 3", "refused", "no answer"; empty when it was answered.
 std::string ReadFailure(const RegisterClient::Result& read);
-// One word per write outcome: "written", "refused", "no answer", "not sent", "mismatch".
+// One word per write outcome: "written", "refused", "no answer", "not sent", "mismatch", "not confirmed".
 const char* WriteOutcomeWord(StationTransfer::WriteReport::Outcome outcome);
-// The word with what the drive said: "refused (exception 3)", "mismatch (read back 12)".
+// The word with what the drive said: "refused (exception 3)", "mismatch (read back 12)",
+// "written, not confirmed (read-back: no answer)".
 std::string WriteOutcome(const StationTransfer::WriteReport& report);
-// "written 20, refused 1, no answer 0, not sent 0, mismatch 0"
+// How the read-back of an unconfirmed write ended, as ReadFailure words it: "no answer".
+std::string ReadBackFailure(const StationTransfer::WriteReport& report);
+// "written 20, refused 1, no answer 0, not sent 0, mismatch 0", then ", not confirmed 2" when that
+// happened.
 std::string Tally(const std::vector<StationTransfer::WriteReport>& reports);
 
 // A register's address as the tool writes it: "0x0102".

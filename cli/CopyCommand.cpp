@@ -55,12 +55,14 @@ std::string OutcomeJson(const WriteReport& report) {
         return word + ",\"exception\":" + std::to_string(report.exceptionCode);
     if (report.outcome == WriteReport::Outcome::Mismatch)
         return word + ",\"readBack\":" + std::to_string(report.readBack);
+    if (report.outcome == WriteReport::Outcome::Unconfirmed)
+        return word + ",\"readBackFailure\":" + JsonString(CliOutput::ReadBackFailure(report));
     return word;
 }
 
 std::string DestinationJson(int station, const std::vector<StationTransfer::Write>& writes,
                             const std::vector<WriteReport>& reports) {
-    size_t counts[5] = {};
+    size_t counts[6] = {};
     std::string failures;
     for (size_t i = 0; i < reports.size(); ++i) {
         ++counts[static_cast<int>(reports[i].outcome)];
@@ -72,7 +74,7 @@ std::string DestinationJson(int station, const std::vector<StationTransfer::Writ
     return "{\"station\":" + std::to_string(station) + ",\"written\":" + std::to_string(counts[0]) +
            ",\"refused\":" + std::to_string(counts[1]) + ",\"noAnswer\":" + std::to_string(counts[2]) +
            ",\"notSent\":" + std::to_string(counts[3]) + ",\"mismatch\":" + std::to_string(counts[4]) +
-           ",\"failures\":[" + failures + "]}";
+           ",\"notConfirmed\":" + std::to_string(counts[5]) + ",\"failures\":[" + failures + "]}";
 }
 
 // No answer outweighs a refusal or a mismatch.

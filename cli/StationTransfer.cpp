@@ -80,7 +80,12 @@ std::vector<WriteReport> WriteAndVerify(RegisterClient& client, int station,
         WriteReport& report = reports[accepted[k]];
         const RegisterClient::Result& read = reads[k];
         if (read.outcome != RegisterClient::Outcome::Answered || read.values.empty()) {
-            report.outcome = WriteReport::Outcome::NoAnswer;
+            // The drive acknowledged the write; only the check that it holds the value is missing.
+            report.outcome = WriteReport::Outcome::Unconfirmed;
+            report.readBackOutcome = read.outcome == RegisterClient::Outcome::Answered
+                                         ? RegisterClient::Outcome::NoAnswer
+                                         : read.outcome;
+            report.exceptionCode = read.exceptionCode;
             continue;
         }
         report.readBack = read.values[0];
@@ -102,10 +107,11 @@ int ExitCodeOf(const std::vector<RegisterClient::Result>& reads) {
 int ExitCodeOf(const std::vector<WriteReport>& reports) {
     int code = kExitDone;
     for (const auto& report : reports) {
-        if (report.outcome == WriteReport::Outcome::NoAnswer ||
-            report.outcome == WriteReport::Outcome::NotSent) {
-            return kExitNoAnswer;
-        }
+        const bool unanswered = report.outcome == WriteReport::Outcome::NoAnswer ||
+                                report.outcome == WriteReport::Outcome::NotSent ||
+                                (report.outcome == WriteReport::Outcome::Unconfirmed &&
+                                 report.readBackOutcome == RegisterClient::Outcome::NoAnswer);
+        if (unanswered) return kExitNoAnswer;
         if (report.outcome != WriteReport::Outcome::Written) code = kExitException;
     }
     return code;

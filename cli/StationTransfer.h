@@ -26,24 +26,28 @@ struct Write {
 };
 
 struct WriteReport {
+    // The first five keep their place: the copy report counts by it.
     enum class Outcome {
-        Written,   // accepted, and the read-back value is the written one
-        Refused,   // the drive refused the value (exceptionCode, 0 when the link carries none)
-        NoAnswer,  // the write or its read-back got no answer
-        NotSent,   // the station stopped answering before this write, so it was not tried
-        Mismatch,  // accepted, but the read-back value differs
+        Written,      // acknowledged, and the read-back value is the written one
+        Refused,      // the drive refused the value (exceptionCode, 0 when the link carries none)
+        NoAnswer,     // the write got no answer
+        NotSent,      // the station stopped answering before this write, so it was not tried
+        Mismatch,     // acknowledged, but the read-back value differs
+        Unconfirmed,  // acknowledged, but the read-back failed (readBackOutcome, exceptionCode)
     };
     Outcome outcome = Outcome::NoAnswer;
     int exceptionCode = 0;
     uint16_t readBack = 0;
+    RegisterClient::Outcome readBackOutcome = RegisterClient::Outcome::Answered;
 };
 
-// Writes each value, then reads every accepted one back. One report per write, in order.
+// Writes each value, then reads every acknowledged one back. One report per write, in order.
 std::vector<WriteReport> WriteAndVerify(RegisterClient& client, int station,
                                         const std::vector<Write>& writes);
 
 // The exit code for reads: 0 all answered, else no answer before a refusal.
 int ExitCodeOf(const std::vector<RegisterClient::Result>& reads);
-// The exit code for writes: 0 all written, else no answer before a refusal or mismatch.
+// The exit code for writes: 0 all written, else no answer (a write unconfirmed for want of an answer
+// included) before a refusal or mismatch.
 int ExitCodeOf(const std::vector<WriteReport>& reports);
 }  // namespace StationTransfer

@@ -48,7 +48,13 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{"RefusedWithoutCode", {WriteOutcome::Refused, 0, 0}, "refused"},
                     WriteCase{"NoAnswer", {WriteOutcome::NoAnswer, 0, 0}, "no answer"},
                     WriteCase{"NotSent", {WriteOutcome::NotSent, 0, 0}, "not sent"},
-                    WriteCase{"Mismatch", {WriteOutcome::Mismatch, 0, 12}, "mismatch (read back 12)"}),
+                    WriteCase{"Mismatch", {WriteOutcome::Mismatch, 0, 12}, "mismatch (read back 12)"},
+                    WriteCase{"UnconfirmedForWantOfAnAnswer",
+                              {WriteOutcome::Unconfirmed, 0, 0, Outcome::NoAnswer},
+                              "written, not confirmed (read-back: no answer)"},
+                    WriteCase{"UnconfirmedByAnException",
+                              {WriteOutcome::Unconfirmed, 2, 0, Outcome::Exception},
+                              "written, not confirmed (read-back: exception 2)"}),
     [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
 TEST(CliOutputTally, CountsEveryOutcomeInTheWordsOfTheSingleReports) {
@@ -58,6 +64,17 @@ TEST(CliOutputTally, CountsEveryOutcomeInTheWordsOfTheSingleReports) {
     };
     EXPECT_EQ(CliOutput::Tally(reports), "written 2, refused 1, no answer 0, not sent 1, mismatch 1");
     EXPECT_EQ(CliOutput::Tally({}), "written 0, refused 0, no answer 0, not sent 0, mismatch 0");
+}
+
+TEST(CliOutputTally, NamesTheRarerOutcomesAfterTheUsualOnesOnlyWhenTheyHappened) {
+    const std::vector<StationTransfer::WriteReport> reports = {
+        {WriteOutcome::Written, 0, 1},
+        {WriteOutcome::Unconfirmed, 0, 0},
+        {WriteOutcome::Unconfirmed, 0, 0},
+        {WriteOutcome::NotSent, 0, 0},
+    };
+    EXPECT_EQ(CliOutput::Tally(reports),
+              "written 1, refused 0, no answer 0, not sent 1, mismatch 0, not confirmed 2");
 }
 
 TEST(CliOutputLines, FunctionCodeAndRegisterLinesShareOneLayout) {

@@ -233,6 +233,39 @@ TEST(CommissioningCli, CopyReportsEachDestination) {
     EXPECT_EQ(bus.Run(7, {"diff", "--station", "3"}).exitCode, 0) << "station 7 now holds station 3's values";
 }
 
+// Station 7 takes and acknowledges every write, then answers no read: the values went out, only the
+// read-back that would confirm them is missing, and the report says so rather than "no answer".
+TEST(CommissioningCli, WritesAcknowledgedButNotReadBackAreReportedAsNotConfirmed) {
+    ServoBus bus("3,7", {"--unconfirmed-writes", "7"});
+    ASSERT_TRUE(bus.Started());
+    TempFolder folder;
+    const std::string file = folder.File("drive7.parameters");
+    ASSERT_EQ(bus.Run(7, {"backup", file}).exitCode, 0) << "station 7 answers reads until it is written";
+
+    CliRun r = bus.Run(7, {"restore", file, "--yes"});
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_TRUE(Contains(r.out, "station 7: written 0, refused 0, no answer 0, not sent 0, mismatch 0, "
+                                "not confirmed 74\n"))
+        << r.out;
+    EXPECT_TRUE(Contains(r.out, "F01.02  Speed loop integral time 1  written, not confirmed (read-back: no "
+                                "answer)\n"))
+        << r.out;
+
+    r = bus.Run(3, {"copy", "--to", "7", "--codes", "F01.00-F01.01"});
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_EQ(r.out,
+              "station 7: written 0, refused 0, no answer 0, not sent 0, mismatch 0, not confirmed 2\n"
+              "station 7  F01.00  Position loop gain 1  written, not confirmed (read-back: no answer)\n"
+              "station 7  F01.01  Speed loop gain 1  written, not confirmed (read-back: no answer)\n");
+
+    r = bus.Run(3, {"copy", "--to", "7", "--codes", "F01.00", "--format", "json"});
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_TRUE(Contains(r.out, "\"written\":0,\"refused\":0,\"noAnswer\":0,\"notSent\":0,\"mismatch\":0,"
+                                "\"notConfirmed\":1,\"failures\":[{\"code\":"
+                                "\"F01.00\",\"outcome\":\"not confirmed\",\"readBackFailure\":\"no answer\"}]"))
+        << r.out;
+}
+
 TEST(CommissioningCli, ScanFindsExactlyTheStationsThatAnswer) {
     ServoBus bus("3,7,12");
     ASSERT_TRUE(bus.Started());
