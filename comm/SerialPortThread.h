@@ -5,8 +5,10 @@
 #include "comm/LinkThread.h"
 
 // The RS-485 link: serves one request at a time as a Modbus RTU exchange, resending after the timeout and
-// posting exactly one reply record per request sent: the answer, or a no-answer record after the last
-// resend. A frame that answers someone else is dropped and the wait goes on, as a Modbus master does.
+// posting exactly one reply record per request sent: the answer, or after the last resend a wrong-echo
+// record (a write echoed only with another value) or a no-answer record; a link-lost record at once
+// when the line has gone away. A frame that answers someone else is dropped and the wait goes on, as a
+// Modbus master does.
 class SerialPortThread : public LinkThread {
 public:
     using LinkThread::LinkThread;
@@ -32,8 +34,13 @@ protected:
 private:
     static constexpr int kFramesPerLook = 8;
 
+    // Remembers an echo of the write sent last that carries another value.
+    void NoteWrongEcho(const MessageRecord& frame);
+
     int port = 0;
     MessageRecord lastRequest{};
     uint32_t lastAddressHigh = 0;
     uint32_t lastAddressLow = 0;
+    bool wrongEchoHeard = false;  // during the exchange under way
+    uint16_t wrongEcho = 0;
 };
