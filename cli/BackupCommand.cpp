@@ -27,6 +27,10 @@ int RunBackup(const CommissioningRun& run) {
         }
     }
     const int readExit = StationTransfer::ExitCodeOf(reads);
+    if (readExit == kExitLink) {
+        CliOutput::Error(CliOutput::LinkLost("nothing written"));
+        return readExit;
+    }
     // A drive that stopped answering gives no backup at all; a code it refuses to read is left out.
     if (readExit == kExitNoAnswer) {
         CliOutput::Error(CliOutput::Silent(station, "nothing written"));

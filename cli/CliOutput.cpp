@@ -16,6 +16,10 @@ std::string ReadFailure(const RegisterClient::Result& read) {
             return "refused";
         case RegisterClient::Outcome::NoAnswer:
             return "no answer";
+        case RegisterClient::Outcome::WrongEcho:
+            return "wrong echo " + std::to_string(read.values.empty() ? 0 : read.values[0]);
+        case RegisterClient::Outcome::LinkLost:
+            return "link lost";
     }
     return "";
 }
@@ -32,6 +36,12 @@ const char* WriteOutcomeWord(WriteReport::Outcome outcome) {
             return "not sent";
         case WriteReport::Outcome::Mismatch:
             return "mismatch";
+        case WriteReport::Outcome::Unconfirmed:
+            return "not confirmed";
+        case WriteReport::Outcome::WrongEcho:
+            return "wrong echo";
+        case WriteReport::Outcome::LinkLost:
+            return "link lost";
     }
     return "";
 }
@@ -42,19 +52,40 @@ std::string WriteOutcome(const WriteReport& report) {
         return word + " (exception " + std::to_string(report.exceptionCode) + ")";
     if (report.outcome == WriteReport::Outcome::Mismatch)
         return word + " (read back " + std::to_string(report.readBack) + ")";
+    if (report.outcome == WriteReport::Outcome::WrongEcho)
+        return word + " (echoed " + std::to_string(report.echoed) + ")";
+    if (report.outcome == WriteReport::Outcome::Unconfirmed)
+        return "written, " + word + " (read-back: " + ReadBackFailure(report) + ")";
     return word;
 }
 
+std::string ReadBackFailure(const WriteReport& report) {
+    RegisterClient::Result read;
+    read.outcome = report.readBackOutcome;
+    read.exceptionCode = report.exceptionCode;
+    return ReadFailure(read);
+}
+
 std::string Tally(const std::vector<WriteReport>& reports) {
-    const WriteReport::Outcome order[] = {WriteReport::Outcome::Written, WriteReport::Outcome::Refused,
-                                          WriteReport::Outcome::NoAnswer, WriteReport::Outcome::NotSent,
-                                          WriteReport::Outcome::Mismatch};
-    std::string tally;
-    for (const WriteReport::Outcome outcome : order) {
+    const WriteReport::Outcome always[] = {WriteReport::Outcome::Written, WriteReport::Outcome::Refused,
+                                           WriteReport::Outcome::NoAnswer, WriteReport::Outcome::NotSent,
+                                           WriteReport::Outcome::Mismatch};
+    const WriteReport::Outcome whenMet[] = {WriteReport::Outcome::Unconfirmed, WriteReport::Outcome::WrongEcho,
+                                            WriteReport::Outcome::LinkLost};
+    const auto counted = [&](WriteReport::Outcome outcome) {
         size_t count = 0;
         for (const WriteReport& report : reports) count += report.outcome == outcome ? 1 : 0;
-        tally +=
-            std::string(tally.empty() ? "" : ", ") + WriteOutcomeWord(outcome) + " " + std::to_string(count);
+        return count;
+    };
+    std::string tally;
+    for (const WriteReport::Outcome outcome : always) {
+        tally += std::string(tally.empty() ? "" : ", ") + WriteOutcomeWord(outcome) + " " +
+                 std::to_string(counted(outcome));
+    }
+    // The rarer outcomes follow only when they happened, so a report of a run without them reads as ever.
+    for (const WriteReport::Outcome outcome : whenMet) {
+        if (const size_t count = counted(outcome); count > 0)
+            tally += std::string(", ") + WriteOutcomeWord(outcome) + " " + std::to_string(count);
     }
     return tally;
 }
@@ -88,6 +119,10 @@ std::string GroupLine(const ParameterGroup& group) {
 std::string Silent(int station, const std::string& consequence) {
     const std::string line = "station " + std::to_string(station) + " did not answer";
     return consequence.empty() ? line : line + "; " + consequence;
+}
+
+std::string LinkLost(const std::string& consequence) {
+    return "the link was lost (the line or the adapter went away); " + consequence;
 }
 
 std::string Milliseconds(double ms) {

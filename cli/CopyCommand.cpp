@@ -55,12 +55,16 @@ std::string OutcomeJson(const WriteReport& report) {
         return word + ",\"exception\":" + std::to_string(report.exceptionCode);
     if (report.outcome == WriteReport::Outcome::Mismatch)
         return word + ",\"readBack\":" + std::to_string(report.readBack);
+    if (report.outcome == WriteReport::Outcome::WrongEcho)
+        return word + ",\"echoed\":" + std::to_string(report.echoed);
+    if (report.outcome == WriteReport::Outcome::Unconfirmed)
+        return word + ",\"readBackFailure\":" + JsonString(CliOutput::ReadBackFailure(report));
     return word;
 }
 
 std::string DestinationJson(int station, const std::vector<StationTransfer::Write>& writes,
                             const std::vector<WriteReport>& reports) {
-    size_t counts[5] = {};
+    size_t counts[8] = {};
     std::string failures;
     for (size_t i = 0; i < reports.size(); ++i) {
         ++counts[static_cast<int>(reports[i].outcome)];
@@ -72,13 +76,8 @@ std::string DestinationJson(int station, const std::vector<StationTransfer::Writ
     return "{\"station\":" + std::to_string(station) + ",\"written\":" + std::to_string(counts[0]) +
            ",\"refused\":" + std::to_string(counts[1]) + ",\"noAnswer\":" + std::to_string(counts[2]) +
            ",\"notSent\":" + std::to_string(counts[3]) + ",\"mismatch\":" + std::to_string(counts[4]) +
-           ",\"failures\":[" + failures + "]}";
-}
-
-// No answer outweighs a refusal or a mismatch.
-int Worse(int a, int b) {
-    if (a == kExitNoAnswer || b == kExitNoAnswer) return kExitNoAnswer;
-    return std::max(a, b);
+           ",\"notConfirmed\":" + std::to_string(counts[5]) + ",\"wrongEcho\":" + std::to_string(counts[6]) +
+           ",\"linkLost\":" + std::to_string(counts[7]) + ",\"failures\":[" + failures + "]}";
 }
 }  // namespace
 
@@ -108,6 +107,10 @@ int RunCopy(const CommissioningRun& run) {
         }
     }
     int exitCode = StationTransfer::ExitCodeOf(reads);
+    if (exitCode == kExitLink) {
+        CliOutput::Error(CliOutput::LinkLost("nothing copied"));
+        return exitCode;
+    }
     if (writes.empty()) {
         CliOutput::Error("nothing read from station " + std::to_string(source) + "; nothing copied");
         return exitCode == kExitDone ? kExitUsage : exitCode;
@@ -115,8 +118,13 @@ int RunCopy(const CommissioningRun& run) {
 
     std::string json;
     for (const int destination : destinations) {
-        const auto reports = StationTransfer::WriteAndVerify(run.client, destination, writes);
-        exitCode = Worse(exitCode, StationTransfer::ExitCodeOf(reports));
+        // Once the link is lost the destinations left are not tried.
+        WriteReport notSent;
+        notSent.outcome = WriteReport::Outcome::NotSent;
+        const auto reports = exitCode == kExitLink
+                                 ? std::vector<WriteReport>(writes.size(), notSent)
+                                 : StationTransfer::WriteAndVerify(run.client, destination, writes);
+        exitCode = WorseExit(exitCode, StationTransfer::ExitCodeOf(reports));
         if (run.Json()) {
             json += (json.empty() ? "" : ",") + DestinationJson(destination, writes, reports);
             continue;
@@ -133,5 +141,6 @@ int RunCopy(const CommissioningRun& run) {
         CliOutput::Result("{\"source\":" + std::to_string(source) + ",\"codes\":" +
                           std::to_string(writes.size()) + ",\"destinations\":[" + json + "]}");
     }
+    if (exitCode == kExitLink) CliOutput::Error(CliOutput::LinkLost("the copy stopped"));
     return exitCode;
 }

@@ -34,6 +34,10 @@ bool BuildReference(const CommissioningRun& run, Reference& reference, int& exit
             }
         }
         exitCode = StationTransfer::ExitCodeOf(reads);
+        if (exitCode == kExitLink) {
+            CliOutput::Error(CliOutput::LinkLost("nothing compared"));
+            return false;
+        }
         if (exitCode == kExitNoAnswer && reference.values.empty()) {
             CliOutput::Error(CliOutput::Silent(arguments.otherStation));
             return false;
@@ -77,6 +81,7 @@ int RunDiff(const CommissioningRun& run) {
         }
     }
     // Codes that could not be compared outweigh the differences found among the others.
+    if (comparison.readExit == kExitLink) CliOutput::Error(CliOutput::LinkLost("the comparison stopped"));
     if (comparison.readExit != kExitDone) return comparison.readExit;
     if (referenceExit != kExitDone) return referenceExit;
     return comparison.differences.empty() ? kExitDone : kExitDifferences;

@@ -7,3 +7,23 @@ constexpr int kExitUsage = 2;      // bad arguments, or a value refused before s
 constexpr int kExitException = 3;  // the drive answered with an exception, or refused a value
 constexpr int kExitNoAnswer = 4;
 constexpr int kExitDifferences = 5;  // diff: the drive differs from what it was compared with
+
+// The exit code that says more of two: a lost link, then no answer, then the drive's refusal or a
+// value other than the one written, then differences.
+inline int WorseExit(int a, int b) {
+    const auto rank = [](int code) {
+        switch (code) {
+            case kExitLink:
+                return 4;
+            case kExitNoAnswer:
+                return 3;
+            case kExitException:
+                return 2;
+            case kExitDone:
+                return 0;
+            default:
+                return 1;
+        }
+    };
+    return rank(a) >= rank(b) ? a : b;
+}

@@ -28,6 +28,10 @@ int RunRestore(const CommissioningRun& run) {
     }
     const int station = run.options.station;
     const Comparison comparison = CompareWithDrive(run, station, fileValues);
+    if (comparison.readExit == kExitLink) {
+        CliOutput::Error(CliOutput::LinkLost("nothing written"));
+        return kExitLink;
+    }
     if (comparison.readExit == kExitNoAnswer && comparison.unread.size() == fileValues.size()) {
         CliOutput::Error(CliOutput::Silent(station, "nothing written"));
         return kExitNoAnswer;
@@ -56,5 +60,7 @@ int RunRestore(const CommissioningRun& run) {
         CliOutput::Result(CliOutput::CodeLine(*writes[i].record, CliOutput::WriteOutcome(reports[i])));
     }
     CliOutput::Result("station " + std::to_string(station) + ": " + CliOutput::Tally(reports));
-    return StationTransfer::ExitCodeOf(reports);
+    const int exitCode = StationTransfer::ExitCodeOf(reports);
+    if (exitCode == kExitLink) CliOutput::Error(CliOutput::LinkLost("the restore stopped"));
+    return exitCode;
 }

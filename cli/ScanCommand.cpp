@@ -1,5 +1,6 @@
 // scan [--from A --to B] [--register ADDR]: the stations that answer, with their response times. Any
-// reply, an exception or a refusal included, shows a drive is there.
+// reply, an exception or a refusal included, shows a drive is there. A lost link ends the scan: the
+// stations found until then are shown, and the station it stopped at is named.
 #include <chrono>
 
 #include "cli/CliOutput.h"
@@ -20,6 +21,7 @@ struct Found {
 int RunScan(const CommissioningRun& run) {
     const CommissioningOptions& arguments = run.options.commissioning;
     std::vector<Found> found;
+    int stoppedAt = 0;  // the station the link was lost at
     {
         Progress progress("scanning", static_cast<size_t>(arguments.scanTo - arguments.scanFrom + 1));
         for (int station = arguments.scanFrom; station <= arguments.scanTo; ++station) {
@@ -28,6 +30,10 @@ int RunScan(const CommissioningRun& run) {
                                                 static_cast<uint32_t>(arguments.scanRegister), 1);
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            if (result.outcome == RegisterClient::Outcome::LinkLost) {
+                stoppedAt = station;
+                break;
+            }
             if (result.outcome != RegisterClient::Outcome::NoAnswer) {
                 const std::string failure = CliOutput::ReadFailure(result);
                 found.push_back({station, ms, failure.empty() ? "answered" : failure});
@@ -44,11 +50,16 @@ int RunScan(const CommissioningRun& run) {
         }
         CliOutput::Result("{\"from\":" + std::to_string(arguments.scanFrom) +
                           ",\"to\":" + std::to_string(arguments.scanTo) + ",\"register\":" +
-                          std::to_string(arguments.scanRegister) + ",\"stations\":[" + json + "]}");
+                          std::to_string(arguments.scanRegister) + ",\"stations\":[" + json + "]" +
+                          (stoppedAt != 0 ? ",\"stoppedAt\":" + std::to_string(stoppedAt) : "") + "}");
     } else {
         for (const Found& f : found)
             CliOutput::Result(std::to_string(f.station) + "  " + CliOutput::Milliseconds(f.responseMs) +
                               " ms  " + f.reply);
+    }
+    if (stoppedAt != 0) {
+        CliOutput::Error(CliOutput::LinkLost("the scan stopped at station " + std::to_string(stoppedAt)));
+        return kExitLink;
     }
     return kExitDone;
 }

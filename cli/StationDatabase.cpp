@@ -94,13 +94,18 @@ int StationDatabase::Dump(RegisterClient& client, int station, bool json, bool s
                 continue;
             case RegisterClient::Outcome::Exception:
             case RegisterClient::Outcome::Refused:
+            case RegisterClient::Outcome::WrongEcho:
                 if (exitCode == 0) exitCode = kExitException;
                 break;
             case RegisterClient::Outcome::NoAnswer:
                 if (exitCode == 0) exitCode = kExitNoAnswer;
                 break;
+            case RegisterClient::Outcome::LinkLost:
+                exitCode = kExitLink;
+                break;
         }
         CliOutput::Result(CliOutput::CodeLine(record, CliOutput::ReadFailure(result)));
     }
+    if (exitCode == kExitLink) CliOutput::Error(CliOutput::LinkLost("the dump stopped"));
     return exitCode;
 }

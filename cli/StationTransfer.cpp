@@ -26,11 +26,15 @@ std::vector<RegisterClient::Result> Read(RegisterClient& client, int station,
     auto results =
         client.ReadEach(static_cast<uint32_t>(station), {addresses.begin(), addresses.begin() + probe},
                         [&](size_t done) { progress.Update(done); });
-    const bool silent = std::all_of(results.begin(), results.end(), [](const RegisterClient::Result& r) {
-        return r.outcome == RegisterClient::Outcome::NoAnswer;
-    });
-    if (silent) {
-        results.resize(addresses.size());
+    const auto endedAs = [](RegisterClient::Outcome outcome) {
+        return [outcome](const RegisterClient::Result& r) { return r.outcome == outcome; };
+    };
+    const bool lost = std::any_of(results.begin(), results.end(), endedAs(RegisterClient::Outcome::LinkLost));
+    const bool silent = std::all_of(results.begin(), results.end(), endedAs(RegisterClient::Outcome::NoAnswer));
+    if (lost || silent) {
+        RegisterClient::Result unasked;
+        unasked.outcome = lost ? RegisterClient::Outcome::LinkLost : RegisterClient::Outcome::NoAnswer;
+        results.resize(addresses.size(), unasked);
         return results;
     }
     const auto rest =
@@ -47,9 +51,10 @@ std::vector<WriteReport> WriteAndVerify(RegisterClient& client, int station,
     {
         Progress progress("station " + std::to_string(station) + ": writing", writes.size());
         int silentInARow = 0;
+        bool linkLost = false;
         for (size_t i = 0; i < writes.size(); ++i) {
             WriteReport& report = reports[i];
-            if (silentInARow >= kSilentExchangesBeforeGivingUp) {
+            if (linkLost || silentInARow >= kSilentExchangesBeforeGivingUp) {
                 report.outcome = WriteReport::Outcome::NotSent;
                 continue;
             }
@@ -69,6 +74,14 @@ std::vector<WriteReport> WriteAndVerify(RegisterClient& client, int station,
                 case RegisterClient::Outcome::NoAnswer:
                     report.outcome = WriteReport::Outcome::NoAnswer;
                     break;
+                case RegisterClient::Outcome::WrongEcho:
+                    report.outcome = WriteReport::Outcome::WrongEcho;
+                    report.echoed = result.values.empty() ? 0 : result.values[0];
+                    break;
+                case RegisterClient::Outcome::LinkLost:
+                    report.outcome = WriteReport::Outcome::LinkLost;
+                    linkLost = true;
+                    break;
             }
             progress.Update(i + 1);
         }
@@ -80,7 +93,12 @@ std::vector<WriteReport> WriteAndVerify(RegisterClient& client, int station,
         WriteReport& report = reports[accepted[k]];
         const RegisterClient::Result& read = reads[k];
         if (read.outcome != RegisterClient::Outcome::Answered || read.values.empty()) {
-            report.outcome = WriteReport::Outcome::NoAnswer;
+            // The drive acknowledged the write; only the check that it holds the value is missing.
+            report.outcome = WriteReport::Outcome::Unconfirmed;
+            report.readBackOutcome = read.outcome == RegisterClient::Outcome::Answered
+                                         ? RegisterClient::Outcome::NoAnswer
+                                         : read.outcome;
+            report.exceptionCode = read.exceptionCode;
             continue;
         }
         report.readBack = read.values[0];
@@ -90,24 +108,52 @@ std::vector<WriteReport> WriteAndVerify(RegisterClient& client, int station,
     return reports;
 }
 
+namespace {
+int ExitCodeOfRead(RegisterClient::Outcome outcome) {
+    switch (outcome) {
+        case RegisterClient::Outcome::Answered:
+            return kExitDone;
+        case RegisterClient::Outcome::LinkLost:
+            return kExitLink;
+        case RegisterClient::Outcome::NoAnswer:
+            return kExitNoAnswer;
+        case RegisterClient::Outcome::Exception:
+        case RegisterClient::Outcome::Refused:
+        case RegisterClient::Outcome::WrongEcho:
+            return kExitException;
+    }
+    return kExitException;
+}
+
+int ExitCodeOfWrite(const WriteReport& report) {
+    switch (report.outcome) {
+        case WriteReport::Outcome::Written:
+            return kExitDone;
+        case WriteReport::Outcome::LinkLost:
+            return kExitLink;
+        case WriteReport::Outcome::NoAnswer:
+        case WriteReport::Outcome::NotSent:
+            return kExitNoAnswer;
+        case WriteReport::Outcome::Unconfirmed:
+            return ExitCodeOfRead(report.readBackOutcome);
+        case WriteReport::Outcome::Refused:
+        case WriteReport::Outcome::Mismatch:
+        case WriteReport::Outcome::WrongEcho:
+            return kExitException;
+    }
+    return kExitException;
+}
+}  // namespace
+
 int ExitCodeOf(const std::vector<RegisterClient::Result>& reads) {
     int code = kExitDone;
-    for (const auto& read : reads) {
-        if (read.outcome == RegisterClient::Outcome::NoAnswer) return kExitNoAnswer;
-        if (read.outcome != RegisterClient::Outcome::Answered) code = kExitException;
-    }
+    for (const auto& read : reads) code = WorseExit(code, ExitCodeOfRead(read.outcome));
     return code;
 }
 
 int ExitCodeOf(const std::vector<WriteReport>& reports) {
     int code = kExitDone;
-    for (const auto& report : reports) {
-        if (report.outcome == WriteReport::Outcome::NoAnswer ||
-            report.outcome == WriteReport::Outcome::NotSent) {
-            return kExitNoAnswer;
-        }
-        if (report.outcome != WriteReport::Outcome::Written) code = kExitException;
-    }
+    for (const auto& report : reports) code = WorseExit(code, ExitCodeOfWrite(report));
     return code;
 }
 

@@ -16,7 +16,7 @@ namespace StationTransfer {
 inline constexpr int kSilentExchangesBeforeGivingUp = 2;
 
 // One result per code, in order. A station that answers none of the first codes is not asked for the
-// others, which count as not answered.
+// others, which count as not answered; after a lost link the others count as lost too.
 std::vector<RegisterClient::Result> Read(RegisterClient& client, int station,
                                          const std::vector<const ParameterRecord*>& codes);
 
@@ -26,24 +26,32 @@ struct Write {
 };
 
 struct WriteReport {
+    // The first five keep their place: the copy report counts by it.
     enum class Outcome {
-        Written,   // accepted, and the read-back value is the written one
-        Refused,   // the drive refused the value (exceptionCode, 0 when the link carries none)
-        NoAnswer,  // the write or its read-back got no answer
-        NotSent,   // the station stopped answering before this write, so it was not tried
-        Mismatch,  // accepted, but the read-back value differs
+        Written,      // acknowledged, and the read-back value is the written one
+        Refused,      // the drive refused the value (exceptionCode, 0 when the link carries none)
+        NoAnswer,     // the write got no answer
+        NotSent,      // the station had stopped answering, or the link was lost, before this write
+        Mismatch,     // acknowledged, but the read-back value differs
+        Unconfirmed,  // acknowledged, but the read-back failed (readBackOutcome, exceptionCode)
+        WrongEcho,    // the drive echoed another value (echoed) than the one written
+        LinkLost,     // the link was lost during this write: whether the drive took it is unknown
     };
     Outcome outcome = Outcome::NoAnswer;
     int exceptionCode = 0;
     uint16_t readBack = 0;
+    uint16_t echoed = 0;
+    RegisterClient::Outcome readBackOutcome = RegisterClient::Outcome::Answered;
 };
 
-// Writes each value, then reads every accepted one back. One report per write, in order.
+// Writes each value, then reads every acknowledged one back. One report per write, in order. After a
+// lost link nothing more is sent.
 std::vector<WriteReport> WriteAndVerify(RegisterClient& client, int station,
                                         const std::vector<Write>& writes);
 
-// The exit code for reads: 0 all answered, else no answer before a refusal.
+// The exit code for reads: 0 all answered, else a lost link before no answer before a refusal.
 int ExitCodeOf(const std::vector<RegisterClient::Result>& reads);
-// The exit code for writes: 0 all written, else no answer before a refusal or mismatch.
+// The exit code for writes: 0 all written, else a lost link before no answer (a write unconfirmed for
+// want of an answer included) before a refusal, mismatch or wrong echo.
 int ExitCodeOf(const std::vector<WriteReport>& reports);
 }  // namespace StationTransfer

@@ -179,13 +179,18 @@ std::optional<Target> ResolveTarget(const std::string& text, const StationDataba
     return std::nullopt;
 }
 
-// A refusal is an error the drive reported (standard error); a missing answer is the read's result.
+// A refusal or a wrong echo is an error the drive reported (standard error); a missing answer is the
+// read's result; a lost link is the tool's error.
 int Report(const RegisterClient::Result& result, const Target& target, const StationDatabase* database) {
     switch (result.outcome) {
         case RegisterClient::Outcome::Exception:
         case RegisterClient::Outcome::Refused:
+        case RegisterClient::Outcome::WrongEcho:
             CliOutput::Failure(CliOutput::ReadFailure(result));
             return kExitException;
+        case RegisterClient::Outcome::LinkLost:
+            CliOutput::Error(CliOutput::LinkLost("no answer"));
+            return kExitLink;
         case RegisterClient::Outcome::NoAnswer:
             CliOutput::Result(CliOutput::ReadFailure(result));
             return kExitNoAnswer;

@@ -47,10 +47,24 @@ int SerialPortThread::ReceiveReply(MessageRecord& reply) {
     if (result == ModbusRtu::kImpossibleStation) {
         ReportError("ERR_MACADDR", "Err");
     } else if (result == ModbusRtu::kReplyReady) {
-        if (!ReplyAnswers(parsed, lastRequest)) return ModbusRtu::kAnswersAnotherRequest;
+        if (!ReplyAnswers(parsed, lastRequest)) {
+            NoteWrongEcho(parsed);
+            return ModbusRtu::kAnswersAnotherRequest;
+        }
         reply = parsed;
     }
     return result;
+}
+
+void SerialPortThread::NoteWrongEcho(const MessageRecord& frame) {
+    // The right echo may still follow, so the wrong one only counts when the request is given up.
+    if (lastRequest.function != FunctionCode::kWriteRegister || frame.function != FunctionCode::kWriteRegister ||
+        frame.station != lastRequest.station || frame.Address() != lastRequest.Address() ||
+        frame.byteCount != 2) {
+        return;
+    }
+    wrongEchoHeard = true;
+    wrongEcho = frame.Value(0);
 }
 
 LinkThread::Receipt SerialPortThread::CollectReplies(ReplyBatch& replies, int& count) {
@@ -59,9 +73,18 @@ LinkThread::Receipt SerialPortThread::CollectReplies(ReplyBatch& replies, int& c
         const int result = ReceiveReply(replies[0]);
         if (result == ModbusRtu::kReplyReady) {
             count = 1;
+            wrongEchoHeard = false;
             return Receipt::Answered;
         }
         if (result == ModbusRtu::kNothingReceived) break;
+    }
+    // A line that went away answers nothing any more: waiting out the timeout and the resends would
+    // only hold up every request still queued.
+    if (QSX_LineLost(port)) {
+        replies[0] = MessageRecord::LinkLost();
+        count = 1;
+        wrongEchoHeard = false;
+        return Receipt::Answered;
     }
     return Receipt::NotYet;
 }
@@ -83,7 +106,12 @@ bool SerialPortThread::DropArrivedFrames() {
 }
 
 void SerialPortThread::AbandonRequest() {
-    PostReply(MessageRecord::NoAnswer());
+    if (wrongEchoHeard) {
+        PostReply(MessageRecord::WrongEcho(lastRequest.station, lastAddressHigh, lastAddressLow, wrongEcho));
+    } else {
+        PostReply(MessageRecord::NoAnswer());
+    }
+    wrongEchoHeard = false;
 }
 
 bool SerialPortThread::AnswerPartlyReceived() {

@@ -5,11 +5,12 @@
 #include "comm/LinkThread.h"
 
 // The RS-485 link: serves one request at a time as a Modbus RTU exchange, resending after the timeout and
-// posting exactly one reply record per request sent: the answer, or a no-answer record after the last
-// resend. A frame that answers someone else is dropped and the wait goes on, as a Modbus master does.
-// A read answer carries no register, so an answer to a resend that comes after the exchange ended would
-// pass for the next read's: when the drive answered but fewer frames came than were sent, the next
-// request waits until the line has fallen quiet, and what arrives meanwhile is dropped.
+// posting exactly one reply record per request sent: the answer, or after the last resend a wrong-echo
+// record (a write echoed only with another value) or a no-answer record; a link-lost record at once
+// when the line has gone away. A frame that answers someone else is dropped and the wait goes on, as a
+// Modbus master does. A read answer carries no register, so an answer to a resend that comes after the
+// exchange ended would pass for the next read's: when the drive answered but fewer frames came than were
+// sent, the next request waits until the line has fallen quiet, and what arrives meanwhile is dropped.
 class SerialPortThread : public LinkThread {
 public:
     using LinkThread::LinkThread;
@@ -39,10 +40,14 @@ private:
 
     // Reads one complete frame from the driver into buffer; false when none is complete yet.
     bool ReceiveFrame(uint8_t* buffer, uint32_t capacity, uint32_t& length);
+    // Remembers an echo of the write sent last that carries another value.
+    void NoteWrongEcho(const MessageRecord& frame);
 
     int port = 0;
     int framesReceived = 0;  // in the current exchange, whatever they held
     MessageRecord lastRequest{};
     uint32_t lastAddressHigh = 0;
     uint32_t lastAddressLow = 0;
+    bool wrongEchoHeard = false;  // during the exchange under way
+    uint16_t wrongEcho = 0;
 };

@@ -44,6 +44,16 @@ int RegisterClient::WaitLimitMs() const {
 
 bool RegisterClient::Classify(const MessageRecord& reply, const MessageRecord& request, Result& result) {
     result = Result{};
+    // The failures the services of the window take as no answer are told apart here.
+    if (reply.IsLinkLost()) {
+        result.outcome = Outcome::LinkLost;
+        return true;
+    }
+    if (reply.IsWrongEcho() && reply.station == request.station && reply.Address() == request.Address()) {
+        result.outcome = Outcome::WrongEcho;
+        result.values.push_back(reply.EchoedValue());
+        return true;
+    }
     switch (MatchReply(reply, request)) {
         case ReplyMatch::Unrelated:
             return false;

@@ -18,6 +18,8 @@ public:
         Exception,  // the drive's exception reply, with its code
         Refused,    // the drive's error answer without a code (CAN links answer a refused write so)
         NoAnswer,
+        WrongEcho,  // a write echoed with another value than the one written (in values)
+        LinkLost,   // the link's line went away: nothing more can be asked
     };
 
     struct Result {

@@ -30,6 +30,7 @@ struct OpenPort {
     std::vector<uint8_t> pending;
     Clock::time_point lastByte{};
     Clock::time_point emptiedAt{};  // when a read last left the driver's buffer empty
+    bool lost = false;              // the line went away; only closing the port ends this
 };
 
 std::mutex portsLock;
@@ -47,6 +48,9 @@ void ReadAvailable(OpenPort& p) {
     for (;;) {
         const ssize_t n = read(p.fd, chunk, sizeof chunk);
         if (n <= 0) {
+            // An empty raw line reads as 0 bytes; an error other than "try again" is a line that went away
+            // (a pseudo-terminal whose far end closed reads EIO).
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) p.lost = true;
             p.emptiedAt = Clock::now();
             break;
         }
@@ -58,6 +62,13 @@ void ReadAvailable(OpenPort& p) {
             break;
         }
     }
+}
+
+// A device that hung up (unplugged, or the far end of a pseudo-terminal closed) reads as nothing but
+// fails every write; poll says why.
+bool HungUp(int fd) {
+    pollfd pfd{fd, 0, 0};
+    return poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 }  // namespace
@@ -110,7 +121,9 @@ int QSX_Transmit(int port, TxObj* frame, int) {
         if (ioctl(p->fd, FIONREAD, &waiting) != 0 || waiting > 0) ReadAvailable(*p);
     }
     p->pending.clear();
-    return WriteAll(p->fd, frame->bytes, frame->length) ? 1 : 0;
+    if (WriteAll(p->fd, frame->bytes, frame->length)) return 1;
+    if (HungUp(p->fd)) p->lost = true;
+    return 0;
 }
 
 int QSX_Receive(int port, RxObj* buffer, int* frameLength) {
@@ -137,6 +150,12 @@ int QSX_Receive(int port, RxObj* buffer, int* frameLength) {
     buffer->length = static_cast<uint32_t>(copied);
     *frameLength = static_cast<int>(frameSize);
     return 1;
+}
+
+bool QSX_LineLost(int port) {
+    std::lock_guard guard(portsLock);
+    const OpenPort* p = PortLocked(port);
+    return p != nullptr && p->lost;
 }
 
 bool QSX_FramePartlyReceived(int port) {

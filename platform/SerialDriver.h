@@ -29,6 +29,9 @@ int QSX_Receive(int port, RxObj* buffer, int* frameLength);
 // the rest of an answer instead of sleeping; -1 when the port is not open. Only for waiting: reading
 // stays with QSX_Receive.
 int QSX_ReceiveDescriptor(int port);
+// True once the open port's line has gone away (the device unplugged, the far end of a pseudo-terminal
+// closed): a read or a send found it so. It stays so until the port is closed.
+bool QSX_LineLost(int port);
 // True when bytes of a frame not yet complete are held for the port: their frame ends only with the line's
 // silence, which shows to nobody who does not look.
 bool QSX_FramePartlyReceived(int port);

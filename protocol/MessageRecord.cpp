@@ -41,6 +41,25 @@ MessageRecord MessageRecord::Refused(uint32_t station, uint32_t addressHigh, uin
     return r;
 }
 
+MessageRecord MessageRecord::LinkLost() {
+    MessageRecord r;
+    r.function = kFunctionFailed;
+    r.count = 1;
+    r.byteCount = 1;
+    r.data[0] = kLinkLostMark;
+    return r;
+}
+
+MessageRecord MessageRecord::WrongEcho(uint32_t station, uint32_t addressHigh, uint32_t addressLow,
+                                       uint16_t echoed) {
+    MessageRecord r = Refused(station, addressHigh, addressLow);
+    r.byteCount = 3;
+    r.data[0] = kWrongEchoMark;
+    r.data[1] = echoed & 0xFF;
+    r.data[2] = echoed >> 8;
+    return r;
+}
+
 bool ReplyAnswers(const MessageRecord& reply, const MessageRecord& request) {
     if (reply.station != request.station || reply.Address() != request.Address()) return false;
     if (reply.IsFailure()) return reply.IsRefusal();

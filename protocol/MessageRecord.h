@@ -12,9 +12,12 @@ struct MessageRecord {
     // The function of a record that reports a failed exchange instead of an answer.
     static constexpr uint32_t kFunctionFailed = 0xFFFFFFFFu;
     // data[0] of a failure record: the serial link gave up without an answer, or the drive refused
-    // without an exception code (the CAN error answer).
+    // without an exception code (the CAN error answer), or the link's line went away, or the drive
+    // echoed a write with another value than the one written.
     static constexpr uint8_t kNoAnswerMark = 1;
     static constexpr uint8_t kRefusedMark = FunctionCode::kWriteException;
+    static constexpr uint8_t kLinkLostMark = 2;
+    static constexpr uint8_t kWrongEchoMark = 3;
     static constexpr int kDataBytes = 20;
     static constexpr int kMaxRegisters = kDataBytes / 2;
 
@@ -41,6 +44,10 @@ struct MessageRecord {
     bool IsFailure() const { return function == kFunctionFailed; }
     bool IsRefusal() const { return IsFailure() && byteCount == 1 && data[0] == kRefusedMark; }
     bool IsException() const { return !IsFailure() && (function & FunctionCode::kExceptionFlag) != 0; }
+    bool IsLinkLost() const { return IsFailure() && data[0] == kLinkLostMark; }
+    bool IsWrongEcho() const { return IsFailure() && byteCount == 3 && data[0] == kWrongEchoMark; }
+    // The value a wrong echo carried.
+    uint16_t EchoedValue() const { return static_cast<uint16_t>(data[1] | (data[2] << 8)); }
 
     static MessageRecord ReadRequest(uint32_t station, uint32_t address, uint8_t registerCount);
     static MessageRecord WriteRequest(uint32_t station, uint32_t address, uint16_t value);
@@ -48,6 +55,12 @@ struct MessageRecord {
     static MessageRecord NoAnswer();
     // The record of a drive's refusal that carries no exception code; it names the refused register.
     static MessageRecord Refused(uint32_t station, uint32_t addressHigh, uint32_t addressLow);
+    // The record a link posts for a request it could not serve because its line went away (a serial
+    // device unplugged, the far end of a pseudo-terminal closed); it names no request.
+    static MessageRecord LinkLost();
+    // The record of a write the drive echoed with another value and never with the one written; it
+    // names the written register and carries the echoed value.
+    static MessageRecord WrongEcho(uint32_t station, uint32_t addressHigh, uint32_t addressLow, uint16_t echoed);
 };
 
 static_assert(sizeof(MessageRecord) == 44, "record layout changed");

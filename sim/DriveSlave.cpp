@@ -17,6 +17,7 @@ std::vector<uint8_t> DriveSlave::Answer(const uint8_t* body, size_t length) {
     if (faults.silent) return {};
 
     const uint8_t function = body[1];
+    if (function == FunctionCode::kReadRegisters && !drive.AnswersReads(station)) return {};
     std::vector<uint8_t> answer;
     if (length != ModbusRtu::kRequestBodyLength || !FunctionCode::IsKnownRequest(function)) {
         answer = ModbusRtu::ExceptionBody(station, function, ExceptionCode::kIllegalFunction);

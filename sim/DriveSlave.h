@@ -9,7 +9,8 @@
 // What a drive answers to one request body (station, function, address, count or value), whatever link
 // carried it: read holding registers (1 to maxReadRegisters) and write one register; exception 1 for
 // another function or a body of the wrong length, 2 for an unknown register, 3 for a value outside its
-// limits or a bad register count. A request for another station, and the silence switch, get no answer;
+// limits or a bad register count. A request for another station, the silence switch, and a read of a
+// written station among the unconfirmed-writes switch's, get no answer;
 // the station-248 switch names station 248 in the answer. The serial, CAN and USB front ends share it and
 // add their own framing (and their own way of corrupting an answer).
 class DriveSlave {

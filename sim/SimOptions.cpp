@@ -54,6 +54,7 @@ const char* SimOptions::Usage() {
            "                     [--silent] [--bad-crc-every N [--bad-crc-station N]] [--delay MS]\n"
            "                     [--late-answer N=MS] [--station248] [--db FILE]\n"
            "                     [--limits LOW,HIGH] [--fault CODE] [--refuse-writes 1,2]\n"
+           "                     [--unconfirmed-writes 1,2]\n"
            "                     [--preset ADDR=VALUE[,ADDR=VALUE]]\n"
            "                     [--verbose] [--stats-every SECONDS]";
 }
@@ -116,6 +117,9 @@ bool SimOptions::Parse(int argc, char** argv, std::string& error) {
         } else if (arg == "--refuse-writes") {
             if (!value(v) || !ParseStations(v, faults.refusingStations))
                 return error = "bad --refuse-writes", false;
+        } else if (arg == "--unconfirmed-writes") {
+            if (!value(v) || !ParseStations(v, faults.unconfirmingStations))
+                return error = "bad --unconfirmed-writes", false;
         } else if (arg == "--preset") {
             if (!value(v) || !ParsePresets(v, presets)) return error = "bad --preset", false;
         } else if (arg == "--fault") {

@@ -45,7 +45,14 @@ SimulatedDrive::Result SimulatedDrive::WriteRegister(int station, uint16_t addre
     if (!Serves(station)) return Result::NotForUs;
     std::lock_guard guard(lock);
     if (faults.refusingStations.count(station) != 0) return Result::OutOfLimits;
-    return FromAccess(registers.at(station)->Write(address, value));
+    const Result result = FromAccess(registers.at(station)->Write(address, value));
+    if (result == Result::Ok) writtenStations.insert(station);
+    return result;
+}
+
+bool SimulatedDrive::AnswersReads(int station) const {
+    std::lock_guard guard(lock);
+    return faults.unconfirmingStations.count(station) == 0 || writtenStations.count(station) == 0;
 }
 
 SimFaults SimulatedDrive::Faults() const {

@@ -21,6 +21,9 @@ struct SimFaults {
     int lateAnswerDelayMs = 0;          // added before it instead of extraDelayMs
     bool answerFromStation248 = false;  // answers name station 248
     std::set<int> refusingStations;     // these stations answer every write with exception 3
+    // These stations take and echo every write, but once written answer no read: a drive that falls
+    // silent between a write and its read-back.
+    std::set<int> unconfirmingStations;
 };
 
 // One or several drives on a bus: the part of the simulator that knows what a drive holds, independent
@@ -38,6 +41,9 @@ public:
     bool Serves(int station) const { return stations.count(station) != 0; }
     Result ReadRegisters(int station, uint16_t address, int count, uint16_t* values);
     Result WriteRegister(int station, uint16_t address, uint16_t value);
+
+    // False for a station of SimFaults::unconfirmingStations that has taken a write.
+    bool AnswersReads(int station) const;
 
     SimFaults Faults() const;
     void SetFaults(const SimFaults& faults);
@@ -60,5 +66,6 @@ private:
     SimFaults faults;
     int answersToCorrupt = 0;  // the answers the bad check word counts
     AnswerCounts counts;
+    std::set<int> writtenStations;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/CliOutput.h"
+#include "cli/ExitCodes.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ INSTANTIATE_TEST_SUITE_P(Reads, ReadFailureWording,
                          testing::Values(ReadCase{"Answered", {Outcome::Answered, 0, {7}}, ""},
                                          ReadCase{"Exception", {Outcome::Exception, 3, {}}, "exception 3"},
                                          ReadCase{"Refused", {Outcome::Refused, 0, {}}, "refused"},
-                                         ReadCase{"NoAnswer", {Outcome::NoAnswer, 0, {}}, "no answer"}),
+                                         ReadCase{"NoAnswer", {Outcome::NoAnswer, 0, {}}, "no answer"},
+                                         ReadCase{"WrongEcho", {Outcome::WrongEcho, 0, {151}}, "wrong echo 151"},
+                                         ReadCase{"LinkLost", {Outcome::LinkLost, 0, {}}, "link lost"}),
                          [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
 struct WriteCase {
@@ -48,7 +51,15 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{"RefusedWithoutCode", {WriteOutcome::Refused, 0, 0}, "refused"},
                     WriteCase{"NoAnswer", {WriteOutcome::NoAnswer, 0, 0}, "no answer"},
                     WriteCase{"NotSent", {WriteOutcome::NotSent, 0, 0}, "not sent"},
-                    WriteCase{"Mismatch", {WriteOutcome::Mismatch, 0, 12}, "mismatch (read back 12)"}),
+                    WriteCase{"Mismatch", {WriteOutcome::Mismatch, 0, 12}, "mismatch (read back 12)"},
+                    WriteCase{"UnconfirmedForWantOfAnAnswer",
+                              {WriteOutcome::Unconfirmed, 0, 0, 0, Outcome::NoAnswer},
+                              "written, not confirmed (read-back: no answer)"},
+                    WriteCase{"UnconfirmedByAnException",
+                              {WriteOutcome::Unconfirmed, 2, 0, 0, Outcome::Exception},
+                              "written, not confirmed (read-back: exception 2)"},
+                    WriteCase{"WrongEcho", {WriteOutcome::WrongEcho, 0, 0, 151}, "wrong echo (echoed 151)"},
+                    WriteCase{"LinkLost", {WriteOutcome::LinkLost, 0, 0}, "link lost"}),
     [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
 TEST(CliOutputTally, CountsEveryOutcomeInTheWordsOfTheSingleReports) {
@@ -59,6 +70,52 @@ TEST(CliOutputTally, CountsEveryOutcomeInTheWordsOfTheSingleReports) {
     EXPECT_EQ(CliOutput::Tally(reports), "written 2, refused 1, no answer 0, not sent 1, mismatch 1");
     EXPECT_EQ(CliOutput::Tally({}), "written 0, refused 0, no answer 0, not sent 0, mismatch 0");
 }
+
+TEST(CliOutputTally, NamesTheRarerOutcomesAfterTheUsualOnesOnlyWhenTheyHappened) {
+    const std::vector<StationTransfer::WriteReport> reports = {
+        {WriteOutcome::Written, 0, 1},     {WriteOutcome::Unconfirmed, 0, 0}, {WriteOutcome::Unconfirmed, 0, 0},
+        {WriteOutcome::WrongEcho, 0, 0},   {WriteOutcome::LinkLost, 0, 0},    {WriteOutcome::NotSent, 0, 0},
+    };
+    EXPECT_EQ(CliOutput::Tally(reports),
+              "written 1, refused 0, no answer 0, not sent 1, mismatch 0, not confirmed 2, wrong echo 1, "
+              "link lost 1");
+    EXPECT_EQ(CliOutput::Tally({{WriteOutcome::WrongEcho, 0, 0}}),
+              "written 0, refused 0, no answer 0, not sent 0, mismatch 0, wrong echo 1");
+}
+
+// A lost link outweighs a missing answer, which outweighs what the drive said; an unconfirmed write
+// counts as its read-back ended.
+struct ExitCase {
+    const char* name;
+    std::vector<StationTransfer::WriteReport> reports;
+    int exitCode;
+};
+
+class WriteExitCode : public testing::TestWithParam<ExitCase> {};
+
+TEST_P(WriteExitCode, SaysTheWorstThatHappened) {
+    EXPECT_EQ(StationTransfer::ExitCodeOf(GetParam().reports), GetParam().exitCode);
+}
+
+const StationTransfer::WriteReport kWritten{WriteOutcome::Written, 0, 1};
+const StationTransfer::WriteReport kRefused{WriteOutcome::Refused, 3, 0};
+const StationTransfer::WriteReport kWrongEcho{WriteOutcome::WrongEcho, 0, 0, 6};
+const StationTransfer::WriteReport kNoAnswer{WriteOutcome::NoAnswer, 0, 0};
+const StationTransfer::WriteReport kUnanswered{WriteOutcome::Unconfirmed, 0, 0, 0, Outcome::NoAnswer};
+const StationTransfer::WriteReport kReadRefused{WriteOutcome::Unconfirmed, 2, 0, 0, Outcome::Exception};
+const StationTransfer::WriteReport kLostOnRead{WriteOutcome::Unconfirmed, 0, 0, 0, Outcome::LinkLost};
+const StationTransfer::WriteReport kLinkLost{WriteOutcome::LinkLost, 0, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, WriteExitCode,
+    testing::Values(ExitCase{"AllWritten", {kWritten, kWritten}, kExitDone},
+                    ExitCase{"WrongEchoLikeARefusal", {kWritten, kWrongEcho}, kExitException},
+                    ExitCase{"ReadBackRefused", {kReadRefused, kWritten}, kExitException},
+                    ExitCase{"ReadBackUnanswered", {kWrongEcho, kUnanswered}, kExitNoAnswer},
+                    ExitCase{"NoAnswerOverARefusal", {kNoAnswer, kRefused}, kExitNoAnswer},
+                    ExitCase{"LinkLostOverNoAnswer", {kNoAnswer, kLinkLost, kRefused}, kExitLink},
+                    ExitCase{"LinkLostDuringTheReadBack", {kUnanswered, kLostOnRead}, kExitLink}),
+    [](const testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
 
 TEST(CliOutputLines, FunctionCodeAndRegisterLinesShareOneLayout) {
     ParameterRecord record;

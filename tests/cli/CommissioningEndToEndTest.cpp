@@ -9,6 +9,7 @@
 
 #include "files/ParametersFile.h"
 #include "tests/support/CliRunner.h"
+#include "tests/support/TestObservers.h"
 
 using namespace cli_runner;
 namespace fs = std::filesystem;
@@ -231,6 +232,107 @@ TEST(CommissioningCli, CopyReportsEachDestination) {
         << r.out;
     EXPECT_TRUE(Contains(r.out, "{\"station\":12,\"written\":0,\"refused\":74,")) << r.out;
     EXPECT_EQ(bus.Run(7, {"diff", "--station", "3"}).exitCode, 0) << "station 7 now holds station 3's values";
+}
+
+// Station 7 takes and acknowledges every write, then answers no read: the values went out, only the
+// read-back that would confirm them is missing, and the report says so rather than "no answer".
+TEST(CommissioningCli, WritesAcknowledgedButNotReadBackAreReportedAsNotConfirmed) {
+    ServoBus bus("3,7", {"--unconfirmed-writes", "7"});
+    ASSERT_TRUE(bus.Started());
+    TempFolder folder;
+    const std::string file = folder.File("drive7.parameters");
+    ASSERT_EQ(bus.Run(7, {"backup", file}).exitCode, 0) << "station 7 answers reads until it is written";
+
+    CliRun r = bus.Run(7, {"restore", file, "--yes"});
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_TRUE(Contains(r.out, "station 7: written 0, refused 0, no answer 0, not sent 0, mismatch 0, "
+                                "not confirmed 74\n"))
+        << r.out;
+    EXPECT_TRUE(Contains(r.out, "F01.02  Speed loop integral time 1  written, not confirmed (read-back: no "
+                                "answer)\n"))
+        << r.out;
+
+    r = bus.Run(3, {"copy", "--to", "7", "--codes", "F01.00-F01.01"});
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_EQ(r.out,
+              "station 7: written 0, refused 0, no answer 0, not sent 0, mismatch 0, not confirmed 2\n"
+              "station 7  F01.00  Position loop gain 1  written, not confirmed (read-back: no answer)\n"
+              "station 7  F01.01  Speed loop gain 1  written, not confirmed (read-back: no answer)\n");
+
+    r = bus.Run(3, {"copy", "--to", "7", "--codes", "F01.00", "--format", "json"});
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_TRUE(Contains(r.out, "\"written\":0,\"refused\":0,\"noAnswer\":0,\"notSent\":0,\"mismatch\":0,"
+                                "\"notConfirmed\":1,\"wrongEcho\":0,\"linkLost\":0,\"failures\":[{\"code\":"
+                                "\"F01.00\",\"outcome\":\"not confirmed\",\"readBackFailure\":\"no answer\"}]"))
+        << r.out;
+}
+
+// The simulator killed in the middle of a command: its end of the line is gone. That is a link failure
+// (exit 1, said on standard error), not a drive that stopped answering.
+class LostLine : public ::testing::Test {
+protected:
+    LostLine() : sim("--serial", {"--stations", "3", "--db", kServo, "--baud", kBaud}) {}
+
+    std::unique_ptr<ChildProcess> StartCli(const std::vector<std::string>& command) const {
+        std::vector<std::string> argv{kBin + "/drivedesk-cli", "--port", sim.path, "--baud", kBaud, "--timeout",
+                                      kTimeoutMs, "--db", kServo, "--station", "3"};
+        argv.insert(argv.end(), command.begin(), command.end());
+        return std::make_unique<ChildProcess>(argv);
+    }
+    // Waits until the tool has said text on standard error, all of which is kept in err.
+    bool WaitForError(ChildProcess& cli, const std::string& text) {
+        return WaitFor([&] {
+            err += cli.Errors();
+            return Contains(err, text);
+        });
+    }
+    void KillSimulator() {
+        sim.process->Signal(SIGKILL);
+        sim.process->Wait();
+    }
+
+    Simulator sim;
+    std::string err;
+};
+
+TEST_F(LostLine, RestoreThatLosesTheLineAtTheFirstWriteStopsAsALinkFailure) {
+    ASSERT_FALSE(sim.path.empty());
+    TempFolder folder;
+    const std::string file = folder.File("drive3.parameters");
+    ASSERT_EQ(RunCli({"--port", sim.path, "--baud", kBaud, "--timeout", kTimeoutMs, "--db", kServo, "--station",
+                      "3", "backup", file})
+                  .exitCode,
+              0);
+    const auto restore = StartCli({"restore", file});
+    ASSERT_TRUE(WaitForError(*restore, "write 74 values to station 3? [y/N]")) << err;
+    KillSimulator();
+    restore->WriteInput("y\n");
+    restore->CloseInput();
+    EXPECT_EQ(restore->Wait(), 1);
+    const std::string out = restore->RestOfOutput();
+    err += restore->Errors();
+    EXPECT_TRUE(Contains(out, "station 3: written 0, refused 0, no answer 0, not sent 73, mismatch 0, link lost 1\n"))
+        << out;
+    EXPECT_TRUE(Contains(out, "F00.00  Control mode  link lost\n")) << out;
+    EXPECT_TRUE(Contains(err, "drivedesk-cli: the link was lost (the line or the adapter went away); the restore "
+                              "stopped\n"))
+        << err;
+}
+
+TEST_F(LostLine, ScanThatLosesTheLineStopsAsALinkFailureWithTheStationsFoundSoFar) {
+    ASSERT_FALSE(sim.path.empty());
+    const auto scan = StartCli({"scan", "--from", "1", "--to", "20"});
+    scan->CloseInput();
+    // Station 3 has answered and the scan is past it.
+    ASSERT_TRUE(WaitForError(*scan, "scanning 4/20")) << err;
+    KillSimulator();
+    EXPECT_EQ(scan->Wait(), 1);
+    const std::string out = scan->RestOfOutput();
+    err += scan->Errors();
+    EXPECT_EQ(FirstWords(out), std::vector<std::string>{"3"}) << out;
+    EXPECT_TRUE(Contains(err, "drivedesk-cli: the link was lost (the line or the adapter went away); the scan "
+                              "stopped at station "))
+        << err;
 }
 
 TEST(CommissioningCli, ScanFindsExactlyTheStationsThatAnswer) {

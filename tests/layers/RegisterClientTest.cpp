@@ -82,7 +82,8 @@ TEST_F(SilentDriveTest, UnansweredRequestsEndAsNoAnswer) {
     for (const auto& r : results) EXPECT_EQ(r.outcome, Outcome::NoAnswer);
 }
 // The adapter unplugged in the middle of a read-all: the far end of the line disappears. The read ends by
-// itself with the codes after the loss unanswered, and the link opens again on a new line.
+// itself with the codes after the loss reported as a lost link (not as a drive that stopped answering),
+// and the link opens again on a new line.
 TEST(SerialUnplug, LineLostDuringAReadAllEndsTheReadAndTheLinkOpensAgain) {
     LinkStack context;
     context.StartExchange();
@@ -107,7 +108,7 @@ TEST(SerialUnplug, LineLostDuringAReadAllEndsTheReadAndTheLinkOpensAgain) {
     ASSERT_TRUE(ended);
     ASSERT_EQ(results.size(), addresses.size());
     EXPECT_EQ(results.front().outcome, Outcome::Answered);
-    EXPECT_EQ(results.back().outcome, Outcome::NoAnswer);
+    EXPECT_EQ(results.back().outcome, Outcome::LinkLost);
 
     context.serialCard->Close();
     SimulatedLine replugged(kPort);
