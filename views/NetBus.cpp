@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "devicedata/StationEntry.h"
+#include "devicedata/XmlNesting.h"
 #include "layers/StationPresence.h"
 #include "protocol/DriveCodes.h"
 #include "ui/Progress.h"
@@ -85,8 +86,11 @@ QString NetBus::IconSkin(const QString& kind) {
     QFile file(QDir(ui::PaintManager::GetResourcePath()).filePath(QStringLiteral("SingleDevice.xml")));
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = file.readAll();
+    if (XmlNestedTooDeep(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))) return {};
     pugi::xml_document document;
-    if (!document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()))) return {};
+    if (!document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), pugi::parse_default,
+                              pugi::encoding_utf8))
+        return {};
     const pugi::xml_node element = document.document_element().find_child(
         [&kind](const pugi::xml_node& node) { return QLatin1String(node.name()) == kind; });
     if (!element) return {};
