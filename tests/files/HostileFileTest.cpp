@@ -1,14 +1,21 @@
-// The three file readers against files built to stop them: elements nested past any real file's depth.
+// The three file readers against files built to stop them: elements nested past any real file's depth
+// and paths that are not regular files (a FIFO would block the reader until some writer came).
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "devicedata/XmlNesting.h"
+#include "files/AtomicFile.h"
 #include "files/CommunicationConfigFile.h"
 #include "files/ParametersFile.h"
 #include "files/ProjectFile.h"
@@ -124,4 +131,63 @@ TEST(HostileFile, DeepFilesAreRefusedAsUnreadable) {
         std::string reason;
         EXPECT_FALSE(reader.read(path, reason));
     }
+}
+
+// A FIFO with no writer: opening it for reading the ordinary way waits for a writer for good.
+TEST(HostileFile, PathsThatAreNotRegularFilesAreRefusedAtOnce) {
+    TempFolder folder;
+    const fs::path fifo = folder.path / "project.RZMProj";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path subfolder = folder.path / "folder.xml";
+    fs::create_directory(subfolder);
+
+    for (const Reader& reader : Readers()) {
+        for (const fs::path& path : {fifo, subfolder}) {
+            SCOPED_TRACE(std::string(reader.name) + " " + path.filename().string());
+            auto reading = std::async(std::launch::async, [&] {
+                std::string reason;
+                const bool read = reader.read(path, reason);
+                return std::make_pair(read, reason);
+            });
+            if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+                // Let the blocked reader go (a writer that closes at once) so the test can end.
+                const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0) ::close(writer);
+                ADD_FAILURE() << "the reader waited on the file";
+            }
+            const auto [read, reason] = reading.get();
+            EXPECT_FALSE(read);
+            if (std::string(reader.name) != "Project") {
+                EXPECT_NE(reason.find("is not a regular file"), std::string::npos) << reason;
+            }
+        }
+    }
+}
+
+TEST(HostileFile, SmallFileReaderNamesWhyAFileIsRefused) {
+    TempFolder folder;
+    const fs::path fifo = folder.path / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path empty = folder.path / "empty";
+    std::ofstream(empty).flush();
+    const fs::path big = folder.path / "big";
+    std::ofstream(big) << std::string(11, 'x');
+    const fs::path good = folder.path / "good";
+    std::ofstream(good) << "0123456789";
+
+    struct Case {
+        fs::path path;
+        std::string why;
+    };
+    for (const Case& c : {Case{fifo, "is not a regular file"}, Case{empty, "is empty"},
+                          Case{big, "is larger than 10 bytes"}, Case{folder.path / "missing", "cannot open"}}) {
+        std::string bytes = "untouched";
+        std::string error;
+        EXPECT_FALSE(ReadSmallFile(c.path.string(), 10, bytes, &error)) << c.path;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        EXPECT_EQ(bytes, "untouched");
+    }
+    std::string bytes;
+    EXPECT_TRUE(ReadSmallFile(good.string(), 10, bytes));
+    EXPECT_EQ(bytes, "0123456789");
 }
