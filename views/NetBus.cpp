@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "devicedata/DataBaseFolder.h"
 #include "devicedata/StationEntry.h"
 #include "devicedata/XmlNesting.h"
 #include "layers/StationPresence.h"
@@ -129,13 +130,18 @@ bool NetBus::AddDevice(const StationEntry& entry, int32_t stationAddress) {
     icon->SetFixedWidth(kIconSize);
     icon->SetFixedHeight(kIconSize);
     icon->SetPadding(QMargins(kIconPaddingLeft, 0, 0, 0));
-    icon->SetDescription(QString::fromStdString(entry.description.type),
-                         QString::fromStdString(entry.description.picture),
+    // The picture name comes from a project or the catalogue. Like a database name it must be a plain
+    // file name inside its folder (and hold no quote that would end the image descriptor's text); any
+    // other is dropped, so the icon shows no picture and a saved project does not carry the name on.
+    const std::string& named = entry.description.picture;
+    const QString picture = IsPlainFileName(named) && named.find('\'') == std::string::npos
+                                ? QString::fromStdString(named)
+                                : QString();
+    icon->SetDescription(QString::fromStdString(entry.description.type), picture,
                          QString::fromStdString(entry.description.database));
-    if (!entry.description.picture.empty()) {
-        if (ui::Control* picture = icon->GetItemAt(StationIcon::kPictureChild)) {
-            picture->SetBkImage(
-                QStringLiteral("file='%1' ").arg(QString::fromStdString(entry.description.picture)));
+    if (!picture.isEmpty()) {
+        if (ui::Control* pictureChild = icon->GetItemAt(StationIcon::kPictureChild)) {
+            pictureChild->SetBkImage(QStringLiteral("file='%1' ").arg(picture));
         }
     }
     if (auto* inverter = dynamic_cast<RZM_Inventer*>(icon)) {
