@@ -3,6 +3,9 @@
 #include <cstring>
 #include <pugixml.hpp>
 
+#include "devicedata/RegularFile.h"
+#include "devicedata/XmlNesting.h"
+
 namespace {
 
 DeviceDescription ReadDevice(const pugi::xml_node& element) {
@@ -54,10 +57,23 @@ private:
 }  // namespace
 
 bool DeviceCatalogue::LoadCatalogue(const std::string& nameOrText, std::string* error) {
+    std::string fileText;
+    std::string_view text(nameOrText.c_str());  // text given inline ends at its first NUL, as C text does
+    if (text.empty() || text.front() != '<') {
+        std::string reason;
+        if (!ReadRegularFile(nameOrText, kMaxFileBytes, fileText, &reason)) {
+            if (error != nullptr) *error = "Device catalogue not loaded: " + reason;
+            return false;
+        }
+        text = fileText;
+    }
+    if (XmlNestedTooDeep(text)) {
+        if (error != nullptr) *error = "Device catalogue not loaded: " + XmlNestedTooDeepReason();
+        return false;
+    }
     pugi::xml_document document;
-    pugi::xml_parse_result parsed = !nameOrText.empty() && nameOrText.front() == '<'
-                                        ? document.load_string(nameOrText.c_str())
-                                        : document.load_file(nameOrText.c_str());
+    const pugi::xml_parse_result parsed =
+        document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!parsed) {
         if (error != nullptr) *error = "Device catalogue not loaded: " + std::string(parsed.description());
         return false;

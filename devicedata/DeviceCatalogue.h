@@ -17,10 +17,12 @@ public:
     };
 
     static constexpr std::size_t kMaxLinkTypes = 10;
+    static constexpr std::size_t kMaxFileBytes = 16u * 1024u * 1024u;
 
-    // Loads the file at nameOrText, or nameOrText itself when it starts with "<". A file that cannot
-    // be read or parsed, or whose root is not "DeviceList", leaves the catalogue as it was and gives
-    // false with a message. A "Device" before any maker group is dropped.
+    // Loads the file at nameOrText, or nameOrText itself when it starts with "<" (UTF-8 text). A file
+    // that is not a regular file of at most kMaxFileBytes, text that does not parse, nests elements
+    // deeper than kMaxXmlNesting or whose root is not "DeviceList" leaves the catalogue as it was and
+    // gives false with a message. A "Device" before any maker group is dropped.
     bool LoadCatalogue(const std::string& nameOrText, std::string* error = nullptr);
 
     const std::vector<MakerGroup>& Groups() const { return groups; }

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "devicedata/RegularFile.h"
+
 namespace {
 void SetError(std::string* error, const std::string& what, const std::string& path) {
     if (error != nullptr) *error = what + " " + path + ": " + std::strerror(errno);
@@ -58,34 +60,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 }
 
 bool ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        SetError(error, "cannot open", path);
-        return false;
-    }
     std::string content;
-    char buffer[65536];
-    bool tooLarge = false;
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
-        if (n == 0) break;
-        if (content.size() + n > maxBytes) {
-            tooLarge = true;
-            break;
-        }
-        content.append(buffer, n);
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        SetError(error, "cannot read", path);
-        return false;
-    }
-    if (tooLarge || content.empty()) {
-        if (error != nullptr) {
-            *error =
-                path + (tooLarge ? " is larger than " + std::to_string(maxBytes) + " bytes" : " is empty");
-        }
+    if (!ReadRegularFile(path, maxBytes, content, error)) return false;
+    if (content.empty()) {
+        if (error != nullptr) *error = path + " is empty";
         return false;
     }
     bytes = std::move(content);

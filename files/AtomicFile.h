@@ -9,6 +9,7 @@
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 // Reads a whole file of at most maxBytes bytes. False with error filled for a file that cannot be
-// opened or read completely, is empty, or is larger than maxBytes.
+// opened or read completely, is not a regular file (a FIFO is refused, never waited on), is empty,
+// or is larger than maxBytes.
 bool ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
                    std::string* error = nullptr);

@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 #include <string_view>
 
+#include "devicedata/XmlNesting.h"
 #include "files/AtomicFile.h"
 
 namespace LinkChoices {
@@ -126,16 +127,14 @@ void ApplyCanAttribute(std::string_view name, const std::string& value, LinkSett
     }
 }
 
-void ApplyElements(const pugi::xml_node& parent, LinkSettingsForm& form) {
-    for (pugi::xml_node node = parent.first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element) continue;
+void ApplyElements(const pugi::xml_node& root, LinkSettingsForm& form) {
+    ForEachElementBelow(root, [&form](const pugi::xml_node& node) {
         const std::string_view name = node.name();
         for (pugi::xml_attribute attribute : node.attributes()) {
             if (name == "SerialPort") ApplySerialAttribute(attribute.name(), attribute.value(), form);
             if (name == "CanBus") ApplyCanAttribute(attribute.name(), attribute.value(), form);
         }
-        ApplyElements(node, form);
-    }
+    });
 }
 
 }  // namespace
@@ -225,6 +224,10 @@ bool WriteCommunicationConfiguration(const std::filesystem::path& path, const Li
 }
 
 bool ParseCommunicationConfiguration(const std::string& text, LinkSettingsForm& form, std::string* error) {
+    if (XmlNestedTooDeep(text)) {
+        if (error != nullptr) *error = "not readable XML: " + XmlNestedTooDeepReason();
+        return false;
+    }
     pugi::xml_document document;
     if (const pugi::xml_parse_result parsed =
             document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);

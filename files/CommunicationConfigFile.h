@@ -85,8 +85,8 @@ bool WriteCommunicationConfiguration(const std::filesystem::path& path, const Li
                                      CommunicationSettings& settings);
 
 // Presets the form from the file ("Com" becomes the port text). False, with the form untouched, when the
-// file cannot be read, is empty or larger than 4 MiB, does not parse, or its root is not
-// "CommunicationConfigure".
+// file cannot be read, is empty or larger than 4 MiB, does not parse, nests elements deeper than
+// kMaxXmlNesting, or its root is not "CommunicationConfigure".
 // error (when given) says why the file was not read.
 bool ReadCommunicationConfiguration(const std::filesystem::path& path, LinkSettingsForm& form,
                                     std::string* error = nullptr);

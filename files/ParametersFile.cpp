@@ -5,6 +5,7 @@
 
 #include "devicedata/NumberScanner.h"
 #include "devicedata/TextConversion.h"
+#include "devicedata/XmlNesting.h"
 #include "files/AtomicFile.h"
 
 const ParameterSet::FunctionCode* ParameterSet::Find(int32_t registerAddress) const {
@@ -64,12 +65,10 @@ class Interpreter {
 public:
     explicit Interpreter(ParameterSet& set) : set(set) {}
 
-    void Walk(const pugi::xml_node& parent) {
-        for (pugi::xml_node node = parent.first_child(); node; node = node.next_sibling()) {
-            if (node.type() != pugi::node_element) continue;
+    void Walk(const pugi::xml_node& root) {
+        ForEachElementBelow(root, [this](const pugi::xml_node& node) {
             if (node.first_attribute()) Act(node);
-            Walk(node);
-        }
+        });
     }
 
 private:
@@ -149,6 +148,10 @@ bool Write(const std::string& path, const ParameterSet& set, std::string* error)
 }
 
 bool Parse(std::string_view text, ParameterSet& set, std::string* error) {
+    if (XmlNestedTooDeep(text)) {
+        if (error != nullptr) *error = "not a parameters file: " + XmlNestedTooDeepReason();
+        return false;
+    }
     pugi::xml_document document;
     const pugi::xml_parse_result parsed =
         document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);

@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 #include <string_view>
 
+#include "devicedata/XmlNesting.h"
 #include "files/AtomicFile.h"
 #include "files/CommunicationConfigFile.h"
 
@@ -281,6 +282,7 @@ std::optional<int32_t> StationAddress(std::string_view text) {
 }
 
 bool Parse(const std::string& text, int32_t language, Document& document) {
+    if (XmlNestedTooDeep(text)) return false;
     pugi::xml_document xml;
     if (!xml.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8)) return false;
     const pugi::xml_node root = xml.document_element();

@@ -80,8 +80,8 @@ struct Document {
     std::vector<Step> steps;
 };
 
-// Parses project text against the running language. False for text that does not parse or whose
-// root is not "Project"; then the document is untouched.
+// Parses project text against the running language. False for text that does not parse, nests
+// elements deeper than kMaxXmlNesting or whose root is not "Project"; then the document is untouched.
 bool Parse(const std::string& text, int32_t language, Document& document);
 // Reads the file first: false, as for Parse, when it cannot be read, is empty or exceeds 4 MiB.
 bool Read(const std::filesystem::path& path, int32_t language, Document& document);

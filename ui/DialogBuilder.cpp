@@ -7,6 +7,7 @@
 
 #include <limits>
 
+#include "devicedata/XmlNesting.h"
 #include "ui/AttributeValues.h"
 #include "ui/Container.h"
 #include "ui/ControlRegistry.h"
@@ -22,11 +23,11 @@ QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
+// Skins are UTF-8 text, the form whose nesting is measured before the parser sees it.
 bool LoadSkin(const QString& skin, pugi::xml_document& doc, QString& error) {
-    pugi::xml_parse_result result;
+    QByteArray bytes;
     if (skin.trimmed().startsWith('<')) {
-        const QByteArray utf8 = skin.toUtf8();
-        result = doc.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()));
+        bytes = skin.toUtf8();
     } else {
         const QString path =
             QFileInfo(skin).isAbsolute() ? skin : QDir(PaintManager::GetResourcePath()).filePath(skin);
@@ -35,34 +36,20 @@ bool LoadSkin(const QString& skin, pugi::xml_document& doc, QString& error) {
             error = QStringLiteral("skin not found: ") + path;
             return false;
         }
-        const QByteArray bytes = file.readAll();
-        result = doc.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()));
+        bytes = file.readAll();
     }
+    if (XmlNestedTooDeep(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                         DialogBuilder::kMaxNesting)) {
+        error = QStringLiteral("skin nested deeper than %1 levels").arg(DialogBuilder::kMaxNesting);
+        return false;
+    }
+    const pugi::xml_parse_result result = doc.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()),
+                                                          pugi::parse_default, pugi::encoding_utf8);
     if (!result) {
         error = QStringLiteral("skin not readable: ") + Text(result.description());
         return false;
     }
     return true;
-}
-
-// Deepest element nesting below node, found without recursion; stops counting past limit.
-class NestingProbe : public pugi::xml_tree_walker {
-public:
-    explicit NestingProbe(int limit) : limit(limit) {}
-    bool for_each(pugi::xml_node& node) override {
-        if (node.type() == pugi::node_element && depth() + 1 > deepest) deepest = depth() + 1;
-        return deepest <= limit;
-    }
-    int deepest = 0;
-
-private:
-    int limit;
-};
-
-bool NestedTooDeep(pugi::xml_node top, int limit) {
-    NestingProbe probe(limit - 1);  // the top element itself is one level
-    top.traverse(probe);
-    return probe.deepest + 1 > limit;
 }
 
 }  // namespace
@@ -75,10 +62,6 @@ Control* DialogBuilder::Create(const QString& skin, const QString& type, Creatio
     pugi::xml_node top = doc.document_element();
     if (top.empty()) {
         lastError = QStringLiteral("empty skin");
-        return nullptr;
-    }
-    if (NestedTooDeep(top, kMaxNesting)) {
-        lastError = QStringLiteral("skin nested deeper than %1 levels").arg(kMaxNesting);
         return nullptr;
     }
     if (!type.isEmpty() && Text(top.name()) != type && Text(top.name()) != "Window") {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "devicedata/XmlNesting.h"
+
 namespace pugi {
 class xml_node;
 }
@@ -29,7 +31,7 @@ public:
 // window needs that many levels.
 class DialogBuilder {
 public:
-    static constexpr int kMaxNesting = 256;
+    static constexpr int kMaxNesting = kMaxXmlNesting;
 
     Control* Create(const QString& skin, const QString& type, CreationCallback* callback,
                     PaintManager* manager, Control* parent = nullptr);

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QTimer>
 #include <algorithm>
 
+#include "devicedata/RegularFile.h"
 #include "ui/Container.h"
 #include "ui/Control.h"
 #include "ui/ControlAccessible.h"
@@ -218,7 +220,12 @@ const QImage* PaintManager::GetImage(const QString& file, const QColor& mask) {
     auto it = images.find(key);
     if (it != images.end()) return it->isNull() ? nullptr : &it.value();
     const QString path = QFileInfo(file).isAbsolute() ? file : QDir(ResourcePath()).filePath(file);
-    QImage image(path);
+    QImage image;
+    // Only a regular file is read: a FIFO would hold the window thread until some writer came.
+    std::string bytes;
+    if (ReadRegularFile(QFile::encodeName(path).toStdString(), kMaxImageFileBytes, bytes)) {
+        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+    }
     if (!image.isNull() && mask.isValid()) {
         image = image.convertToFormat(QImage::Format_ARGB32);
         const QRgb key = mask.rgb() | 0xFF000000u;

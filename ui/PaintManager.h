@@ -90,7 +90,9 @@ public:
     void RemoveOptionGroup(const QString& group, Option* option);
     std::vector<Option*> GetOptionGroup(const QString& group) const;
 
-    // Images of the resource folder, loaded once; mask turns that colour transparent.
+    // Images of the resource folder, loaded once; mask turns that colour transparent. Only regular
+    // files of at most kMaxImageFileBytes are read; anything else gives no image.
+    static constexpr std::size_t kMaxImageFileBytes = 64u * 1024u * 1024u;
     const QImage* GetImage(const QString& file, const QColor& mask = {});
 
     // Window attributes from the skin's Window element.

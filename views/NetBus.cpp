@@ -11,7 +11,9 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "devicedata/DataBaseFolder.h"
 #include "devicedata/StationEntry.h"
+#include "devicedata/XmlNesting.h"
 #include "layers/StationPresence.h"
 #include "protocol/DriveCodes.h"
 #include "ui/Progress.h"
@@ -85,8 +87,11 @@ QString NetBus::IconSkin(const QString& kind) {
     QFile file(QDir(ui::PaintManager::GetResourcePath()).filePath(QStringLiteral("SingleDevice.xml")));
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = file.readAll();
+    if (XmlNestedTooDeep(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))) return {};
     pugi::xml_document document;
-    if (!document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()))) return {};
+    if (!document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), pugi::parse_default,
+                              pugi::encoding_utf8))
+        return {};
     const pugi::xml_node element = document.document_element().find_child(
         [&kind](const pugi::xml_node& node) { return QLatin1String(node.name()) == kind; });
     if (!element) return {};
@@ -125,13 +130,18 @@ bool NetBus::AddDevice(const StationEntry& entry, int32_t stationAddress) {
     icon->SetFixedWidth(kIconSize);
     icon->SetFixedHeight(kIconSize);
     icon->SetPadding(QMargins(kIconPaddingLeft, 0, 0, 0));
-    icon->SetDescription(QString::fromStdString(entry.description.type),
-                         QString::fromStdString(entry.description.picture),
+    // The picture name comes from a project or the catalogue. Like a database name it must be a plain
+    // file name inside its folder (and hold no quote that would end the image descriptor's text); any
+    // other is dropped, so the icon shows no picture and a saved project does not carry the name on.
+    const std::string& named = entry.description.picture;
+    const QString picture = IsPlainFileName(named) && named.find('\'') == std::string::npos
+                                ? QString::fromStdString(named)
+                                : QString();
+    icon->SetDescription(QString::fromStdString(entry.description.type), picture,
                          QString::fromStdString(entry.description.database));
-    if (!entry.description.picture.empty()) {
-        if (ui::Control* picture = icon->GetItemAt(StationIcon::kPictureChild)) {
-            picture->SetBkImage(
-                QStringLiteral("file='%1' ").arg(QString::fromStdString(entry.description.picture)));
+    if (!picture.isEmpty()) {
+        if (ui::Control* pictureChild = icon->GetItemAt(StationIcon::kPictureChild)) {
+            pictureChild->SetBkImage(QStringLiteral("file='%1' ").arg(picture));
         }
     }
     if (auto* inverter = dynamic_cast<RZM_Inventer*>(icon)) {

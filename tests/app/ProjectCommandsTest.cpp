@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "AppTestSupport.h"
 #include "app/MessageBoxes.h"
@@ -305,6 +312,29 @@ TEST_F(ProjectCommandsFixture, AFailedSaveSaysWhyAndKeepsTheOldFile) {
     chosenPath = folder / "plant";
     EXPECT_TRUE(WithBoxesAnswered([&] { Click("SaveProject"); }).empty());
     EXPECT_TRUE(std::filesystem::exists(folder / "plant.RZMProj"));
+}
+
+// A FIFO chosen as the project (nothing writes to it) is refused at once like any unreadable file:
+// opening it the ordinary way would hold the window thread for good.
+TEST_F(ProjectCommandsFixture, AProjectPathThatIsNoRegularFileIsRefusedAtOnce) {
+    LoadText(Project("<Project LanguageType=\"English\">", kTwoInverters));
+    const std::filesystem::path fifo = folder / "waiting.RZMProj";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Should the load wait on it after all, a writer that closes at once lets it go, and the test fails.
+    std::promise<void> loaded;
+    std::atomic<bool> released{false};
+    std::thread watchdog([&, finished = loaded.get_future()] {
+        if (finished.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return;
+        released = true;
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    });
+    chosenPath = fifo;
+    EXPECT_TRUE(WithBoxesAnswered([&] { Click("LoadProject"); }).empty());
+    loaded.set_value();
+    watchdog.join();
+    EXPECT_FALSE(released) << "loading waited on the FIFO";
+    EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3, 5}));
 }
 
 TEST_F(ProjectCommandsFixture, SaveThenLoadRestoresStationsLinkAndIcons) {

@@ -79,16 +79,24 @@ TEST(DeviceCatalogue, FailedLoadKeepsThePreviousCatalogue) {
         catalogue.LoadCatalogue(R"(<DeviceList><Servo company="S"><Device type="1"/></Servo></DeviceList>)"));
     const std::vector<std::string> before = Summary(catalogue);
 
+    // Well formed, but nested deeper than any reader takes.
+    std::string deep = "<DeviceList>";
+    for (int i = 0; i < 300'000; ++i) deep += "<x>";
+    deep += R"(<Servo company="T"/>)";
+    for (int i = 0; i < 300'000; ++i) deep += "</x>";
+    deep += "</DeviceList>";
     const char* failures[] = {
         R"(<Devices><Servo company="T"/></Devices>)",
         R"(<DeviceList><Servo company="T">)",
         "/nonexistent/DeviceList.xml",
+        deep.c_str(),
     };
     for (const char* failure : failures) {
         std::string error;
-        EXPECT_FALSE(catalogue.LoadCatalogue(failure, &error)) << failure;
+        const std::string shown = std::string(failure).substr(0, 60);
+        EXPECT_FALSE(catalogue.LoadCatalogue(failure, &error)) << shown;
         EXPECT_FALSE(error.empty());
-        EXPECT_EQ(Summary(catalogue), before) << failure;
+        EXPECT_EQ(Summary(catalogue), before) << shown;
     }
 }
 

@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
+#include <chrono>
+#include <future>
 
+#include "TestApplication.h"
 #include "ui/ImageDescriptor.h"
 #include "ui/ImagePainter.h"
+#include "ui/PaintManager.h"
 
 using ui::ImageDescriptor;
 
@@ -92,3 +101,32 @@ TEST(ImagePainter, CornersKeepTheirSize) {
 }
 
 }  // namespace
+
+// Image files are read only when they are regular files: a FIFO named as an image (an absolute path
+// from a file the user opened) must give no image at once, never hold the window thread.
+TEST(PaintManagerImages, OnlyRegularFilesAreRead) {
+    TestApplication();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage red(4, 3, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    const QString png = folder.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(red.save(png));
+    const QString fifo = folder.filePath(QStringLiteral("fifo.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    ui::PaintManager manager;
+    const QImage* image = manager.GetImage(png);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->size(), QSize(4, 3));
+
+    auto loading = std::async(std::launch::async, [&] { return manager.GetImage(fifo); });
+    if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Let the blocked read go (a writer that closes at once) so the test can end.
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        ADD_FAILURE() << "the image read waited on the FIFO";
+    }
+    EXPECT_EQ(loading.get(), nullptr);
+    EXPECT_EQ(manager.GetImage(folder.path()), nullptr);
+}

@@ -114,6 +114,27 @@ protected:
     std::vector<std::unique_ptr<StationEntry>> entries;
 };
 
+// Picture names come from project files: like database names, only plain names inside the skin
+// folder are shown; any other is dropped from the icon, so saving the project does not carry it on.
+TEST_F(NetBusView, OnlyPlainPictureNamesAreShownAndKept) {
+    struct Case {
+        const char* picture;
+        bool kept;
+    };
+    for (const Case& c : {Case{"Inverter.png", true}, Case{"/tmp/Inverter.png", false},
+                          Case{"../EN/Inverter.png", false}, Case{"..", false},
+                          Case{"sub\\Inverter.png", false}, Case{"x.png' file='/etc/x.png", false}}) {
+        entries.push_back(Entry("Inventer"));
+        entries.back()->description.picture = c.picture;
+        bus->AddDevice(*entries.back(), static_cast<int32_t>(entries.size()));
+        StationIcon* icon = bus->IconAt(bus->GetCount() - 1);
+        ASSERT_NE(icon, nullptr) << c.picture;
+        EXPECT_EQ(icon->GetDeviceImage(), c.kept ? QString::fromUtf8(c.picture) : QString()) << c.picture;
+        const QString shown = icon->GetItemAt(StationIcon::kPictureChild)->GetBkImage();
+        EXPECT_EQ(shown.contains(QString::fromUtf8(c.picture)), c.kept) << c.picture << " " << shown.toStdString();
+    }
+}
+
 TEST_F(NetBusView, WithoutStationsOnlyTheTopRowIsDrawn) {
     LayOutWithRowWidth(640);
     EXPECT_EQ(bus->RequiredHeight(), 125);
