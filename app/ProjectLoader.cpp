@@ -184,21 +184,20 @@ void ProjectLoader::AddStation(const ProjectStation& station) {
     description.database = station.database;
     description.kind = station.kind == ProjectStation::Kind::kServo ? "Servo" : "Inventer";
     auto entry = std::make_unique<StationEntry>(description);
-    // The database is read once a load; further stations of it take a copy of that read.
-    const auto read = readDatabases.find(station.database);
-    if (read != readDatabases.end()) {
-        entry->SetData(read->second->Data().Copy());
-    } else {
+    // The database is read once a load, and its stations share that read until one is worked on.
+    auto read = readDatabases.find(station.database);
+    if (read == readDatabases.end()) {
         std::string error;
         // A station whose database is refused or unreadable stays out; the rest of the project loads.
         if (LoadDeviceDataFile(DataBaseFolder(), station.database, entry.get(), &error) != 1) {
             if (hooks.showError) hooks.showError(QString::fromStdString(error));
             return;
         }
+        read = readDatabases.emplace(station.database, std::shared_ptr<const DeviceData>(entry->Data().Copy())).first;
     }
+    entry->ShareData(read->second);
     entry->SetStation(station.address);
     StationEntry* added = context.stationList.Append(std::move(entry));
-    readDatabases.emplace(station.database, added);
     std::lock_guard guard(context.monitorLock);
     if (netBus != nullptr) netBus->AddDevice(*added, station.address);
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 class ApplicationContext;
 class NetBus;
+class DeviceData;
 class StationEntry;
 
 namespace ui {
@@ -73,6 +75,6 @@ private:
     NetBus* netBus;
     ui::PaintManager& manager;
     Hooks hooks;
-    // The first station of each database the load read, by database name.
-    std::map<std::string, const StationEntry*> readDatabases;
+    // Each database the load read, by name: its stations share this read until one is worked on.
+    std::map<std::string, std::shared_ptr<const DeviceData>> readDatabases;
 };

@@ -145,7 +145,7 @@ bool NetBus::AddDevice(const StationEntry& entry, int32_t stationAddress) {
         }
     }
     if (auto* inverter = dynamic_cast<RZM_Inventer*>(icon)) {
-        if (const StateWordRecord* state = entry.Data().stateWords.At(0)) {
+        if (const StateWordRecord* state = entry.Records().stateWords.At(0)) {
             inverter->SetStateRegister(static_cast<uint32_t>(state->registerAddress));
         }
     }

@@ -216,6 +216,34 @@ TEST_F(DeviceDataLoaderFixture, ACopyHasEveryFieldButKeepsItsOwnLastValues) {
     EXPECT_EQ(read.lastValue.load(), 77);
 }
 
+TEST_F(DeviceDataLoaderFixture, StationsSharingOneReadGetTheirOwnCopyOnlyWhenWorkedOn) {
+    ASSERT_EQ(Load("INSERT INTO OverView VALUES (0, 'F01', 'G', 0);\n" + ParameterRow(4, "F01.02", 258, "Speed") +
+                   "INSERT INTO StateWord VALUES (1, 8192, 'Run', 4, 1);\n"),
+              1)
+        << error;
+    const std::shared_ptr<const DeviceData> read(entry.Data().Copy());
+    StationEntry first;
+    StationEntry second;
+    first.ShareData(read);
+    second.ShareData(read);
+    first.SetStation(3);
+    second.SetStation(9);
+
+    // Looking at what every station holds alike makes no copy.
+    EXPECT_EQ(&first.Records(), read.get());
+    EXPECT_EQ(first.Records().stateWords.At(0)->registerAddress, 8192);
+
+    first.Data().parameters.At(0)->lastValue = 41;
+    second.Data().parameters.At(0)->lastValue = 42;
+    EXPECT_NE(&first.Data(), read.get());
+    EXPECT_EQ(&first.Records(), &first.Data());
+    EXPECT_EQ(first.Data().station, 3);
+    EXPECT_EQ(second.Data().station, 9);
+    EXPECT_EQ(first.Data().FindParameter(258)->lastValue.load(), 41);
+    EXPECT_EQ(second.Data().FindParameter(258)->lastValue.load(), 42);
+    EXPECT_EQ(read->FindParameter(258)->lastValue.load(), 0);
+}
+
 TEST_F(DeviceDataLoaderFixture, GroupCodeCutKeepsWholeUtf8Characters) {
     // "F01组" is 6 bytes, so 7 bytes would end inside the next 3-byte character.
     ASSERT_EQ(Load("INSERT INTO OverView VALUES (0, 'F01组参数', 'G', 0);\n"), 1) << error;
