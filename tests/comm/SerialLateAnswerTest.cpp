@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <string>
 
 #include "comm/LinkStack.h"
@@ -69,7 +70,7 @@ class SerialLateAnswer : public ScriptedSlowLink, public ::testing::WithParamInt
 TEST_P(SerialLateAnswer, TheAnswerToTheResendIsNeverTakenForTheNextRequests) {
     const LateAnswerCase& c = GetParam();
     const Bytes lateFrame = FrameOf(c.late);
-    int lateAsked = 0;  // on the peer's thread only
+    std::atomic<int> lateAsked{0};  // counted on the peer's thread, checked on this one
     ScriptedPeer peer(kPort, [&](int, const Bytes& request) {
         const Bytes answer = ScriptedPeer::Framed(AnswerBody(request));
         if (request != lateFrame) return std::vector<ScriptedPeer::Send>{{0, answer}};
@@ -92,7 +93,7 @@ TEST_P(SerialLateAnswer, TheAnswerToTheResendIsNeverTakenForTheNextRequests) {
     EXPECT_EQ(second.Address(), c.next.Address());
     EXPECT_EQ(second.Value(0), c.nextValue);
     // The late request was sent at least twice; the next once, and its answer was not held back.
-    EXPECT_GE(lateAsked, 2);
+    EXPECT_GE(lateAsked.load(), 2);
     MessageRecord more;
     EXPECT_FALSE(layer.Inbox().Get(more)) << "one reply record per request";
 }
