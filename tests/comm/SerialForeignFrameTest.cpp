@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <chrono>
 #include <thread>
 
 #include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
+#include "platform/SerialDriver.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/TestObservers.h"
 
@@ -115,8 +117,13 @@ TEST_F(ScriptedSerialLink, BytesThatArriveBetweenExchangesAreDroppedBeforeTheNex
     OpenLink();
     context.requestQueue->Put(kRead);
     ASSERT_EQ(NextReply().Value(0), 42);
-    // The stray bytes are on the idle link's line before the next request goes out.
+    // The stray bytes are on the idle link's line before the next request goes out. The peer has written
+    // them before the kernel hands them to the line, so wait until the line has them.
     ASSERT_TRUE(WaitFor([&] { return peer.FramesSent() == 2; }));
+    ASSERT_TRUE(WaitFor([] {
+        int waiting = 0;
+        return ioctl(QSX_ReceiveDescriptor(kPort), FIONREAD, &waiting) == 0 && waiting >= 3;
+    }));
     context.requestQueue->Put(second);
     const MessageRecord reply = NextReply();
     ASSERT_NE(reply.tag, 0xDEADu);
