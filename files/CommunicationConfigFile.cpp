@@ -1,7 +1,6 @@
 #include "files/CommunicationConfigFile.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <pugixml.hpp>
@@ -9,6 +8,7 @@
 
 #include "devicedata/XmlNesting.h"
 #include "files/AtomicFile.h"
+#include "files/XmlWriter.h"
 
 namespace LinkChoices {
 namespace {
@@ -75,12 +75,6 @@ using namespace LinkChoices;
 template <typename T, std::size_t N>
 T Pick(const T (&list)[N], int index, T fallback) {
     return index >= 0 && index < static_cast<int>(N) ? list[index] : fallback;
-}
-
-void Append(std::string& text, const char* format, auto value) {
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    text += buffer;
 }
 
 // A timing value from the file as the edit box shows it: the number held to its range.
@@ -186,27 +180,27 @@ std::string FormatCommunicationConfiguration(const LinkSettingsForm& form, Commu
     const bool hasParity = form.parityIndex >= 0 && form.parityIndex < static_cast<int>(std::size(kParities));
     const int adapterIndex = CanDeviceTypeIndex(can.deviceType);
 
-    std::string text;
-    text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?> \r\n";
-    text += "<CommunicationConfigure>\r\n";
-    text += "<SerialPort ";
-    Append(text, "Com=\"COM%d\" ", serial.port);
-    Append(text, "BaudRate=\"%d\" ", serial.baudRate);
-    if (hasParity) Append(text, "Check=\"%c\" ", serial.parity);
-    Append(text, "Databit=\"%d\" ", serial.dataBits);
-    Append(text, "Stopbit=\"%d\" ", serial.stopBits);
-    Append(text, "CommunicationTimeout=\"%d\" ", serial.timeoutMs);
-    Append(text, "FrameTimeout=\"%d\" ", serial.frameTimeoutMs);
-    Append(text, "ResendCount=\"%d\" ", serial.resendCount);
-    text += "/>\r\n";
-    text += "<CanBus ";
-    Append(text, "Type=\"%s\" ", kCanAdapterLabels[adapterIndex]);
-    Append(text, "Baudrate=\"%dK\" ", can.baudRateK);
-    Append(text, "CommunicationTimeout=\"%d\" ", can.timeoutMs);
-    Append(text, "ResendCount=\"%d\" ", can.resendCount);
-    text += "/>\r\n";
-    text += "</CommunicationConfigure>\r\n";
-    return text;
+    XmlWriter xml;
+    xml.Open("CommunicationConfigure").EndStart();
+    xml.Open("SerialPort").Attribute("Com", "COM" + std::to_string(serial.port));
+    xml.Attribute("BaudRate", serial.baudRate);
+    if (hasParity) xml.Attribute("Check", std::string_view(&serial.parity, 1));
+    xml.Attribute("Databit", serial.dataBits)
+        .Attribute("Stopbit", serial.stopBits)
+        .Attribute("CommunicationTimeout", serial.timeoutMs)
+        .Attribute("FrameTimeout", serial.frameTimeoutMs)
+        .Attribute("ResendCount", serial.resendCount)
+        .Pad()
+        .EndEmpty();
+    xml.Open("CanBus")
+        .Attribute("Type", kCanAdapterLabels[adapterIndex])
+        .Attribute("Baudrate", std::to_string(can.baudRateK) + "K")
+        .Attribute("CommunicationTimeout", can.timeoutMs)
+        .Attribute("ResendCount", can.resendCount)
+        .Pad()
+        .EndEmpty();
+    xml.Close("CommunicationConfigure");
+    return xml.Finish();
 }
 
 bool WriteCommunicationConfiguration(const std::filesystem::path& path, const LinkSettingsForm& form,

@@ -7,6 +7,7 @@
 #include "devicedata/TextConversion.h"
 #include "devicedata/XmlNesting.h"
 #include "files/AtomicFile.h"
+#include "files/XmlWriter.h"
 
 const ParameterSet::FunctionCode* ParameterSet::Find(int32_t registerAddress) const {
     for (const Group& group : groups) {
@@ -19,33 +20,6 @@ const ParameterSet::FunctionCode* ParameterSet::Find(int32_t registerAddress) co
 
 namespace ParametersFile {
 namespace {
-constexpr const char* kLineEnd = "\r\n";
-
-// Attribute text with the characters XML gives a meaning escaped, so that any name reads back as written.
-std::string Escaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 // "F00.01,F00.02" as its codes; blanks around each and empty items are dropped.
 std::vector<std::string> ListOfCodes(std::string_view text) {
     std::vector<std::string> codes;
@@ -112,35 +86,35 @@ private:
 }  // namespace
 
 std::string Text(const ParameterSet& set) {
-    std::string text;
-    text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
-    text += kLineEnd;
-    text += "<Parameters";
+    XmlWriter xml;
+    xml.Open("Parameters");
     if (!set.missing.empty()) {
         std::string missing;
         for (const std::string& code : set.missing) missing += (missing.empty() ? "" : ",") + code;
-        text += " Missing=\"" + Escaped(missing) + "\"";
+        xml.Attribute("Missing", missing);
     }
-    text += ">";
-    text += kLineEnd;
-    text += "<Infor MacAddress=\"" + std::to_string(set.station) + "\" DeviceType=\"" +
-            Escaped(set.deviceType) + "\" DataBase=\"" + Escaped(set.dataBase) + "\"/> ";
-    text += kLineEnd;
+    xml.EndStart();
+    xml.Open("Infor")
+        .Attribute("MacAddress", set.station)
+        .Attribute("DeviceType", set.deviceType)
+        .Attribute("DataBase", set.dataBase)
+        .EndEmpty()
+        .Pad();
     for (const ParameterSet::Group& group : set.groups) {
-        text += "<Group GroupName=\"" + Escaped(group.code) + "\"  >";
-        text += kLineEnd;
+        xml.Open("Group").Attribute("GroupName", group.code).Pad(2).EndStart();
         for (const ParameterSet::FunctionCode& code : group.functionCodes) {
-            text += "<FunCode FunCodeName=\"" + Escaped(code.functionCode) + "\"  value=\"" +
-                    std::to_string(code.value) + "\" registeraddr=\"" + std::to_string(code.registerAddress) +
-                    "\" />";
-            text += kLineEnd;
+            xml.Open("FunCode")
+                .Attribute("FunCodeName", code.functionCode)
+                .Pad()
+                .Attribute("value", code.value)
+                .Attribute("registeraddr", code.registerAddress)
+                .Pad()
+                .EndEmpty();
         }
-        text += "</Group>";
-        text += kLineEnd;
+        xml.Close("Group");
     }
-    text += "</Parameters>";
-    text += kLineEnd;
-    return text;
+    xml.Close("Parameters");
+    return xml.Finish();
 }
 
 bool Write(const std::string& path, const ParameterSet& set, std::string* error) {

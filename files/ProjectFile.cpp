@@ -1,7 +1,6 @@
 #include "files/ProjectFile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <initializer_list>
 #include <pugixml.hpp>
 #include <string_view>
@@ -9,15 +8,10 @@
 #include "devicedata/XmlNesting.h"
 #include "files/AtomicFile.h"
 #include "files/CommunicationConfigFile.h"
+#include "files/XmlWriter.h"
 
 namespace ProjectFile {
 namespace {
-
-std::string Printf(const char* format, auto... values) {
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, format, values...);
-    return buffer;
-}
 
 // Values are decimal integers as written; text without digits is 0.
 int32_t Int(const pugi::xml_attribute& attribute) {
@@ -176,84 +170,78 @@ LanguageCheck CheckLanguage(const pugi::xml_node& root, int32_t language) {
 }  // namespace
 
 std::string Format(const ProjectSnapshot& project) {
-    std::string text;
-    text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?> \r\n";
-    text += "<Project ";
-    if (project.language == kChinese) text += "LanguageType=\"Chinese\" ";
-    if (project.language == kEnglish) text += "LanguageType=\"English\" ";
-    text += " >\r\n";
-    text += "<CommunicationConfigure>\r\n";
+    XmlWriter xml;
+    xml.Open("Project");
+    if (project.language == kChinese) xml.Attribute("LanguageType", "Chinese");
+    if (project.language == kEnglish) xml.Attribute("LanguageType", "English");
+    xml.Pad(2).EndStart();
+    xml.Open("CommunicationConfigure").EndStart();
     const SerialSettings& serial = project.settings.serial;
     const CanSettings& can = project.settings.can;
     const UsbSettings& usb = project.settings.usb;
     if (project.linkType == 1) {
-        text += "<SerialPort ";
-        text += Printf(" COM=\"%d\"", serial.port);
-        text += Printf(" BaudRate=\"%d\"", serial.baudRate);
-        text += Printf(" Check=\"%c\"", serial.parity);
-        text += Printf(" DataBit=\"%d\"", serial.dataBits);
-        text += Printf(" StopBit=\"%d\"", serial.stopBits);
-        text += Printf(" CommunicationTimeout=\"%d\"", serial.timeoutMs);
-        text += Printf(" FrameTimeout=\"%d\"", serial.frameTimeoutMs);
-        text += Printf(" ResendCount=\"%d\"", serial.resendCount);
-        text += " />\r\n";
+        // A parity read from an empty attribute is the NUL character; it is written back as empty.
+        const std::string_view parity(&serial.parity, serial.parity == '\0' ? 0 : 1);
+        xml.Open("SerialPort")
+            .Pad()
+            .Attribute("COM", serial.port)
+            .Attribute("BaudRate", serial.baudRate)
+            .Attribute("Check", parity)
+            .Attribute("DataBit", serial.dataBits)
+            .Attribute("StopBit", serial.stopBits)
+            .Attribute("CommunicationTimeout", serial.timeoutMs)
+            .Attribute("FrameTimeout", serial.frameTimeoutMs)
+            .Attribute("ResendCount", serial.resendCount)
+            .Pad()
+            .EndEmpty();
     } else if (project.linkType == 2) {
-        text += "<Canbus ";
-        text += Printf(" Type=\"%d\"", can.deviceType);
-        text += Printf(" BaudRate=\"%d\"", can.baudRateK);
-        text += Printf(" CommunicationTimeout=\"%d\"", can.timeoutMs);
-        text += Printf(" ResendCount=\"%d\"", can.resendCount);
-        text += " />\r\n";
+        xml.Open("Canbus")
+            .Pad()
+            .Attribute("Type", can.deviceType)
+            .Attribute("BaudRate", can.baudRateK)
+            .Attribute("CommunicationTimeout", can.timeoutMs)
+            .Attribute("ResendCount", can.resendCount)
+            .Pad()
+            .EndEmpty();
     } else if (project.linkType == 3) {
         // Without it a USB project would open again with whatever link was in use.
-        text += "<USB ";
-        text += Printf(" CommunicationTimeout=\"%d\"", usb.timeoutMs);
-        text += Printf(" ResendCount=\"%d\"", usb.resendCount);
-        text += " />\r\n";
+        xml.Open("USB")
+            .Pad()
+            .Attribute("CommunicationTimeout", usb.timeoutMs)
+            .Attribute("ResendCount", usb.resendCount)
+            .Pad()
+            .EndEmpty();
     }
-    text += "</CommunicationConfigure>\r\n";
-    text += "<NetBus ";
+    xml.Close("CommunicationConfigure");
+    xml.Open("NetBus");
     if (project.language == kEnglish || project.language == kChinese) {
-        text += Printf("LanType=\"%d\"  ", project.language);
+        xml.Attribute("LanType", project.language).Pad();
     }
-    text += " >\r\n";
+    xml.Pad(2).EndStart();
     for (const ProjectStation& station : project.stations) {
-        text += station.kind == ProjectStation::Kind::kServo ? "<Servo " : "<Inverter ";
-        // Texts are written as attribute values: quote marks and ampersands must stay text.
-        const auto escape = [](const std::string& value) {
-            std::string out;
-            for (char c : value) {
-                switch (c) {
-                    case '"':
-                        out += "&quot;";
-                        break;
-                    case '&':
-                        out += "&amp;";
-                        break;
-                    case '<':
-                        out += "&lt;";
-                        break;
-                    default:
-                        out += c;
-                }
-            }
-            return out;
-        };
-        text += "Type=\"" + escape(station.type) + "\"  MacAddress=\"" + std::to_string(station.address) +
-                "\"  DeviceImage=\"" + escape(station.image) + "\"  ";
-        text += "DataBase=\"" + escape(station.database) + "\"  />\r\n";
+        xml.Open(station.kind == ProjectStation::Kind::kServo ? "Servo" : "Inverter")
+            .Attribute("Type", station.type)
+            .Pad()
+            .Attribute("MacAddress", station.address)
+            .Pad()
+            .Attribute("DeviceImage", station.image)
+            .Pad()
+            .Attribute("DataBase", station.database)
+            .Pad(2)
+            .EndEmpty();
     }
-    text += "</NetBus>\r\n";
-    text += "<ParameterArea ";
-    if (project.parameterArea) text += Printf("MacAddress=\"%d\"  ", *project.parameterArea);
-    text += "/>\r\n";
-    text += "<MonitorArea>\r\n";
+    xml.Close("NetBus");
+    xml.Open("ParameterArea");
+    if (project.parameterArea) xml.Attribute("MacAddress", *project.parameterArea).Pad();
+    xml.Pad().EndEmpty();
+    xml.Open("MonitorArea").EndStart();
     for (const int32_t address : project.monitorGroups) {
-        text += Printf("<InventerMonitorGroup Address=\"%d\" />\r\n", address);
+        xml.Open("InventerMonitorGroup").Attribute("Address", address).Pad().EndEmpty();
     }
-    text += "</MonitorArea>\r\n";
-    text += "\r\n</Project>\r\n";
-    return text;
+    xml.Close("MonitorArea");
+    xml.BlankLine();
+    xml.Close("Project");
+    return xml.Finish();
 }
 
 std::filesystem::path WithExtension(const std::filesystem::path& chosen) {

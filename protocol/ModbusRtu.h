@@ -12,6 +12,23 @@
 // parsing of the drive's answers into reply records, the frame lengths a receiver waits for, and the
 // answer bodies a drive builds. A frame is its body followed by the check word; the USB envelope carries
 // the same frame.
+//
+// Worked examples, bytes in hex as they go over the line (register addresses and values high byte first,
+// the check word low byte first). Station 1, register 0x0102:
+//
+//   Read two registers from 0x0102:
+//     request  01 03 01 02 00 02 64 37        station, function 03, address 0102, count 0002, check
+//     reply    01 03 04 13 88 00 64 7F 76     station, function 03, 4 bytes follow: 1388 (5000), 0064 (100)
+//   Write 0x1388 (5000) to 0x0102:
+//     request  01 06 01 02 13 88 24 A0        station, function 06, address 0102, value 1388, check
+//     reply    01 06 01 02 13 88 24 A0        the drive echoes the request unchanged
+//   Read one register from 0x9000, which the drive does not have:
+//     request  01 03 90 00 00 01 A9 0A
+//     reply    01 83 02 C0 F1                 function 03 with the exception bit, code 02 (illegal
+//                                             address); it names no register, so the reply is taken
+//                                             as the answer about the register asked last
+//
+// ModbusRtuTest builds and parses exactly these frames, so the examples stay true.
 namespace ModbusRtu {
 
 constexpr int kCrcLength = 2;

@@ -89,6 +89,41 @@ TEST(ParametersFileWriter, NamesWithXmlCharactersReadBackAsWritten) {
     EXPECT_EQ(read.dataBase, set.dataBase);
 }
 
+// Every text the file holds, with all five characters XML gives a meaning, tabs and line ends, is
+// spelled escaped and reads back equal.
+TEST(ParametersFileWriter, TextsWithEveryXmlCharacterAreEscapedAndReadBackEqual) {
+    const std::string odd = "a&b<c>d\"e'f\tg\r\nh";
+    const std::string escaped = "a&amp;b&lt;c&gt;d&quot;e&apos;f&#9;g&#13;&#10;h";
+    ParameterSet set = TwoGroups();
+    set.deviceType = odd;
+    set.dataBase = odd + ".db";
+    set.groups[0].code = "<'&'>";
+    set.groups[0].functionCodes[0].functionCode = odd;
+    set.missing = {"F\"1'", "<F2>"};
+    const std::string text = ParametersFile::Text(set);
+    EXPECT_NE(text.find("DeviceType=\"" + escaped + "\""), std::string::npos) << text;
+    EXPECT_NE(text.find("GroupName=\"&lt;&apos;&amp;&apos;&gt;\""), std::string::npos) << text;
+    EXPECT_NE(text.find("Missing=\"F&quot;1&apos;,&lt;F2&gt;\""), std::string::npos) << text;
+
+    TempFolder folder;
+    const std::string path = folder.File("odd.parameters");
+    ASSERT_TRUE(ParametersFile::Write(path, set));
+    ParameterSet read;
+    ASSERT_TRUE(ParametersFile::Read(path, read));
+    EXPECT_EQ(Summary(read), Summary(set));
+    EXPECT_EQ(read.missing, set.missing);
+}
+
+// XML 1.0 cannot carry control characters such as \x01 at all: they are written as U+FFFD, so the file
+// still reads.
+TEST(ParametersFileWriter, ControlCharactersBecomeReplacementCharacters) {
+    ParameterSet set = TwoGroups();
+    set.deviceType = "DD\x01" "300";
+    ParameterSet read;
+    ASSERT_TRUE(ParametersFile::Parse(ParametersFile::Text(set), read));
+    EXPECT_EQ(read.deviceType, "DD\xEF\xBF\xBD" "300");
+}
+
 TEST(ParametersFileWriter, ReplacesAnOldFileWholeAndLeavesNoTemporaryFile) {
     TempFolder folder;
     const std::string path = folder.File("drive.parameters");

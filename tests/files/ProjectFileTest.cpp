@@ -274,6 +274,43 @@ TEST(ProjectFileWriter, AttributeTextsStayText) {
     EXPECT_EQ(document.steps[2].station.type, "A \"quoted\" & <odd> type");
 }
 
+// The station texts with all five characters XML gives a meaning, tabs and line ends are spelled
+// escaped and a saved project reads them back equal.
+TEST(ProjectFileWriter, StationTextsWithEveryXmlCharacterAreEscapedAndReadBackEqual) {
+    const std::string odd = "a&b<c>d\"e'f\tg\r\nh";
+    ProjectSnapshot project = TwoStations(1);
+    project.stations[1].type = odd;
+    project.stations[1].image = odd + ".png";
+    project.stations[1].database = odd + ".db";
+    const std::string text = ProjectFile::Format(project);
+    EXPECT_NE(text.find("<Servo Type=\"a&amp;b&lt;c&gt;d&quot;e&apos;f&#9;g&#13;&#10;h\""), std::string::npos)
+        << text;
+
+    const auto path = TempFolder() / "odd.RZMProj";
+    ASSERT_TRUE(ProjectFile::Write(path, project));
+    Document document;
+    ASSERT_TRUE(ProjectFile::Read(path, ProjectFile::kEnglish, document));
+    ASSERT_EQ(document.steps.size(), 7u);
+    const ProjectStation& station = document.steps[3].station;
+    EXPECT_EQ(station.type, project.stations[1].type);
+    EXPECT_EQ(station.image, project.stations[1].image);
+    EXPECT_EQ(station.database, project.stations[1].database);
+}
+
+// A project read with an empty parity attribute holds no parity character; saving it again must still
+// give a file that reads, with the attribute empty as before.
+TEST(ProjectFileWriter, AnEmptyParityIsWrittenBackEmpty) {
+    ProjectSnapshot project = TwoStations(1);
+    project.settings.serial.parity = '\0';
+    const std::string text = ProjectFile::Format(project);
+    EXPECT_NE(text.find(" Check=\"\" "), std::string::npos) << text;
+    Document document;
+    ASSERT_TRUE(ProjectFile::Parse(text, ProjectFile::kEnglish, document));
+    ASSERT_FALSE(document.steps.empty());
+    EXPECT_EQ(document.steps[0].serial.parity, '\0');
+    EXPECT_EQ(document.steps[0].serial.baudRate, 19200);
+}
+
 struct StationAddressCase {
     const char* name;
     const char* text;

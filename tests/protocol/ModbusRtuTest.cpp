@@ -219,3 +219,76 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"RefusalOfAnotherRegister", kWrite, MessageRecord::Refused(1, 0x02, 0x01), false},
         AnswerCase{"NoAnswerRecord", kWrite, MessageRecord::NoAnswer(), false}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+
+// The worked examples written out in ModbusRtu.h, byte for byte: what is built must be these bytes, and
+// these bytes must parse into the record the example describes.
+namespace {
+using Frame = std::vector<uint8_t>;
+
+MessageRecord Parsed(const Frame& frame, uint32_t lastAddressHigh, uint32_t lastAddressLow) {
+    MessageRecord reply{};
+    EXPECT_EQ(ModbusRtu::ParseReply(frame.data(), frame.size(), lastAddressHigh, lastAddressLow, reply),
+              ModbusRtu::kReplyReady);
+    return reply;
+}
+
+Frame Built(const MessageRecord& request) {
+    std::array<uint8_t, ModbusRtu::kRequestLength> frame{};
+    EXPECT_TRUE(ModbusRtu::BuildRequest(request, frame));
+    return {frame.begin(), frame.end()};
+}
+
+Frame WithCheckWord(Frame body) {
+    ModbusRtu::AppendCrc(body);
+    return body;
+}
+}  // namespace
+
+TEST(ModbusWorkedExamples, ReadTwoRegisters) {
+    const Frame request = {0x01, 0x03, 0x01, 0x02, 0x00, 0x02, 0x64, 0x37};
+    const Frame reply = {0x01, 0x03, 0x04, 0x13, 0x88, 0x00, 0x64, 0x7F, 0x76};
+    EXPECT_EQ(Built(MessageRecord::ReadRequest(1, 0x0102, 2)), request);
+    const uint16_t values[] = {0x1388, 0x0064};
+    EXPECT_EQ(WithCheckWord(ModbusRtu::ReadAnswerBody(1, values, 2)), reply);
+    EXPECT_EQ(ModbusRtu::ExpectedReplyLength(reply.data(), 3), reply.size());
+
+    const MessageRecord parsed = Parsed(reply, 0x01, 0x02);
+    EXPECT_EQ(parsed.station, 1u);
+    EXPECT_EQ(parsed.function, FunctionCode::kReadRegisters);
+    EXPECT_EQ(parsed.Address(), 0x0102u);
+    EXPECT_EQ(parsed.byteCount, 4);
+    EXPECT_EQ(parsed.Value(0), 5000);
+    EXPECT_EQ(parsed.Value(1), 100);
+    EXPECT_TRUE(ReplyAnswers(parsed, MessageRecord::ReadRequest(1, 0x0102, 2)));
+}
+
+TEST(ModbusWorkedExamples, WriteOneRegisterAndItsEcho) {
+    const Frame request = {0x01, 0x06, 0x01, 0x02, 0x13, 0x88, 0x24, 0xA0};
+    const MessageRecord write = MessageRecord::WriteRequest(1, 0x0102, 5000);
+    EXPECT_EQ(Built(write), request);
+    EXPECT_EQ(WithCheckWord(ModbusRtu::WriteEchoBody(1, 0x0102, 5000)), request) << "the echo is the request";
+
+    const MessageRecord parsed = Parsed(request, 0x09, 0x09);
+    EXPECT_EQ(parsed.function, FunctionCode::kWriteRegister);
+    EXPECT_EQ(parsed.Address(), 0x0102u) << "an echo names its own register";
+    EXPECT_EQ(parsed.Value(0), 5000);
+    EXPECT_TRUE(ReplyAnswers(parsed, write));
+}
+
+TEST(ModbusWorkedExamples, ReadRefusedWithAnIllegalAddress) {
+    const Frame request = {0x01, 0x03, 0x90, 0x00, 0x00, 0x01, 0xA9, 0x0A};
+    const Frame reply = {0x01, 0x83, 0x02, 0xC0, 0xF1};
+    const MessageRecord read = MessageRecord::ReadRequest(1, 0x9000, 1);
+    EXPECT_EQ(Built(read), request);
+    EXPECT_EQ(WithCheckWord(ModbusRtu::ExceptionBody(1, FunctionCode::kReadRegisters,
+                                                     ExceptionCode::kIllegalAddress)),
+              reply);
+    EXPECT_EQ(ModbusRtu::ExpectedReplyLength(reply.data(), 2), reply.size());
+
+    const MessageRecord parsed = Parsed(reply, 0x90, 0x00);
+    EXPECT_TRUE(parsed.IsException());
+    EXPECT_EQ(parsed.function, FunctionCode::kReadException);
+    EXPECT_EQ(parsed.data[0], ExceptionCode::kIllegalAddress);
+    EXPECT_EQ(parsed.Address(), 0x9000u) << "the register asked last";
+    EXPECT_TRUE(ReplyAnswers(parsed, read));
+}

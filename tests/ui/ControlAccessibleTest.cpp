@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "TestApplication.h"
+#include "tests/support/SkinTestWindow.h"
 #include "ui/ComboBox.h"
 #include "ui/Control.h"
 #include "ui/List.h"
@@ -33,40 +34,17 @@ constexpr const char* kSkin = R"(<Window size="600,400"><VerticalLayout>
   <Control name="Spacer"/>
 </VerticalLayout></Window>)";
 
-class ProbeWindow : public ui::WindowBase, public ui::NotifyReceiver {
-public:
-    std::vector<QString> notes;
-    void Notify(ui::Notification& msg) override {
-        // Focus moves are not what the actions are checked for.
-        if (msg.type != QLatin1String("setfocus") && msg.type != QLatin1String("killfocus")) {
-            notes.push_back(msg.type + " " + msg.sender->GetName());
-        }
-    }
-
-protected:
-    qintptr HandleMessage(quint32 message, quintptr wParam, qintptr lParam) override {
-        if (message == ui::Msg::kCreate) {
-            BuildSkin(kSkin, nullptr, this);
-            return 0;
-        }
-        return WindowBase::HandleMessage(message, wParam, lParam);
-    }
-};
-
 class Accessibility : public ::testing::Test {
 protected:
     void SetUp() override {
-        window.Create(nullptr, "probe", ui::WindowStyle::kOverlappedWindow, 0, 0, 0, 600, 400);
-        window.ShowWindow(true);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        Settle();
+        ASSERT_TRUE(window.Show("probe", 600, 400));
         window.notes.clear();
     }
-    ui::Control* Find(const char* name) { return window.GetPaintManager().FindControl(name); }
+    ui::Control* Find(const char* name) { return window.Find(name); }
     QAccessibleInterface* Of(const char* name) { return QAccessible::queryAccessibleInterface(Find(name)); }
 
     QApplication& app = TestApplication();
-    ProbeWindow window;
+    SkinTestWindow window{kSkin};
 };
 
 struct RoleCase {

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "TestApplication.h"
+#include "tests/support/SkinTestWindow.h"
 #include "ui/CheckBox.h"
 #include "ui/Control.h"
 #include "ui/List.h"
@@ -35,32 +36,12 @@ constexpr const char* kSkin = R"(<Window size="600,400"><VerticalLayout>
   </List>
 </VerticalLayout></Window>)";
 
-class KeyWindow : public ui::WindowBase, public ui::NotifyReceiver {
-public:
-    std::vector<QString> clicks;
-    void Notify(ui::Notification& msg) override {
-        if (msg.type == QLatin1String("click")) clicks.push_back(msg.sender->GetName());
-    }
-
-protected:
-    qintptr HandleMessage(quint32 message, quintptr wParam, qintptr lParam) override {
-        if (message == ui::Msg::kCreate) {
-            BuildSkin(kSkin, nullptr, this);
-            return 0;
-        }
-        return WindowBase::HandleMessage(message, wParam, lParam);
-    }
-};
-
 class Keyboard : public ::testing::Test {
 protected:
     void SetUp() override {
-        window.Create(nullptr, "keys", ui::WindowStyle::kOverlappedWindow, 0, 0, 0, 600, 400);
-        window.ShowWindow(true);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        Settle();
+        ASSERT_TRUE(window.Show("keys", 600, 400, SkinTestWindow::Wait::kActive));
     }
-    ui::Control* Find(const char* name) { return window.GetPaintManager().FindControl(name); }
+    ui::Control* Find(const char* name) { return window.Find(name); }
     // The control that holds the focus (an edit's inner editor counts as the edit).
     QString FocusedName() {
         for (QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget()) {
@@ -74,7 +55,7 @@ protected:
     }
 
     QApplication& app = TestApplication();
-    KeyWindow window;
+    SkinTestWindow window{kSkin};
 };
 
 TEST_F(Keyboard, TabAndShiftTabFollowReadingOrderOverEnabledShownControls) {

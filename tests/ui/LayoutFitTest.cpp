@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "TestApplication.h"
+#include "tests/support/SkinTestWindow.h"
 #include "ui/Button.h"
 #include "ui/CommandBar.h"
 #include "ui/Label.h"
@@ -35,32 +36,12 @@ constexpr const char* kSkin = R"(<Window size="400,300"><VerticalLayout>
   </List>
 </VerticalLayout></Window>)";
 
-class FitWindow : public ui::WindowBase, public ui::NotifyReceiver {
-public:
-    std::vector<QString> clicks;
-    void Notify(ui::Notification& msg) override {
-        if (msg.type == QLatin1String("click")) clicks.push_back(msg.sender->GetName());
-    }
-
-protected:
-    qintptr HandleMessage(quint32 message, quintptr wParam, qintptr lParam) override {
-        if (message == ui::Msg::kCreate) {
-            BuildSkin(kSkin, nullptr, this);
-            return 0;
-        }
-        return WindowBase::HandleMessage(message, wParam, lParam);
-    }
-};
-
 class LayoutFit : public ::testing::Test {
 protected:
     void SetUp() override {
-        window.Create(nullptr, "fit", ui::WindowStyle::kOverlappedWindow, 0, 0, 0, 400, 300);
-        window.ShowWindow(true);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        Settle();
+        ASSERT_TRUE(window.Show("fit", 400, 300));
     }
-    ui::Control* Find(const char* name) { return window.GetPaintManager().FindControl(name); }
+    ui::Control* Find(const char* name) { return window.Find(name); }
     ui::CommandBar* Bar() { return dynamic_cast<ui::CommandBar*>(Find("Bar")); }
     void ResizeTo(int width) {
         window.resize(width, 300);
@@ -73,7 +54,7 @@ protected:
     }
 
     QApplication& app = TestApplication();
-    FitWindow window;
+    SkinTestWindow window{kSkin};
 };
 
 TEST_F(LayoutFit, CommandBarKeepsEveryButtonWhenThereIsRoom) {
