@@ -16,6 +16,7 @@ constexpr int kNoStationBox = 16;
 constexpr int kSerialFailedBox = 9;
 constexpr int kCanFailedBox = 10;
 constexpr int kUsbFailedBox = 23;
+constexpr int kOpenReasonText = 38;
 
 }  // namespace
 
@@ -27,10 +28,17 @@ void ConnectionCommands::Connect(ui::Control* sender) {
     const int linkType = context.linkType.load();
     // The link opens with the settings in force, the ones the settings dialog shows.
     context.linkSettings.ApplyTo(context);
-    if (!context.ActiveDevice().Open()) {
-        ShowMessageBox(context, linkType == CommContext::kCanLink   ? kCanFailedBox
-                                : linkType == CommContext::kUsbLink ? kUsbFailedBox
-                                                                    : kSerialFailedBox);
+    LinkDevice& device = context.ActiveDevice();
+    if (!device.Open()) {
+        const int box = linkType == CommContext::kCanLink   ? kCanFailedBox
+                        : linkType == CommContext::kUsbLink ? kUsbFailedBox
+                                                            : kSerialFailedBox;
+        // The box's own text says what to do; the port and the driver's reason say what went wrong.
+        const QString reason = QString::fromStdString(context.languageTexts.Text(kOpenReasonText))
+                                   .arg(QString::fromStdString(device.Endpoint()),
+                                        QString::fromStdString(device.OpenFailure()));
+        ShowMessageText(context, box,
+                        QString::fromStdString(context.languageTexts.Text(box)) + QLatin1Char('\n') + reason);
         return;
     }
     if (linkType == CommContext::kCanLink) FlushQueues();

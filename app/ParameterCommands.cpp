@@ -32,6 +32,7 @@ namespace {
 // Message boxes of an operation that has nothing to do.
 constexpr int kNoFunctionCodesText = 29;
 constexpr int kNothingTickedText = 30;
+constexpr int kUnreadableParametersText = 39;
 
 QString Latin(const char* text) {
     return QString::fromLatin1(text);
@@ -321,7 +322,14 @@ void ParameterCommands::ImportParameters() {
     const QString path = ChooseFile(false);
     if (path.isEmpty()) return;
     context.importedParameters = ParameterSet{};
-    ParametersFile::Read(path.toStdString(), context.importedParameters);
+    std::string error;
+    if (!ParametersFile::Read(path.toStdString(), context.importedParameters, &error)) {
+        // Its device type and database are unknown, so a mismatch would only hide why.
+        ShowMessageText(context, kUnreadableParametersText,
+                        QString::fromStdString(context.languageTexts.Text(kUnreadableParametersText)) +
+                            QLatin1Char('\n') + path + QLatin1Char('\n') + QString::fromStdString(error));
+        return;
+    }
     context.currentDeviceType = context.importedParameters.deviceType;
     bool typeKnown = false;
     bool dataBaseKnown = false;

@@ -83,7 +83,11 @@ Measurement Measure(int baud, const std::string& dataBase) {
     comm.exchangeThread->Attach(&layer);
     comm.serialCard->SetPort(kPort);
     comm.serialCard->SetBaudRate(baud);
-    comm.serialCard->Open();
+    if (!comm.serialCard->Open()) {
+        std::printf("serial link did not open: %s\n", comm.serialCard->OpenFailure().c_str());
+        comm.exchangeThread->Detach(&layer);
+        return {0, 0, false};
+    }
     layer.Start();
 
     MonitorCommands commands(comm.Parts(), sampling);

@@ -39,7 +39,10 @@ Measurement Measure(int baud, int exchanges) {
     context.StartExchange();
     context.serialCard->SetPort(kPort);
     context.serialCard->SetBaudRate(baud);
-    context.serialCard->Open();
+    if (!context.serialCard->Open()) {
+        std::printf("serial link did not open: %s\n", context.serialCard->OpenFailure().c_str());
+        return {0, WireLimitPerSecond(baud), 0};
+    }
 
     std::vector<uint32_t> addresses;
     for (int i = 0; i < exchanges; ++i) addresses.push_back(0x0100 + i);

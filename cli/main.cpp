@@ -94,7 +94,7 @@ std::optional<LinkFailure> OpenCanLink(CommContext& context, const CliOptions& o
     card.SetAdapter(CanBitTiming::AdapterFromLabel(options.adapter));
     card.SetBaudRateK(options.canRateK);
     if (!card.Open())
-        return Unusable("cannot open the CAN adapter (" + choice.Text() + "): " + CanDriverMessage());
+        return Unusable("cannot open the CAN adapter (" + choice.Text() + "): " + card.OpenFailure());
     if (const std::string notice = CanDriverMessage(); !notice.empty()) {
         CliOutput::Error(notice);
     }
@@ -109,7 +109,9 @@ std::optional<LinkFailure> OpenUsbLink(CommContext& context, const CliOptions& o
         SetUsbBus(bus);
     }
     context.linkType = CommContext::kUsbLink;
-    if (!context.usbLink->Open()) return Unusable("cannot open the USB drive (0804:0201)");
+    if (!context.usbLink->Open()) {
+        return Unusable("cannot open the USB drive (0804:0201): " + context.usbLink->OpenFailure());
+    }
     return std::nullopt;
 }
 
@@ -126,7 +128,7 @@ std::optional<LinkFailure> OpenLink(CommContext& context, const CliOptions& opti
     card.SetParity(options.line.parity);
     card.SetDataBits(options.line.dataBits);
     card.SetStopBits(options.line.stopBits);
-    if (!card.Open()) return Unusable("cannot open " + options.port);
+    if (!card.Open()) return Unusable("cannot open " + options.port + ": " + card.OpenFailure());
     return std::nullopt;
 }
 

@@ -8,6 +8,27 @@ CanThread::CanThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* re
       cardOpen(std::move(cardOpen)),
       deviceType(deviceType) {}
 
+const char* CanThread::ResultText(int result) {
+    switch (result) {
+        case kOk:
+            return "ok";
+        case kUnknownCommand:
+            return "frame with an unknown command";
+        case kImpossibleStation:
+            return " ERR_MACADDR";  // the CAN tool shows it with a leading space
+        case kWriteTooWide:
+            return "write of more than one register";
+        case kTooManyFrames:
+            return "more frames asked for than one receive holds";
+        case kNothingReceived:
+            return "nothing received";
+        case kCardNotOpen:
+            return "the CAN adapter is not open";
+        default:
+            return "unknown CAN result";
+    }
+}
+
 CanThread::~CanThread() {
     Finish();
 }
@@ -58,7 +79,7 @@ int CanThread::ReceiveReplies(MessageRecord* records, int maxFrames, int& count)
                 if (count < maxFrames && ReplyAnswers(reply, lastRequest)) records[count++] = reply;
                 break;
             case CanDriveFrame::ReplyResult::ImpossibleStation:
-                ReportError(" ERR_MACADDR", "Err");
+                ReportError(ResultText(kImpossibleStation), kLinkErrorCaption);
                 worst = kImpossibleStation;
                 break;
             case CanDriveFrame::ReplyResult::BadLength:

@@ -26,6 +26,8 @@ public:
         kNothingReceived = 9,
         kCardNotOpen = 10,
     };
+    // What a result means; the text of an impossible station is the one the user is shown.
+    static const char* ResultText(int result);
 
     // cardOpen is the card's own open flag.
     CanThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter, LinkErrorSink errorSink,

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "comm/LinkThreadOwner.h"
 
@@ -16,9 +17,14 @@ public:
     LinkDevice(const LinkDevice&) = delete;
     LinkDevice& operator=(const LinkDevice&) = delete;
 
-    virtual bool Open() = 0;
+    // False leaves the device closed, with OpenFailure saying why.
+    [[nodiscard]] virtual bool Open() = 0;
     virtual bool Close() = 0;
     bool IsOpen() const { return isOpen->load(); }
+    // What Open opens, as the user knows it: "COM3 (/dev/ttyUSB0)", the CAN adapter and its back-end.
+    virtual std::string Endpoint() const = 0;
+    // Why the last Open failed, as the driver or the system said it; empty after one that succeeded.
+    const std::string& OpenFailure() const { return openFailure; }
     // Stores the value in the owner's link timing and, while open, in the link thread.
     void SetTimeout(int ms) { owner.SetTimeout(ms); }
     void SetResendCount(int n) { owner.SetResendCount(n); }
@@ -29,7 +35,20 @@ public:
     void SetErrorSink(LinkErrorSink sink) { owner.SetErrorSink(std::move(sink)); }
 
 protected:
+    // Keeps the reason of a failed Open and returns false, so an Open ends with "return Refused(...)".
+    bool Refused(std::string reason) {
+        openFailure = std::move(reason);
+        return false;
+    }
+    // Why an Open cannot begin at all, or empty when it can.
+    std::string BeginProblem() const {
+        if (isOpen->load()) return "the link is already open";
+        if (!owner.CanBegin()) return "the link has no reply queue yet";
+        return {};
+    }
+
     LinkThreadOwner owner;
+    std::string openFailure;
     // Shared with the link thread, which may outlive the device after a timed-out stop.
     const std::shared_ptr<std::atomic<bool>> isOpen = std::make_shared<std::atomic<bool>>(false);
 };

@@ -9,5 +9,8 @@
 // prints it.
 using LinkErrorSink = std::function<void(const std::string& text, const std::string& caption)>;
 
+// The caption of every message a link shows.
+inline constexpr const char* kLinkErrorCaption = "Err";
+
 // Writes "caption: text" to stderr; what a link does with a message when its owner gave no sink.
 void PrintLinkError(const std::string& text, const std::string& caption);

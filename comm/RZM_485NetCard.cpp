@@ -10,8 +10,9 @@ RZM_485NetCard::~RZM_485NetCard() {
 }
 
 bool RZM_485NetCard::Open() {
-    if (*isOpen || !owner.CanBegin()) return false;
-    if (QSX_OpenDevice(port, baudRate, parity, dataBits, stopBits) != 1) return false;
+    if (std::string problem = BeginProblem(); !problem.empty()) return Refused(std::move(problem));
+    if (QSX_OpenDevice(port, baudRate, parity, dataBits, stopBits) != 1) return Refused(SerialDriverMessage());
+    openFailure.clear();
     openedPort = port;
     auto thread = std::make_unique<SerialPortThread>(owner.ReplyQueue(), owner.Exchange(), owner.ErrorSink());
     thread->SetPort(port);
@@ -26,6 +27,10 @@ bool RZM_485NetCard::Close() {
     owner.End();
     *isOpen = false;
     return true;
+}
+
+std::string RZM_485NetCard::Endpoint() const {
+    return SerialPortMap::Label(port, SerialPortMap::Instance().PortPath(port));
 }
 
 void RZM_485NetCard::SetFrameTimeout(int ms) {

@@ -13,8 +13,9 @@ public:
     explicit RZM_485NetCard(LinkWiring wiring);
     ~RZM_485NetCard() override;
 
-    bool Open() override;
+    [[nodiscard]] bool Open() override;
     bool Close() override;
+    std::string Endpoint() const override;
 
     void SetPort(int n) { port = n < 1 ? 1 : (n > 10 ? 10 : n); }
     int GetPort() const { return port; }

@@ -26,21 +26,28 @@ bool RZM_CanlinkCard::StartAdapter() {
 }
 
 bool RZM_CanlinkCard::Open() {
-    if (*isOpen || !owner.CanBegin()) return false;
+    if (std::string problem = BeginProblem(); !problem.empty()) return Refused(std::move(problem));
     const int type = CanBitTiming::DeviceTypeFor(adapter);
-    if (type == 0) return false;
+    if (type == 0) return Refused("no CAN adapter model " + std::to_string(adapter));
     deviceType = type;
-    if (VCI_OpenDevice(deviceType, 0, 0) != 1) return false;
+    if (VCI_OpenDevice(deviceType, 0, 0) != 1) return Refused(CanDriverMessage());
     if (!StartAdapter()) {
+        std::string reason = CanDriverMessage();
         VCI_CloseDevice(deviceType, 0);
-        return false;
+        return Refused(reason.empty() ? "the adapter did not start at " + std::to_string(baudRateK) + " kbit/s"
+                                      : std::move(reason));
     }
+    openFailure.clear();
     // The flag goes up before the thread starts, so the thread never drops its first request for a card
     // that looks closed.
     *isOpen = true;
     owner.Begin(std::make_unique<CanThread>(owner.ReplyQueue(), owner.Exchange(), owner.ErrorSink(), isOpen,
                                             static_cast<uint32_t>(deviceType)));
     return true;
+}
+
+std::string RZM_CanlinkCard::Endpoint() const {
+    return CanBitTiming::AdapterLabel(adapter) + " (" + CurrentCanBackendChoice().Text() + ")";
 }
 
 bool RZM_CanlinkCard::Close() {

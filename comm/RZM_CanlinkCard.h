@@ -15,8 +15,9 @@ public:
     explicit RZM_CanlinkCard(LinkWiring wiring);
     ~RZM_CanlinkCard() override;
 
-    bool Open() override;
+    [[nodiscard]] bool Open() override;
     bool Close() override;
+    std::string Endpoint() const override;
 
     // kbit/s, a rate of the bit-timing tables.
     void SetBaudRateK(int k) { baudRateK = k; }

@@ -45,7 +45,7 @@ int SerialPortThread::ReceiveReply(MessageRecord& reply) {
     MessageRecord parsed{};
     const int result = ModbusRtu::ParseReply(buffer, length, lastAddressHigh, lastAddressLow, parsed);
     if (result == ModbusRtu::kImpossibleStation) {
-        ReportError("ERR_MACADDR", "Err");
+        ReportError(ModbusRtu::ReplyResultText(result), kLinkErrorCaption);
     } else if (result == ModbusRtu::kReplyReady) {
         if (!ReplyAnswers(parsed, lastRequest)) {
             NoteWrongEcho(parsed);

@@ -8,6 +8,21 @@ USBThread::USBThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* re
       linkOpen(std::move(linkOpen)),
       handle(std::move(handle)) {}
 
+const char* USBThread::ResultText(int result) {
+    switch (result) {
+        case kOk:
+            return "ok";
+        case kTooManyFrames:
+            return "more frames asked for than one transfer holds";
+        case kOddByteCount:
+            return "read reply with an odd byte count";
+        case kLinkNotOpen:
+            return "the USB link is not open";
+        default:
+            return "unknown USB result";
+    }
+}
+
 USBThread::~USBThread() {
     Finish();
 }

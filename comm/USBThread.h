@@ -28,6 +28,8 @@ public:
         kOddByteCount = 9,
         kLinkNotOpen = 10,
     };
+    // What a result means.
+    static const char* ResultText(int result);
 
     // linkOpen is the UsbLink's open flag and handle its device, both shared with the link.
     USBThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter, LinkErrorSink errorSink,

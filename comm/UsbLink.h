@@ -21,8 +21,9 @@ public:
     explicit UsbLink(LinkWiring wiring);
     ~UsbLink() override;
 
-    bool Open() override;
+    [[nodiscard]] bool Open() override;
     bool Close() override;
+    std::string Endpoint() const override;
 
 private:
     std::shared_ptr<UsbDeviceHandle> handle;  // shared with the link thread

@@ -142,9 +142,13 @@ void NetSettingWnd::OnConfirm() {
         }
         targets.links.linkType.store(chosenType);
     }
-    // Everything the dialog shows goes into force; a defaults file that cannot be written is skipped.
+    // Everything the dialog shows goes into force even when the defaults file cannot be written; the
+    // user is told that they were not saved.
     CommunicationSettings confirmed = targets.active.Records();
-    WriteCommunicationConfiguration(targets.defaultsFile, ReadForm(), confirmed);
+    std::string unsaved;
+    if (!WriteCommunicationConfiguration(targets.defaultsFile, ReadForm(), confirmed, &unsaved) && targets.report) {
+        targets.report(QString::fromStdString(unsaved));
+    }
     confirmed.usb.timeoutMs = LinkChoices::LeadingInt(Std(TextOf("Edit_USBCommTimeout")));
     confirmed.usb.resendCount = LinkChoices::LeadingInt(Std(TextOf("Edit_USBReSendCount")));
     targets.active.Confirm(confirmed, chosenType);

@@ -23,7 +23,7 @@ struct NetSettingTargets {
     std::function<int(int)> askUser;
     // Language text N.
     std::function<QString(int)> text;
-    // Tells the user of a problem (a saved settings file that cannot be read).
+    // Tells the user of a problem with the saved settings file (one that cannot be read or written).
     std::function<void(const QString&)> report;
 };
 

@@ -204,17 +204,20 @@ std::string FormatCommunicationConfiguration(const LinkSettingsForm& form, Commu
 }
 
 bool WriteCommunicationConfiguration(const std::filesystem::path& path, const LinkSettingsForm& form,
-                                     CommunicationSettings& settings) {
+                                     CommunicationSettings& settings, std::string* error) {
     const std::string text = FormatCommunicationConfiguration(form, settings);
-    std::error_code error;
+    std::error_code code;
     std::filesystem::path target = path;
     // The temporary file goes beside the link's target and is renamed over it, so the link survives.
-    if (std::filesystem::is_symlink(path, error)) {
-        target = std::filesystem::weakly_canonical(path, error);
-        if (error) return false;
+    if (std::filesystem::is_symlink(path, code)) {
+        target = std::filesystem::weakly_canonical(path, code);
+        if (code) {
+            if (error != nullptr) *error = "cannot follow " + path.string() + ": " + code.message();
+            return false;
+        }
     }
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
-    return WriteFileAtomically(target.string(), text);
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), code);
+    return WriteFileAtomically(target.string(), text, error);
 }
 
 bool ParseCommunicationConfiguration(const std::string& text, LinkSettingsForm& form, std::string* error) {

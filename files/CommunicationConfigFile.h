@@ -79,19 +79,20 @@ void StoreFormInSettings(const LinkSettingsForm& form, CommunicationSettings& se
 std::string FormatCommunicationConfiguration(const LinkSettingsForm& form, CommunicationSettings& settings);
 
 // Stores the form in the records and writes the file (through a temporary file); false when the
-// file cannot be written. A path that is a symbolic link is followed: its target is replaced and the
-// link stays.
-bool WriteCommunicationConfiguration(const std::filesystem::path& path, const LinkSettingsForm& form,
-                                     CommunicationSettings& settings);
+// file cannot be written, with error (when given) saying why. A path that is a symbolic link is
+// followed: its target is replaced and the link stays.
+[[nodiscard]] bool WriteCommunicationConfiguration(const std::filesystem::path& path,
+                                                   const LinkSettingsForm& form, CommunicationSettings& settings,
+                                                   std::string* error = nullptr);
 
 // Presets the form from the file ("Com" becomes the port text). False, with the form untouched, when the
 // file cannot be read, is empty or larger than 4 MiB, does not parse, nests elements deeper than
 // kMaxXmlNesting, or its root is not "CommunicationConfigure".
 // error (when given) says why the file was not read.
-bool ReadCommunicationConfiguration(const std::filesystem::path& path, LinkSettingsForm& form,
+[[nodiscard]] bool ReadCommunicationConfiguration(const std::filesystem::path& path, LinkSettingsForm& form,
                                     std::string* error = nullptr);
 // The same for file text already in memory.
-bool ParseCommunicationConfiguration(const std::string& text, LinkSettingsForm& form,
+[[nodiscard]] bool ParseCommunicationConfiguration(const std::string& text, LinkSettingsForm& form,
                                      std::string* error = nullptr);
 
 // Why the user's settings file, when there is one, cannot be read; empty when it reads or does not

@@ -46,15 +46,15 @@ inline constexpr std::size_t kMaxFileBytes = 4194304;
 std::string Text(const ParameterSet& set);
 
 // Writes the file through a temporary file renamed over path; false (old file untouched) on failure.
-bool Write(const std::string& path, const ParameterSet& set, std::string* error = nullptr);
+[[nodiscard]] bool Write(const std::string& path, const ParameterSet& set, std::string* error = nullptr);
 
 // Interprets a file's text. False, leaving set untouched, when the text does not parse, nests elements
 // deeper than kMaxXmlNesting or its root is not "Parameters". Elements are walked depth-first in document order; a "FunCode" before any "Group"
 // has no group to join and is skipped; group codes are cut to 7 bytes without splitting a character.
-bool Parse(std::string_view text, ParameterSet& set, std::string* error = nullptr);
+[[nodiscard]] bool Parse(std::string_view text, ParameterSet& set, std::string* error = nullptr);
 
 // Reads and interprets the file at path (non-empty, at most kMaxFileBytes).
-bool Read(const std::string& path, ParameterSet& set, std::string* error = nullptr);
+[[nodiscard]] bool Read(const std::string& path, ParameterSet& set, std::string* error = nullptr);
 
 // path with ".parameters" appended unless it already ends so.
 std::string WithExtension(const std::string& path);

@@ -42,7 +42,7 @@ std::string Format(const ProjectSnapshot& project);
 std::filesystem::path WithExtension(const std::filesystem::path& chosen);
 // Writes through a temporary file in the same folder; a failed save leaves the old file intact and
 // error (when given) says why.
-bool Write(const std::filesystem::path& path, const ProjectSnapshot& project, std::string* error = nullptr);
+[[nodiscard]] bool Write(const std::filesystem::path& path, const ProjectSnapshot& project, std::string* error = nullptr);
 
 // Station addresses a project may hold: 0 is the broadcast address and 248 on are reserved on the bus.
 inline constexpr int32_t kFirstStationAddress = 1;
@@ -82,8 +82,8 @@ struct Document {
 
 // Parses project text against the running language. False for text that does not parse, nests
 // elements deeper than kMaxXmlNesting or whose root is not "Project"; then the document is untouched.
-bool Parse(const std::string& text, int32_t language, Document& document);
+[[nodiscard]] bool Parse(const std::string& text, int32_t language, Document& document);
 // Reads the file first: false, as for Parse, when it cannot be read, is empty or exceeds 4 MiB.
-bool Read(const std::filesystem::path& path, int32_t language, Document& document);
+[[nodiscard]] bool Read(const std::filesystem::path& path, int32_t language, Document& document);
 
 }  // namespace ProjectFile

@@ -14,5 +14,5 @@ using WaveformChannels = std::array<std::vector<uint16_t>, 4>;
 std::string WaveformCsvText(const WaveformChannels& channels);
 
 // Writes WaveformCsvText to path through a temporary file renamed over it.
-bool WriteWaveformCsv(const std::string& path, const WaveformChannels& channels,
+[[nodiscard]] bool WriteWaveformCsv(const std::string& path, const WaveformChannels& channels,
                       std::string* error = nullptr);

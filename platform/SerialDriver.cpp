@@ -37,6 +37,14 @@ std::mutex portsLock;
 std::array<std::unique_ptr<OpenPort>, SerialPortMap::kLastPort + 1> ports;
 std::atomic<int> byteTimeoutMs{20};
 std::atomic<int> expectedReplyCount{0};
+std::mutex openMessageLock;
+std::string openMessage;
+
+int OpenResult(int result, std::string message) {
+    std::lock_guard guard(openMessageLock);
+    openMessage = std::move(message);
+    return result;
+}
 
 OpenPort* PortLocked(int port) {
     if (port < SerialPortMap::kFirstPort || port > SerialPortMap::kLastPort) return nullptr;
@@ -75,18 +83,23 @@ bool HungUp(int fd) {
 
 int QSX_OpenDevice(int port, int baudRate, char parity, int dataBits, int stopBits) {
     const std::string path = SerialPortMap::Instance().PortPath(port);
-    if (path.empty()) return 0;
+    if (path.empty()) return OpenResult(0, "COM" + std::to_string(port) + " names no serial device");
     std::lock_guard guard(portsLock);
-    if (ports[port]) return 0;  // already open
+    if (ports[port]) return OpenResult(0, path + " is already open");
     SerialLineSettings settings{baudRate, parity, dataBits, stopBits};
     std::string error;
     const int fd = OpenSerialLine(path, settings, error);
-    if (fd < 0) return 0;
+    if (fd < 0) return OpenResult(0, error);
     auto p = std::make_unique<OpenPort>();
     p->fd = fd;
     p->characterMs = 1000.0 * BitsPerCharacter(settings) / baudRate;
     ports[port] = std::move(p);
-    return 1;
+    return OpenResult(1, {});
+}
+
+std::string SerialDriverMessage() {
+    std::lock_guard guard(openMessageLock);
+    return openMessage;
 }
 
 int QSX_CloseDevice(int port) {

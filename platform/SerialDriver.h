@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The serial driver the RS-485 link talks to. A device is named by its port number (1 for COM1);
 // SerialPortMap says which device a number stands for. Transmit and Receive never block for long:
@@ -15,6 +16,8 @@ using RxObj = TxObj;
 
 // 1 on success.
 int QSX_OpenDevice(int port, int baudRate, char parity, int dataBits, int stopBits);
+// Why the last QSX_OpenDevice failed, as the system or the line settings say; empty after a success.
+std::string SerialDriverMessage();
 int QSX_CloseDevice(int port);
 // Silence after which an incomplete frame is handed back as it is; at least 3.5 characters.
 void QSX_SetByteTimeout(int ms);

@@ -1,6 +1,7 @@
 #include "platform/SerialLine.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 speed_t SpeedOf(int baud) {
@@ -109,6 +111,29 @@ bool IsPseudoTerminal(int fd) {
 
 }  // namespace
 
+std::string SerialAccessGroup(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && info.st_gid != 0) {
+        group entry{};
+        group* found = nullptr;
+        std::vector<char> buffer(4096);
+        if (getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+            return found->gr_name;
+        }
+    }
+    return "dialout";
+}
+
+std::string SerialOpenFailure(const std::string& path, int errorNumber) {
+    std::string reason = "cannot open " + path + ": " + std::strerror(errorNumber);
+    // A refused port is the usual first-day problem on a fresh machine; the fix is membership of a group.
+    if (errorNumber == EACCES || errorNumber == EPERM) {
+        reason += "; the group " + SerialAccessGroup(path) +
+                  " grants access to serial ports: add the user to it and log in again";
+    }
+    return reason;
+}
+
 int OpenSerialLine(const std::string& path, const SerialLineSettings& s, std::string& error) {
     const speed_t speed = SpeedOf(s.baudRate);
     if (speed == 0) {
@@ -119,7 +144,7 @@ int OpenSerialLine(const std::string& path, const SerialLineSettings& s, std::st
     if (!SerialLineFlags(s, lineFlags, error)) return -1;
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
+        error = SerialOpenFailure(path, errno);
         return -1;
     }
     termios tio{};

@@ -16,6 +16,13 @@ struct SerialLineSettings {
 // descriptor, or -1 with error filled for a setting outside those or one the device does not keep.
 int OpenSerialLine(const std::string& path, const SerialLineSettings& settings, std::string& error);
 
+// Why a serial device could not be opened, for the user: the system's reason for errorNumber (an errno
+// value) and, when access was refused, the group whose members may use the device.
+std::string SerialOpenFailure(const std::string& path, int errorNumber);
+// The group that grants access to a serial device: the group of its node when that is not root's,
+// else "dialout", the group Debian gives serial ports.
+std::string SerialAccessGroup(const std::string& path);
+
 // Writes every byte to a non-blocking descriptor, waiting up to 100 ms at a time while its buffer is
 // full. False when the descriptor fails or stays full.
 bool WriteAll(int fd, const void* bytes, size_t length);

@@ -165,6 +165,42 @@ std::vector<uint8_t> WriteEchoBody(uint8_t station, uint16_t address, uint16_t v
             static_cast<uint8_t>(value & 0xFF)};
 }
 
+const char* ReplyResultText(int result) {
+    switch (result) {
+        case kReplyReady:
+            return "reply ready";
+        case kUnknownFunction:
+            return "reply with an unknown function code";
+        case kImpossibleStation:
+            return "ERR_MACADDR";
+        case kCrcMismatch:
+            return "reply with a wrong check word";
+        case kFrameTooLong:
+            return "reply frame too long";
+        case kFrameTooShort:
+            return "reply frame too short";
+        case kBadByteCount:
+            return "read reply with a wrong byte count";
+        case kNothingReceived:
+            return "nothing received";
+        case kAnswersAnotherRequest:
+            return "reply to another request";
+        default:
+            return "unknown reply result";
+    }
+}
+
+const char* TransmitResultText(int result) {
+    switch (result) {
+        case kSent:
+            return "sent";
+        case kWriteTooWide:
+            return "write of more than one register";
+        default:
+            return "unknown send result";
+    }
+}
+
 std::vector<uint8_t> ExceptionBody(uint8_t station, uint8_t function, uint8_t code) {
     return {station, static_cast<uint8_t>(FunctionCode::ExceptionOf(function)), code};
 }

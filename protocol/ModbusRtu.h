@@ -60,6 +60,11 @@ enum TransmitResult : int {
     kWriteTooWide = 7,
 };
 
+// What a code of each family means; the two share numbers, so each has its own lookup. The text of an
+// impossible station is the one the user is shown.
+const char* ReplyResultText(int result);
+const char* TransmitResultText(int result);
+
 // The check word of Modbus RTU (reflected 0xA001, initial 0xFFFF) over all length bytes.
 uint16_t Crc16(const uint8_t* bytes, size_t length);
 // Appends the check word of the bytes before it, low byte first.

@@ -40,7 +40,7 @@ INSERT INTO Resource VALUES (34, 'ID_MSG_STATION_ADDRESS_REFUSED', '以下站点
 INSERT INTO Resource VALUES (35, 'ID_MSG_PROJECT_NOT_SAVED', '工程未能保存，原有文件保持不变：', 'The project could not be saved; any earlier file is kept as it was:');
 INSERT INTO Resource VALUES (36, 'ID_MSG_LINK_SETTINGS_UNREADABLE', '无法读取保存的通讯设置，文件保持不变，当前显示默认设置；确认本对话框将重写该文件。', 'The saved link settings cannot be read and the file is left as it is; the defaults are shown, and confirming this dialog rewrites the file.');
 INSERT INTO Resource VALUES (37, 'ID_MSG_PROJECT_REPEATS_LEFT_OUT', '工程中以下站点或监控组重复出现，只载入了每项的第一个：', 'The project names these stations or monitor groups more than once; only the first of each was loaded:');
-INSERT INTO Resource VALUES (38, 'ID_RESERVED_38', '保留', 'Reserved');
-INSERT INTO Resource VALUES (39, 'ID_RESERVED_39', '保留', 'Reserved');
+INSERT INTO Resource VALUES (38, 'ID_MSG_LINK_OPEN_REASON', '端口：%1。原因：%2', 'Port: %1. Reason: %2');
+INSERT INTO Resource VALUES (39, 'ID_MSG_PARAMETERS_UNREADABLE', '无法读取该参数文件，未载入任何数据：', 'The parameters file could not be read; nothing was loaded:');
 INSERT INTO Resource VALUES (40, 'ID_LINK_SETTINGS_FROM_PROJECT', '当前显示：打开的工程中的通讯设置', 'Shown: the link settings of the open project');
 INSERT INTO Resource VALUES (41, 'ID_LINK_SETTINGS_FROM_DEFAULTS', '当前显示：保存的默认通讯设置', 'Shown: the saved default link settings');

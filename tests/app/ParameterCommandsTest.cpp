@@ -1,5 +1,8 @@
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "AppTestSupport.h"
@@ -8,6 +11,7 @@
 #include "comm/ExChangeThread.h"
 #include "devicedata/DataBaseFolder.h"
 #include "devicedata/DeviceDataLoader.h"
+#include "devicedata/LanguageResources.h"
 #include "dialogs/ParamCopyWnd.h"
 #include "files/ParametersFile.h"
 #include "layers/ParameterArea.h"
@@ -489,6 +493,37 @@ TEST_F(ParameterImport, UnreadableDatabaseIsReportedAndTheMainListStays) {
     EXPECT_TRUE(box->seen);
     EXPECT_FALSE(box->text.isEmpty());
     EXPECT_EQ(list->GetCount(), rows);
+}
+
+TEST_F(ParameterImport, UnreadableFileSaysItCouldNotBeReadWithThePathAndWhy) {
+    struct Case {
+        const char* name;
+        const char* text;    // the file's content; none: there is no file
+        std::string reason;  // what the message must give as the reason
+    };
+    const std::vector<Case> cases{{"Missing", nullptr, std::strerror(ENOENT)},
+                                  {"Empty", "", "is empty"},
+                                  {"NotXml", "F01.02 = 3\n", "not a parameters file"}};
+    context.languageTexts = LoadLanguageTable(DRIVEDESK_RESOURCE_DB);
+    ASSERT_NE(context.languageTexts.Text(39), LanguageTable::kMissingText);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QStringLiteral("%1.parameters").arg(c.name));
+        if (c.text != nullptr) std::ofstream(path.toStdString(), std::ios::binary) << c.text;
+        const int rows = list->GetCount();
+        auto box = std::make_shared<AnsweredBox>();
+        AnswerNextMessageBox(QStringLiteral("MessageBoxOKBtn"), box);
+        window->ParameterArea().SetFileChooser([path](bool) { return path; });
+        Click("OpenDataBase");
+        ASSERT_TRUE(ProcessEventsUntil([&] { return box->seen; }));
+        EXPECT_EQ(box->code, "39");
+        EXPECT_TRUE(box->text.startsWith(QString::fromStdString(context.languageTexts.Text(39))))
+            << box->text.toStdString();
+        EXPECT_TRUE(box->text.contains(path)) << box->text.toStdString();
+        EXPECT_TRUE(box->text.contains(QString::fromStdString(c.reason))) << box->text.toStdString();
+        EXPECT_EQ(FindOpenWindow(QStringLiteral("ParameterImportWnd")), nullptr);
+        EXPECT_EQ(list->GetCount(), rows);
+    }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -20,7 +22,12 @@
 #include "comm/RZM_CanlinkCard.h"
 #include "comm/UsbLink.h"
 #include "devicedata/DeviceData.h"
+#include "devicedata/LanguageResources.h"
 #include "devicedata/TextConversion.h"
+#include "platform/CanDriver.h"
+#include "platform/SerialPortMap.h"
+#include "platform/UsbBus.h"
+#include "sim/UsbSimulatedBus.h"
 #include "ui/TreeNode.h"
 #include "ui/TreeView.h"
 #include "views/NetBus.h"
@@ -437,6 +444,79 @@ INSTANTIATE_TEST_SUITE_P(
                       GuardCase{"DisconnectCanNotOpen", 2, false, true, "DisConnectDevice", {"10"}},
                       GuardCase{"DisconnectUsbNotOpen", 3, false, true, "DisConnectDevice", {"10"}},
                       GuardCase{"ConnectSerialPortMissing", 1, false, true, "ConnectDevice", {"9"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Points a link at a device that is not there and returns what the message must name besides the box's
+// own text; undone by RestoreLinks.
+struct ConnectFailureCase {
+    const char* name;
+    int linkType;
+    QString box;
+    std::function<std::vector<std::string>(const std::filesystem::path& folder)> breakLink;
+};
+
+class ConnectFailure : public ProjectCommandsFixture, public ::testing::WithParamInterface<ConnectFailureCase> {
+public:
+    static constexpr int kMissingPort = 9;
+
+protected:
+    void TearDown() override {
+        SerialPortMap::Instance().SetPortPath(kMissingPort, "");
+        CanBackendChoice virtualBus;
+        std::string error;
+        CanBackendChoice::Parse("virtual", virtualBus, error);
+        SetCanBackendChoice(virtualBus);
+        SetUsbBus(nullptr);
+        ProjectCommandsFixture::TearDown();
+    }
+};
+
+TEST_P(ConnectFailure, NamesThePortAndTheReason) {
+    const ConnectFailureCase& c = GetParam();
+    LoadText(Project("<Project LanguageType=\"English\">", kTwoInverters));
+    // The real texts, so that the port and the reason are seen filled into the one that carries them.
+    context.languageTexts = LoadLanguageTable(DRIVEDESK_RESOURCE_DB);
+    ASSERT_NE(context.languageTexts.Text(38), LanguageTable::kMissingText);
+    context.linkType = c.linkType;
+    CommunicationSettings settings = context.linkSettings.Records();
+    settings.serial.port = kMissingPort;
+    context.linkSettings.UseSavedDefaults(settings);
+    const std::vector<std::string> mentions = c.breakLink(folder);
+
+    EXPECT_EQ(WithBoxesAnswered([&] { Click("ConnectDevice"); }), std::vector<QString>{c.box});
+    ASSERT_EQ(shownTexts.size(), 1u);
+    const QString& text = shownTexts[0];
+    EXPECT_TRUE(text.startsWith(QString::fromStdString(context.languageTexts.Text(c.box.toInt()))))
+        << text.toStdString();
+    for (const std::string& mention : mentions) {
+        EXPECT_TRUE(text.contains(QString::fromStdString(mention))) << mention << " missing in " << text.toStdString();
+    }
+    EXPECT_FALSE(context.ActiveDevice().IsOpen());
+    EXPECT_TRUE(Find("ConnectDevice")->IsEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ConnectFailure,
+    ::testing::Values(
+        ConnectFailureCase{"SerialDeviceGone", CommContext::kSerialLink, "9",
+                           [](const std::filesystem::path& folder) {
+                               const std::string path = (folder / "ttyUSB7").string();
+                               SerialPortMap::Instance().SetPortPath(ConnectFailure::kMissingPort, path);
+                               return std::vector<std::string>{"COM9", path, std::strerror(ENOENT)};
+                           }},
+        ConnectFailureCase{"CanInterfaceMissing", CommContext::kCanLink, "10",
+                           [](const std::filesystem::path&) {
+                               CanBackendChoice missing;
+                               std::string error;
+                               CanBackendChoice::Parse("socketcan:nosuchcan7", missing, error);
+                               SetCanBackendChoice(missing);
+                               return std::vector<std::string>{"USBCAN", "nosuchcan7"};
+                           }},
+        ConnectFailureCase{"UsbDriveUnplugged", CommContext::kUsbLink, "23",
+                           [](const std::filesystem::path&) {
+                               SetUsbBus(std::make_shared<UsbSimulatedBus>());
+                               return std::vector<std::string>{"0804:0201", "no such device"};
+                           }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectCommandsFixture, DisconnectWaitsForARunningParameterOperation) {

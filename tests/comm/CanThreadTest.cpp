@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "comm/CanThread.h"
 #include "platform/CanDriver.h"
@@ -251,3 +253,23 @@ TEST_F(CanThreadTest, SilentBusSendsTwiceAndPostsNothing) {
     MessageRecord reply;
     EXPECT_FALSE(replies.Get(reply));
 }
+
+namespace {
+
+TEST(CanThread, EveryResultCodeHasItsOwnText) {
+    const std::string unknown = CanThread::ResultText(0);
+    std::set<std::string> seen;
+    for (int code : {CanThread::kOk, CanThread::kUnknownCommand, CanThread::kImpossibleStation,
+                     CanThread::kWriteTooWide, CanThread::kTooManyFrames, CanThread::kNothingReceived,
+                     CanThread::kCardNotOpen}) {
+        const std::string said = CanThread::ResultText(code);
+        EXPECT_NE(said, unknown) << code;
+        EXPECT_TRUE(seen.insert(said).second) << code << " repeats " << said;
+    }
+    EXPECT_STREQ(CanThread::ResultText(CanThread::kImpossibleStation), " ERR_MACADDR");
+    // Numbers the serial and USB families give other meanings say what they mean here.
+    EXPECT_STREQ(CanThread::ResultText(8), "more frames asked for than one receive holds");
+    EXPECT_STREQ(CanThread::ResultText(9), "nothing received");
+}
+
+}  // namespace

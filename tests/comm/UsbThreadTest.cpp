@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "comm/USBThread.h"
@@ -225,3 +227,18 @@ TEST_F(UsbThreadTest, OddByteCountsUntilTheLastResendEndWithoutRecord) {
     MessageRecord reply;
     EXPECT_FALSE(replies.Get(reply));
 }
+
+namespace {
+
+TEST(UsbThread, EveryResultCodeHasItsOwnText) {
+    const std::string unknown = USBThread::ResultText(0);
+    std::set<std::string> seen;
+    for (int code : {USBThread::kOk, USBThread::kTooManyFrames, USBThread::kOddByteCount, USBThread::kLinkNotOpen}) {
+        const std::string said = USBThread::ResultText(code);
+        EXPECT_NE(said, unknown) << code;
+        EXPECT_TRUE(seen.insert(said).second) << code << " repeats " << said;
+    }
+    EXPECT_STREQ(USBThread::ResultText(9), "read reply with an odd byte count");
+}
+
+}  // namespace

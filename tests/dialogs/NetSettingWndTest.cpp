@@ -2,7 +2,9 @@
 
 #include <QAccessible>
 #include <QTest>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -231,6 +233,20 @@ TEST_F(NetSettingDialog, OkWritesThroughALinkToItsTarget) {
     LinkSettingsForm form;
     ASSERT_TRUE(ReadCommunicationConfiguration(target, form));
     EXPECT_EQ(form.baudRateIndex, 6);
+}
+
+TEST_F(NetSettingDialog, OkPutsTheSettingsInForceAndSaysWhyTheyWereNotSaved) {
+    // A file where the settings folder should be: nothing can be written there.
+    std::ofstream(SavedFile().parent_path(), std::ios::binary) << "not a folder";
+    StartSession();
+    Open();
+    reports.clear();
+    Find<ui::ComboBox>("Combo_selectedBaudRate")->SelectItem(7, true);
+    Click("Config_YES");
+    EXPECT_EQ(active.Records().serial.baudRate, 115200);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].contains(QString::fromStdString(SavedFile().string()))) << reports[0].toStdString();
+    EXPECT_TRUE(reports[0].contains(QString::fromStdString(std::strerror(ENOTDIR)))) << reports[0].toStdString();
 }
 
 TEST_F(NetSettingDialog, CancelChangesNothing) {

@@ -1,7 +1,13 @@
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/PseudoTerminal.h"
@@ -57,6 +63,38 @@ TEST(SerialLine, RefusesSettingsNoLineHasOrTheDeviceDoesNotKeep) {
         EXPECT_EQ(OpenSerialLine(pty.SlavePath(), settings, error), -1);
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(SerialLine, RefusedAccessNamesTheGroupThatGrantsIt) {
+    // A node without a group of its own, or none at all: Debian's serial group.
+    const std::string gone = (std::filesystem::temp_directory_path() / "drivedesk-no-such-tty").string();
+    const std::string refused = SerialOpenFailure(gone, EACCES);
+    EXPECT_NE(refused.find(gone), std::string::npos) << refused;
+    EXPECT_NE(refused.find(std::strerror(EACCES)), std::string::npos) << refused;
+    EXPECT_NE(refused.find("group dialout"), std::string::npos) << refused;
+    EXPECT_NE(SerialOpenFailure(gone, EPERM).find("group dialout"), std::string::npos);
+
+    // Any other reason is the system's alone.
+    const std::string missing = SerialOpenFailure(gone, ENOENT);
+    EXPECT_NE(missing.find(std::strerror(ENOENT)), std::string::npos) << missing;
+    EXPECT_EQ(missing.find("group"), std::string::npos) << missing;
+}
+
+TEST(SerialLine, RefusedAccessNamesTheGroupOfTheDeviceNode) {
+    const group* tty = getgrnam("tty");
+    if (tty == nullptr) GTEST_SKIP() << "no group tty on this machine";
+    const gid_t ttyGroup = tty->gr_gid;
+    const std::filesystem::path node =
+        std::filesystem::temp_directory_path() / ("drivedesk-tty-node-" + std::to_string(getpid()));
+    std::ofstream(node).put('\n');
+    if (chown(node.c_str(), static_cast<uid_t>(-1), ttyGroup) != 0) {
+        std::filesystem::remove(node);
+        GTEST_SKIP() << "cannot give a file the group tty: " << std::strerror(errno);
+    }
+    EXPECT_EQ(SerialAccessGroup(node.string()), "tty");
+    const std::string refused = SerialOpenFailure(node.string(), EACCES);
+    EXPECT_NE(refused.find("group tty"), std::string::npos) << refused;
+    std::filesystem::remove(node);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 #include "protocol/ModbusRtu.h"
@@ -292,3 +294,28 @@ TEST(ModbusWorkedExamples, ReadRefusedWithAnIllegalAddress) {
     EXPECT_EQ(parsed.Address(), 0x9000u) << "the register asked last";
     EXPECT_TRUE(ReplyAnswers(parsed, read));
 }
+
+namespace {
+
+// Every code of a family reads as itself: no two share a text, none falls to the unknown one.
+void ExpectOwnTexts(const std::vector<int>& codes, const char* (*text)(int), const std::string& unknown) {
+    std::set<std::string> seen;
+    for (int code : codes) {
+        const std::string said = text(code);
+        EXPECT_NE(said, unknown) << code;
+        EXPECT_TRUE(seen.insert(said).second) << code << " repeats " << said;
+    }
+}
+
+TEST(ModbusRtu, EveryResultCodeHasItsOwnText) {
+    using namespace ModbusRtu;
+    ExpectOwnTexts({kReplyReady, kUnknownFunction, kImpossibleStation, kCrcMismatch, kFrameTooLong,
+                    kFrameTooShort, kBadByteCount, kNothingReceived, kAnswersAnotherRequest},
+                   ReplyResultText, ReplyResultText(0));
+    ExpectOwnTexts({kSent, kWriteTooWide}, TransmitResultText, TransmitResultText(0));
+    // The impossible station is reported with the text the user knows.
+    EXPECT_STREQ(ReplyResultText(kImpossibleStation), "ERR_MACADDR");
+    EXPECT_STREQ(ReplyResultText(kFrameTooShort), "reply frame too short");
+}
+
+}  // namespace
