@@ -5,6 +5,7 @@
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
 #include "comm/UsbLink.h"
+#include "devicedata/TextIds.h"
 #include "ui/Control.h"
 #include "ui/PaintManager.h"
 
@@ -12,15 +13,15 @@ bool CommandGuards::RequireOpenLink() {
     switch (context.linkType.load()) {
         case CommContext::kSerialLink:
             if (context.serialCard->IsOpen()) return true;
-            ShowMessageBox(context, 9);
+            ShowMessageBox(context, TextId::ID_MSG_OPEN_485_FIRST);
             return false;
         case CommContext::kCanLink:
             if (context.canCard->IsOpen()) return true;
-            ShowMessageBox(context, 10);
+            ShowMessageBox(context, TextId::ID_MSG_OPEN_DEVICE_FIRST);
             return false;
         case CommContext::kUsbLink:
             if (context.usbLink->IsOpen()) return true;
-            ShowMessageBox(context, 10);
+            ShowMessageBox(context, TextId::ID_MSG_OPEN_DEVICE_FIRST);
             return false;
         default:
             return true;
@@ -30,9 +31,9 @@ bool CommandGuards::RequireOpenLink() {
 bool CommandGuards::RequireNoLink(int usbCode) {
     int code = 0;
     if (context.serialCard->IsOpen()) {
-        code = 6;
+        code = TextId::ID_MSG_CLOSE_485_FIRST;
     } else if (context.canCard->IsOpen()) {
-        code = 5;
+        code = TextId::ID_MSG_CLOSE_LINK_FIRST;
     } else if (context.usbLink->IsOpen()) {
         code = usbCode;
     }
@@ -44,6 +45,6 @@ bool CommandGuards::RequireNoLink(int usbCode) {
 bool CommandGuards::RequireIdle() {
     ui::Control* readAll = manager.FindControl(QStringLiteral("ReadAllParam"));
     if (readAll == nullptr || readAll->IsEnabled()) return true;
-    ShowMessageBox(context, 19);
+    ShowMessageBox(context, TextId::ID_MSG_BUSY);
     return false;
 }

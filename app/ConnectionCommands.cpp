@@ -4,6 +4,7 @@
 #include "app/MainFrameWnd.h"
 #include "app/MessageBoxes.h"
 #include "comm/LinkDevice.h"
+#include "devicedata/TextIds.h"
 #include "layers/MonitorLayerThread.h"
 #include "layers/NetLayerThread.h"
 #include "layers/ParameterLayerThread.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int kNoStationBox = 16;
+constexpr int kNoStationBox = TextId::ID_MSG_NO_STATION;
 constexpr int kSerialFailedBox = 9;
 constexpr int kCanFailedBox = 10;
 constexpr int kUsbFailedBox = 23;

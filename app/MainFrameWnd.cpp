@@ -16,6 +16,7 @@
 #include "comm/RZM_CanlinkCard.h"
 #include "comm/UsbLink.h"
 #include "devicedata/LanguageResources.h"
+#include "devicedata/TextIds.h"
 #include "dialogs/DeviceManagerWnd.h"
 #include "dialogs/NetSettingWnd.h"
 #include "dialogs/ParamCopyWnd.h"
@@ -50,8 +51,8 @@ constexpr PageOption kPages[] = {
 
 constexpr int kMonitorPage = 2;
 constexpr int kFontSwitchThreshold = 18;
-constexpr int kNoAnswerText = 27;
-constexpr int kNotWrittenText = 28;
+constexpr int kNoAnswerText = TextId::ID_MSG_NO_ANSWER;
+constexpr int kNotWrittenText = TextId::ID_MSG_NOT_WRITTEN;
 
 struct CommandShortcut {
     const char* key;
@@ -390,7 +391,8 @@ void MainFrameWnd::OnExitCommand() {
 
 void MainFrameWnd::OnLinkSettings() {
     if (context.ActiveDevice().IsOpen()) {
-        ShowMessageBox(context, context.linkType.load() == CommContext::kCanLink ? 5 : 6);
+        ShowMessageBox(context, context.linkType.load() == CommContext::kCanLink ? TextId::ID_MSG_CLOSE_LINK_FIRST
+                                                                        : TextId::ID_MSG_CLOSE_485_FIRST);
         return;
     }
     NetSettingTargets targets{
@@ -448,7 +450,7 @@ void MainFrameWnd::OnSwitchLanguage() {
         context.language = previous;
         return;
     }
-    if (ShowMessageBox(context, 22) != 2) {
+    if (ShowMessageBox(context, TextId::ID_MSG_SWITCH_LANGUAGE) != 2) {
         context.language = previous;
         return;
     }

@@ -10,6 +10,7 @@
 #include "devicedata/DataBaseFolder.h"
 #include "devicedata/ParameterDetail.h"
 #include "devicedata/TextConversion.h"
+#include "devicedata/TextIds.h"
 #include "dialogs/MoreDetail.h"
 #include "dialogs/ParamCopyWnd.h"
 #include "dialogs/ParameterImportWnd.h"
@@ -30,9 +31,9 @@
 namespace {
 
 // Message boxes of an operation that has nothing to do.
-constexpr int kNoFunctionCodesText = 29;
-constexpr int kNothingTickedText = 30;
-constexpr int kUnreadableParametersText = 39;
+constexpr int kNoFunctionCodesText = TextId::ID_MSG_NO_FUNCTION_CODES;
+constexpr int kNothingTickedText = TextId::ID_MSG_NOTHING_TICKED;
+constexpr int kUnreadableParametersText = TextId::ID_MSG_PARAMETERS_UNREADABLE;
 
 QString Latin(const char* text) {
     return QString::fromLatin1(text);
@@ -311,12 +312,12 @@ QString ParameterCommands::ChooseFile(bool save) {
 void ParameterCommands::ImportParameters() {
     if (!window.Guards().RequireIdle()) return;
     if (context.stationList.Empty()) {
-        ShowMessageBox(context, 16);
+        ShowMessageBox(context, TextId::ID_MSG_NO_STATION);
         return;
     }
     auto* tree = dynamic_cast<ui::TreeView*>(Manager().FindControl(QStringLiteral("ParamsettingTree")));
     if (tree != nullptr && tree->GetCount() == 0) {
-        ShowMessageBox(context, 17);
+        ShowMessageBox(context, TextId::ID_MSG_NO_PARAMETERS);
         return;
     }
     const QString path = ChooseFile(false);
@@ -338,11 +339,11 @@ void ParameterCommands::ImportParameters() {
         dataBaseKnown = dataBaseKnown || station->description.database == context.importedParameters.dataBase;
     }
     if (!typeKnown) {
-        ShowMessageBox(context, 18);
+        ShowMessageBox(context, TextId::ID_MSG_TYPE_MISMATCH);
         return;
     }
     if (!dataBaseKnown) {
-        ShowMessageBox(context, 21);
+        ShowMessageBox(context, TextId::ID_MSG_FILE_MISMATCH);
         return;
     }
     auto* dialog = new ParameterImportWnd(
@@ -357,7 +358,7 @@ void ParameterCommands::ExportParameters() {
     ui::Control* label = Manager().FindControl(QStringLiteral("paramterArea"));
     const int32_t station = label ? static_cast<int32_t>(label->GetRegisterAddr()) : 0;
     if (context.stationList.Find(station) == nullptr) {
-        ShowMessageBox(context, 7);
+        ShowMessageBox(context, TextId::ID_MSG_NO_SUCH_STATION);
         return;
     }
     if (!window.Guards().RequireIdle()) return;

@@ -14,6 +14,7 @@
 #include "app/ProjectLoader.h"
 #include "devicedata/DataBaseFolder.h"
 #include "devicedata/DeviceDataLoader.h"
+#include "devicedata/TextIds.h"
 #include "files/ProjectFile.h"
 #include "ui/PaintManager.h"
 #include "views/NetBus.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int kNoStationBox = 16;
+constexpr int kNoStationBox = TextId::ID_MSG_NO_STATION;
 const QString kProjectFilter = QStringLiteral("RZMProj (*.RZMProj)");
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "devicedata/TextIds.h"
+
 class ApplicationContext;
 struct DeviceDescription;
 class MainFrameWnd;
@@ -33,7 +35,7 @@ public:
 
 private:
     // The project could not be written; why follows the text.
-    static constexpr int kNotSavedText = 35;
+    static constexpr int kNotSavedText = TextId::ID_MSG_PROJECT_NOT_SAVED;
 
     static std::optional<std::filesystem::path> AskWithFileDialog(MainFrameWnd& window, bool save);
 

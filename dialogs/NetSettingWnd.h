@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "devicedata/TextIds.h"
 #include "dialogs/DialogWnd.h"
 #include "files/CommunicationConfigFile.h"
 
@@ -39,7 +40,7 @@ public:
     static constexpr int kFromProjectText = 40;
     static constexpr int kFromDefaultsText = 41;
     // The saved settings file cannot be read (followed by why); it is kept and the defaults are shown.
-    static constexpr int kUnreadableDefaultsText = 36;
+    static constexpr int kUnreadableDefaultsText = TextId::ID_MSG_LINK_SETTINGS_UNREADABLE;
 
     explicit NetSettingWnd(NetSettingTargets targets);
 

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "devicedata/DeviceCatalogue.h"
 #include "devicedata/DeviceDataLoader.h"
 #include "devicedata/DeviceRegisterTable.h"
 #include "devicedata/LanguageResources.h"
 #include "devicedata/ParameterDisplay.h"
+#include "devicedata/SqliteDatabase.h"
+#include "devicedata/TextIds.h"
 #include "devicedata/ValueFormat.h"
 #include "tests/devicedata/TempDatabase.h"
 
@@ -171,6 +176,24 @@ TEST(DemoResource, EveryTextInBothLanguages) {
     }
     EXPECT_EQ(english.Text(41), "Shown: the saved default link settings");
     EXPECT_EQ(chinese.Text(static_cast<int>(kTexts) + 1), "Resource Database Error!");
+}
+
+// Texts are read by their row's place in the table: each named id must be the place of the row that
+// carries its name, and every row must have a name in the code.
+TEST(DemoResource, EveryNamedTextIdIsThePlaceOfItsRow) {
+    SqliteDatabase db;
+    db.Open((kDataBase / "Resource.db").string());
+    std::vector<std::string> names;
+    for (SqliteQuery rows = db.ExecQuery("SELECT Name FROM Resource ORDER BY rowid"); !rows.Eof(); rows.NextRow()) {
+        names.push_back(rows.GetStringField(0));
+    }
+    ASSERT_EQ(names.size(), std::size(TextId::kAll));
+    for (const TextId::Named& text : TextId::kAll) {
+        ASSERT_GE(text.id, 1);
+        ASSERT_LE(text.id, static_cast<int>(names.size()));
+        EXPECT_EQ(names[static_cast<size_t>(text.id - 1)], text.name);
+    }
+    EXPECT_EQ(TextId::ID_MSG_BUSY, 19);
 }
 
 TEST(DemoCatalogue, OffersEveryLinkTypeAndLoadableDatabases) {
