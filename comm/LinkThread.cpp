@@ -4,33 +4,21 @@
 
 LinkThread::LinkThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter,
                        LinkErrorSink errorSink)
-    : replyQueue(std::move(replyQueue)), reporter(reporter), errorSink(std::move(errorSink)) {
-    inbox.WakeOnPut(WakeTarget());
-}
+    : WorkerThread(kInboxCapacity),
+      replyQueue(std::move(replyQueue)),
+      reporter(reporter),
+      errorSink(std::move(errorSink)) {}
 
 LinkThread::~LinkThread() {
     Finish();
-}
-
-int LinkThread::OnMessage(uint32_t, ThreadMessage* message) {
-    if (message == nullptr) return 0;
-    if (const MessageRecord* record = message->DeliveredRecord()) {
-        inbox.Put(*record);
-    } else if (message->type == ThreadMessage::kQuit) {
-        quit = true;
-        Wake(WakeEvent::kQuit);
-    }
-    return 0;
 }
 
 bool LinkThread::Finish() {
     if (finished) return true;
     finished = true;
     if (reporter != nullptr) reporter->Detach(this);
-    quit = true;
-    Wake(WakeEvent::kQuit);
     const bool ended = Stop() == 0;
-    inbox.Reset();
+    Inbox().Reset();
     transferState = TransferState::Idle;
     quietingLine = false;
     return ended;
@@ -120,7 +108,7 @@ void LinkThread::WaitForLine(Clock::time_point deadline) {
 
 void LinkThread::TakeNextRequest() {
     MessageRecord request{};
-    if (!inbox.Get(request)) return;
+    if (!Inbox().Get(request)) return;
     currentRequest = request;
     SendRequest(currentRequest);
     resendsDone = 0;
@@ -142,7 +130,7 @@ void LinkThread::Run() {
         // waits for the next answer, not beside it while it sends (which costs both more processor time).
         PostHeldReplies();
         // A request that could not be sent leaves the thread idle with more perhaps waiting.
-        if (transferState == TransferState::Idle && inbox.HasData()) continue;
+        if (transferState == TransferState::Idle && Inbox().HasData()) continue;
         // An idle link waits for its inbox or quit, both of which wake it.
         if (transferState == TransferState::AwaitingReply) {
             WaitForLine(AnswerDue());

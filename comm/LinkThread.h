@@ -7,13 +7,12 @@
 
 #include "comm/LinkErrorSink.h"
 #include "comm/RecordQueue.h"
-#include "comm/Thread.h"
-#include "comm/ThreadObserver.h"
 #include "comm/ThreadReporter.h"
 #include "comm/TransferState.h"
+#include "comm/WorkerThread.h"
 
-// What the serial, CAN and USB link threads share: the inbox the exchange thread fills, the quit flag,
-// the communication timeout and resend count, the orderly end (detach, stop, discard the inbox), and the
+// What the serial, CAN and USB link threads share beside the worker's inbox and quit flag: the
+// communication timeout and resend count, the orderly end (detach, stop, discard the inbox), and the
 // exchange loop: take one request, send it, look for the answer, resend after the timeout, and give the
 // request up after the last resend. Each link brings its own framing. Between cycles the thread waits
 // until a record reaches its inbox, it is told to quit, or (while an answer is awaited) the link's
@@ -22,7 +21,7 @@
 // descriptor, or with part of a frame in hand, looks every cycle. When an answer came so late that an
 // answer to a resend may still be on its way, and the link could not tell that answer from the next
 // request's, the thread lets the line fall quiet before it sends again.
-class LinkThread : public ThreadObserver, public Thread {
+class LinkThread : public WorkerThread {
 public:
     static constexpr int kInboxCapacity = 1000;
     static constexpr int kMinTimeoutMs = 50;
@@ -38,14 +37,12 @@ public:
     ~LinkThread() override;
 
     const char* GetName() const override { return kLinkName; }
-    int OnMessage(uint32_t senderThreadId, ThreadMessage* message) override;
 
     void SetTimeout(int ms) { timeoutMs = ms <= kMinTimeoutMs ? kMinTimeoutMs : ms; }
     void SetResendCount(int n) { resendCount = n < 1 ? 1 : n; }
     int GetTimeout() const { return timeoutMs; }
     int GetResendCount() const { return resendCount; }
 
-    RecordQueue& Inbox() { return inbox; }
     // True while an answer came late and the line is left to fall quiet; the next request waits for it.
     bool IsQuietingLine() const { return quietingLine.load(); }
     bool HasExited() const { return exited.load(); }
@@ -92,7 +89,6 @@ protected:
 
     void Run() final;
 
-    bool QuitRequested() const { return quit.load(); }
     void MarkExited() { exited = true; }
     // Replies found in a cycle go on at the end of the cycle's send when the link SendsWithoutWaiting.
     void PostReply(const MessageRecord& reply);
@@ -129,8 +125,6 @@ private:
     const std::shared_ptr<RecordQueue> replyQueue;
     ThreadReporter* reporter;
     const LinkErrorSink errorSink;
-    RecordQueue inbox{kInboxCapacity};
-    std::atomic<bool> quit{false};
     std::atomic<bool> exited{false};
     std::atomic<bool> quietingLine{false};
     std::atomic<int> timeoutMs{100};

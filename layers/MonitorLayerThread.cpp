@@ -45,33 +45,15 @@ MessageRecord SettingWrite(uint32_t station, uint32_t address, int32_t setting) 
 
 }  // namespace
 
-MonitorLayerThread::MonitorLayerThread(Collaborators collaborators) : parts(collaborators) {
-    inbox.WakeOnPut(WakeTarget());
-}
+MonitorLayerThread::MonitorLayerThread(Collaborators collaborators)
+    : WorkerThread(kInboxCapacity), parts(collaborators) {}
 
 MonitorLayerThread::~MonitorLayerThread() {
-    MonitorLayerThread::Stop();
-}
-
-int MonitorLayerThread::Stop() {
-    quit = true;
-    Wake(WakeEvent::kQuit);
-    return Thread::Stop();
-}
-
-int MonitorLayerThread::OnMessage(uint32_t, ThreadMessage* message) {
-    if (message == nullptr) return 0;
-    if (const MessageRecord* record = message->DeliveredRecord()) {
-        inbox.Put(*record);
-    } else if (message->type == ThreadMessage::kQuit) {
-        quit = true;
-        Wake(WakeEvent::kQuit);
-    }
-    return 0;
+    Stop();
 }
 
 void MonitorLayerThread::Run() {
-    while (!quit) {
+    while (!QuitRequested()) {
         RunCycle();
         // Polling and sampling are timed by the cycle; otherwise only a reply or a message brings work.
         if (HasTimedWork()) {
@@ -108,7 +90,7 @@ void MonitorLayerThread::RunPolling() {
         if (!requestsWaiting && !parts.comm.ActiveDevice().IsBusy()) QueuePolls();
     }
     MessageRecord reply;
-    if (inbox.Get(reply)) ApplyReply(reply);
+    if (Inbox().Get(reply)) ApplyReply(reply);
 }
 
 int MonitorLayerThread::QueuePolls() {
@@ -255,7 +237,7 @@ void MonitorLayerThread::RunSampling(Clock::time_point now) {
         if (step == kStepBegin) {
             sampling.SetBlock(0);
             hasPending = false;
-            inbox.Reset();  // answers of an earlier run answer nothing in this one
+            Inbox().Reset();  // answers of an earlier run answer nothing in this one
             next = kStepSendRate;
         } else if (step >= kStepSendRate && step <= kStepSendFinish) {
             SendStep(step, now);
@@ -267,7 +249,7 @@ void MonitorLayerThread::RunSampling(Clock::time_point now) {
             return;
         } else if (step >= kStepWaitRate && step < kStepWaitFinish) {
             MessageRecord reply;
-            while (next == 0 && inbox.Get(reply)) next = TakeReply(step, reply);
+            while (next == 0 && Inbox().Get(reply)) next = TakeReply(step, reply);
             if (next == 0) {
                 if (now - pendingSince < sampling.AckWait()) return;
                 // No acknowledgement in time: ask again (a block request asks for the same block).

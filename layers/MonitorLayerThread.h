@@ -5,9 +5,7 @@
 #include <cstdint>
 
 #include "comm/CommParts.h"
-#include "comm/RecordQueue.h"
-#include "comm/Thread.h"
-#include "comm/ThreadObserver.h"
+#include "comm/WorkerThread.h"
 #include "protocol/MessageRecord.h"
 
 class MonitorGroups;
@@ -31,7 +29,7 @@ class SamplingContext;
 // without samples. Either way polling resumes by itself.
 //
 // The layer never touches a widget: everything the user sees goes to the view sink.
-class MonitorLayerThread : public ThreadObserver, public Thread {
+class MonitorLayerThread : public WorkerThread {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr int kInboxCapacity = 32;
@@ -62,10 +60,6 @@ public:
     ~MonitorLayerThread() override;
 
     const char* GetName() const override { return kServiceName; }
-    int OnMessage(uint32_t senderThreadId, ThreadMessage* message) override;
-    int Stop() override;
-
-    RecordQueue& Inbox() { return inbox; }
 
     // One cycle of the worker loop without the wait; the loop calls it, tests may too with their own clock.
     void RunCycle(Clock::time_point now = Clock::now());
@@ -94,8 +88,6 @@ private:
     MessageRecord SamplingRequest(int32_t sendStep, int32_t block) const;
 
     Collaborators parts;
-    RecordQueue inbox{kInboxCapacity};
-    std::atomic<bool> quit{false};
     // Worker-thread state of the sampling sequence.
     MessageRecord pending{};
     bool hasPending = false;

@@ -5,28 +5,10 @@
 #include "protocol/MessageRecord.h"
 
 NetLayerThread::NetLayerThread(LinkState& modeWord, StationPresence& presence)
-    : modeWord(modeWord), presence(presence) {
-    inbox.WakeOnPut(WakeTarget());
-}
+    : WorkerThread(kInboxCapacity), modeWord(modeWord), presence(presence) {}
 
 NetLayerThread::~NetLayerThread() {
-    NetLayerThread::Stop();
-}
-
-int NetLayerThread::Stop() {
-    quit = true;
-    return Thread::Stop();
-}
-
-int NetLayerThread::OnMessage(uint32_t, ThreadMessage* message) {
-    if (message == nullptr) return 0;
-    if (const MessageRecord* record = message->DeliveredRecord()) {
-        inbox.Put(*record);
-    } else if (message->type == ThreadMessage::kQuit) {
-        quit = true;
-        Wake(WakeEvent::kQuit);
-    }
-    return 0;
+    Stop();
 }
 
 bool NetLayerThread::RunCycle() {
@@ -36,7 +18,7 @@ bool NetLayerThread::RunCycle() {
     // counts, even when the mode changes meanwhile.
     const bool normal = modeWord.Get() == kNormalMode;
     MessageRecord reply;
-    if (!inbox.Get(reply)) return false;
+    if (!Inbox().Get(reply)) return false;
     if (normal && !reply.IsFailure()) {
         presence.MarkOnline(static_cast<int32_t>(reply.station));
     }
@@ -44,10 +26,10 @@ bool NetLayerThread::RunCycle() {
 }
 
 void NetLayerThread::Run() {
-    while (!quit) {
+    while (!QuitRequested()) {
         RunCycle();
         // An empty inbox only waits for the next reply.
-        if (inbox.HasData()) {
+        if (Inbox().HasData()) {
             WaitCycle();
         } else {
             WaitForWork();
