@@ -22,7 +22,6 @@ constexpr uint32_t kControlRegister = 0x0186;
 constexpr std::array<uint32_t, 4> kWindowRegisters{0x0187, 0x0191, 0x019B, 0x01A5};
 constexpr uint8_t kControlStart = 0x37;
 constexpr uint8_t kControlFinish = 0x38;
-constexpr int32_t kFirstWindowStep = 10;  // steps 10 to 13 read channels 1 to 4
 
 // The sampling writes carry the high byte first (data[0]) and the low byte second, the reverse of
 // the parameter writes; the drive expects them in exactly this arrangement.
@@ -148,43 +147,47 @@ void MonitorLayerThread::ApplyReply(const MessageRecord& reply) {
 
 // ---- Sampling ----
 
-MessageRecord MonitorLayerThread::SamplingRequest(int32_t sendStep, int32_t block) const {
+using sampling_sequence::OnAcknowledgement;
+using sampling_sequence::Request;
+
+MessageRecord MonitorLayerThread::SamplingRequest(const sampling_sequence::Step& row, int32_t block) const {
     const SamplingContext& sampling = parts.sampling;
     const uint32_t station = static_cast<uint32_t>(sampling.Station());
-    switch (sendStep) {
-        case 2:
+    switch (row.request) {
+        case Request::kRate:
             return SettingWrite(station, kRateRegister, sampling.Rate());
-        case 3:
+        case Request::kSampleCount:
             return SettingWrite(station, kCountRegister, sampling.SampleCount());
-        case 4:
+        case Request::kChannels12:
             return SamplingWrite(station, kChannels12Register, sampling.Channel(1) & 0xFF,
                                  sampling.Channel(2) & 0xFF);
-        case 5:
+        case Request::kChannels34:
             return SamplingWrite(station, kChannels34Register, sampling.Channel(3) & 0xFF,
                                  sampling.Channel(4) & 0xFF);
-        case 6:
+        case Request::kControlClear:
             return SamplingWrite(station, kControlRegister, 0, 0);
-        case 7:
+        case Request::kControlStart:
             return SamplingWrite(station, kControlRegister, 0, kControlStart);
-        case kStepSendBlock:
+        case Request::kBlockRequest:
             return SamplingWrite(station, kBlockRequestRegister, 0, static_cast<uint8_t>(block & 0xFF));
-        case kStepSendReadyPoll:
+        case Request::kBlockReady:
             return MessageRecord::ReadRequest(station, kBlockReadyRegister, 1);
-        case kStepSendFinish:
-            return SamplingWrite(station, kControlRegister, 0, kControlFinish);
-        default:
-            return MessageRecord::ReadRequest(station, kWindowRegisters[sendStep - kFirstWindowStep],
+        case Request::kChannelWindow:
+            return MessageRecord::ReadRequest(station, kWindowRegisters[row.channel - 1],
                                               SamplingContext::kBlockSamples);
+        case Request::kControlFinish:
+            return SamplingWrite(station, kControlRegister, 0, kControlFinish);
     }
+    return {};
 }
 
-void MonitorLayerThread::SendStep(int32_t step, Clock::time_point now) {
+void MonitorLayerThread::SendRow(const sampling_sequence::Step& row, Clock::time_point now) {
     int32_t block = parts.sampling.GetBlock();
-    if (step == kStepSendBlock) {
+    if (row.request == Request::kBlockRequest) {
         ++block;
         parts.sampling.SetBlock(block);
     }
-    pending = SamplingRequest(step, block);
+    pending = SamplingRequest(row, block);
     hasPending = true;
     pendingSince = now;
     // A full command queue drops the request; the ack wait then asks again.
@@ -203,25 +206,35 @@ bool MonitorLayerThread::IsAcknowledgement(const MessageRecord& reply) const {
     return reply.byteCount == pending.count * 2;
 }
 
-int32_t MonitorLayerThread::TakeReply(int32_t step, const MessageRecord& reply) {
+int32_t MonitorLayerThread::TakeReply(const sampling_sequence::Step& row, const MessageRecord& reply) {
     if (!IsAcknowledgement(reply)) return 0;  // someone else's answer, or a late duplicate
+    switch (row.acknowledgement) {
+        case OnAcknowledgement::kNextRow:
+            return sampling_sequence::NextRow(row).sendStep;
+        case OnAcknowledgement::kNextRowIfReady: {
+            // The drive answers the ready register in the same byte arrangement as the sampling writes.
+            const int32_t ready = reply.data[0] * 256 + reply.data[1];
+            return ready == parts.sampling.GetBlock() ? sampling_sequence::NextRow(row).sendStep
+                                                      : row.sendStep;
+        }
+        case OnAcknowledgement::kStoreSamples:
+            return AfterSamplesStored(row, reply);
+        case OnAcknowledgement::kNotAwaited:
+            break;
+    }
+    return 0;
+}
+
+int32_t MonitorLayerThread::AfterSamplesStored(const sampling_sequence::Step& row,
+                                               const MessageRecord& reply) {
     const int32_t block = parts.sampling.GetBlock();
-    if (step == kStepWaitReady) {
-        // The drive answers the ready register in the same byte arrangement as the sampling writes.
-        const int32_t ready = reply.data[0] * 256 + reply.data[1];
-        return ready == block ? kStepWaitReady - kStepWaitOffset + 1 : kStepSendReadyPoll;
-    }
-    const int32_t sendStep = step - kStepWaitOffset;
-    if (sendStep >= kFirstWindowStep && sendStep < kFirstWindowStep + kSamplingChannels) {
-        std::array<uint16_t, SamplingContext::kBlockSamples> values{};
-        for (int i = 0; i < SamplingContext::kBlockSamples; ++i) values[i] = reply.Value(i);
-        const int channel = sendStep - kFirstWindowStep + 1;
-        parts.sampling.StoreBlock(channel, block, values);
-        if (channel < kSamplingChannels) return sendStep + 1;
-        parts.sink.SamplingBlockDone(block);
-        return block < SamplingContext::kBlocks ? kStepSendBlock : kStepSendFinish;
-    }
-    return sendStep + 1;
+    std::array<uint16_t, SamplingContext::kBlockSamples> values{};
+    for (int i = 0; i < SamplingContext::kBlockSamples; ++i) values[i] = reply.Value(i);
+    parts.sampling.StoreBlock(row.channel, block, values);
+    if (row.channel < kSamplingChannels) return sampling_sequence::NextRow(row).sendStep;
+    parts.sink.SamplingBlockDone(block);
+    const Request next = block < SamplingContext::kBlocks ? Request::kBlockRequest : Request::kControlFinish;
+    return sampling_sequence::RowOf(next).sendStep;
 }
 
 void MonitorLayerThread::RunSampling(Clock::time_point now) {
@@ -230,38 +243,41 @@ void MonitorLayerThread::RunSampling(Clock::time_point now) {
         FailRun();
         return;
     }
-    // Runs steps until one has to wait: a sent request, or a waiting step without its acknowledgement.
+    // Walks the table until a row has to wait: its request just sent, or its acknowledgement not yet in.
     for (;;) {
         const int32_t step = sampling.GetStep();
         int32_t next = 0;
-        if (step == kStepBegin) {
+        bool sent = false;
+        if (step == sampling_sequence::kBegin) {
             sampling.SetBlock(0);
             hasPending = false;
             Inbox().Reset();  // answers of an earlier run answer nothing in this one
-            next = kStepSendRate;
-        } else if (step >= kStepSendRate && step <= kStepSendFinish) {
-            SendStep(step, now);
-            next = step + kStepWaitOffset;
-        } else if (step == kStepWaitFinish) {
-            // The acknowledgement of the final write is not awaited.
-            if (!sampling.CompareAndSetStep(step, 0)) continue;
-            FinishRun();
-            return;
-        } else if (step >= kStepWaitRate && step < kStepWaitFinish) {
+            next = sampling_sequence::kSteps.front().sendStep;
+        } else if (const sampling_sequence::Step* sending = sampling_sequence::SendingRow(step)) {
+            SendRow(*sending, now);
+            next = sending->waitStep;
+            // A request whose acknowledgement is not awaited goes straight on to its waiting step.
+            sent = sending->acknowledgement != OnAcknowledgement::kNotAwaited;
+        } else if (const sampling_sequence::Step* waiting = sampling_sequence::WaitingRow(step)) {
+            if (waiting->acknowledgement == OnAcknowledgement::kNotAwaited) {
+                if (!sampling.CompareAndSetStep(step, sampling_sequence::kNoRun)) continue;
+                FinishRun();
+                return;
+            }
             MessageRecord reply;
-            while (next == 0 && Inbox().Get(reply)) next = TakeReply(step, reply);
+            while (next == 0 && Inbox().Get(reply)) next = TakeReply(*waiting, reply);
             if (next == 0) {
                 if (now - pendingSince < sampling.AckWait()) return;
                 // No acknowledgement in time: ask again (a block request asks for the same block).
-                next = step - kStepWaitOffset;
-                if (next == kStepSendBlock) sampling.SetBlock(sampling.GetBlock() - 1);
+                next = waiting->sendStep;
+                if (waiting->request == Request::kBlockRequest) sampling.SetBlock(sampling.GetBlock() - 1);
             }
         } else {
             return;  // no run in progress
         }
         // The window may have restarted the run meanwhile; then its step wins.
         if (!sampling.CompareAndSetStep(step, next)) continue;
-        if (step >= kStepSendRate && step <= kStepSendFinish && next != kStepWaitFinish) return;
+        if (sent) return;
     }
 }
 
@@ -284,7 +300,7 @@ void MonitorLayerThread::FinishRun() {
 void MonitorLayerThread::FailRun() {
     // Without a link no request of the run can be answered: it ends here, without a drawing.
     hasPending = false;
-    parts.sampling.SetStep(0);
+    parts.sampling.SetStep(sampling_sequence::kNoRun);
     parts.comm.modeWord.Set(CommParts::kModeNormal);
     parts.sink.SamplingEnded();
 }

@@ -6,6 +6,7 @@
 
 #include "comm/CommParts.h"
 #include "comm/WorkerThread.h"
+#include "layers/SamplingSequence.h"
 #include "protocol/MessageRecord.h"
 
 class MonitorGroups;
@@ -21,32 +22,18 @@ class SamplingContext;
 //
 // Sampling (mode word 8): the fixed sequence of register writes and reads on the sampled drive
 // (settings, start, 25 blocks of ten samples on four channels, finish), one request at a time on the
-// command queue. A waiting step stays while its request is outstanding, discards every reply that is
-// not its acknowledgement, and asks again only when none came within the context's ack wait, so a
-// complete run is exactly 157 exchanges. Leaving mode 8 freezes the sequence; StartSample restarts it.
-// A completed run hands its samples over and only then turns the mode word back to normal operation,
-// so whoever sees the mode word change finds the samples there; a run whose link was closed ends
-// without samples. Either way polling resumes by itself.
+// command queue, walked row by row through the table of SamplingSequence.h. A waiting step stays while its
+// request is outstanding, discards every reply that is not its acknowledgement, and asks again only when none
+// came within the context's ack wait, so a complete run is exactly 157 exchanges. Leaving mode 8 freezes the
+// sequence; StartSample restarts it. A completed run hands its samples over and only then turns the mode word
+// back to normal operation, so whoever sees the mode word change finds the samples there; a run whose link
+// was closed ends without samples. Either way polling resumes by itself.
 //
 // The layer never touches a widget: everything the user sees goes to the view sink.
 class MonitorLayerThread : public WorkerThread {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr int kInboxCapacity = 32;
-
-    // Steps of the sampling sequence: 1 resets the block; 2 to 14 send; 15 to 27 wait for the
-    // acknowledgement of the request sent by the step 13 below them (27 ends the run).
-    enum Step : int32_t {
-        kStepBegin = 1,
-        kStepSendRate = 2,
-        kStepSendBlock = 8,
-        kStepSendReadyPoll = 9,
-        kStepSendFinish = 14,
-        kStepWaitOffset = 13,
-        kStepWaitRate = 15,
-        kStepWaitReady = 22,
-        kStepWaitFinish = 27,
-    };
 
     struct Collaborators {
         CommParts comm;  // queues, mode word, monitor lock, link devices
@@ -77,15 +64,17 @@ private:
     bool HasTimedWork() const;
     void RunPolling();
     void RunSampling(Clock::time_point now);
-    // Performs a sending step (2 to 14): puts its request on the command queue, moves to its waiting step.
-    void SendStep(int32_t step, Clock::time_point now);
-    // A waiting step (15 to 26) given one reply: the step it moves to, or 0 when it stays.
-    int32_t TakeReply(int32_t step, const MessageRecord& reply);
+    // Puts the row's request on the command queue and remembers it as the one awaiting acknowledgement.
+    void SendRow(const sampling_sequence::Step& row, Clock::time_point now);
+    // The row's waiting step given one reply: the step it moves to, or 0 when it stays.
+    int32_t TakeReply(const sampling_sequence::Step& row, const MessageRecord& reply);
+    // The sending step after the acknowledged window read of a channel.
+    int32_t AfterSamplesStored(const sampling_sequence::Step& row, const MessageRecord& reply);
     bool IsAcknowledgement(const MessageRecord& reply) const;
     bool LinkClosed() const;
     void FinishRun();
     void FailRun();
-    MessageRecord SamplingRequest(int32_t sendStep, int32_t block) const;
+    MessageRecord SamplingRequest(const sampling_sequence::Step& row, int32_t block) const;
 
     Collaborators parts;
     // Worker-thread state of the sampling sequence.

@@ -22,6 +22,8 @@ using Clock = MonitorLayerThread::Clock;
 using std::chrono::milliseconds;
 
 constexpr int kPort = 6;
+// The step a run stands in while it waits for the drive to have the requested block ready.
+constexpr int32_t kWaitingForReady = 22;
 
 std::vector<MessageRecord> Drain(RecordQueue& queue) {
     std::vector<MessageRecord> records;
@@ -281,8 +283,10 @@ protected:
         for (int i = 0; i < maxCycles && comm.modeWord.Get() == CommParts::kModeSampling; ++i) {
             layer.RunCycle(now);
             now += milliseconds(10);
+            const int32_t step = sampling.GetStep();
             for (const MessageRecord& request : Drain(*comm.commandQueue)) {
                 sent.push_back(request);
+                stepsAfterSend.push_back(step);
                 MessageRecord reply = drive.Answer(request);
                 if (!answer || answer(request, reply)) Deliver(reply);
             }
@@ -293,6 +297,7 @@ protected:
     ScriptedSamplingDrive drive;
     Clock::time_point now = Clock::now();
     std::vector<MessageRecord> sent;
+    std::vector<int32_t> stepsAfterSend;  // the context's step once each request of sent had gone out
 };
 
 void ExpectWrite(const MessageRecord& r, uint32_t address, uint8_t first, uint8_t second) {
@@ -349,6 +354,30 @@ TEST_F(MonitorSampling, ACompleteRunIsSettingsOnceThen25BlocksThenTheFinalWrite)
     EXPECT_EQ(sink.Ended(), 1);
 }
 
+// The steps are what the window and the layer share about a run: each request waits for its
+// acknowledgement in a step of its own, the same for every block, and the final write is not awaited.
+TEST_F(MonitorSampling, EveryRequestWaitsForItsAcknowledgementInItsOwnStep) {
+    struct Waiting {
+        uint32_t address;
+        int32_t step;
+    };
+    const Waiting settingsAndFirstBlock[] = {
+        {0x0180, 15}, {0x0181, 16}, {0x0182, 17}, {0x0183, 18}, {0x0186, 19}, {0x0186, 20},
+        {0x0184, 21}, {0x0185, 22}, {0x0187, 23}, {0x0191, 24}, {0x019B, 25}, {0x01A5, 26},
+    };
+    Start();
+    RunExchanges(1000);
+    ASSERT_EQ(sent.size(), 157u);
+    ASSERT_EQ(stepsAfterSend.size(), sent.size());
+    for (std::size_t i = 0; i < std::size(settingsAndFirstBlock); ++i) {
+        EXPECT_EQ(sent[i].Address(), settingsAndFirstBlock[i].address) << i;
+        EXPECT_EQ(stepsAfterSend[i], settingsAndFirstBlock[i].step) << i;
+    }
+    for (std::size_t i = 12; i < 156; ++i) EXPECT_EQ(stepsAfterSend[i], stepsAfterSend[6 + (i - 6) % 6]) << i;
+    EXPECT_EQ(sent[156].Address(), 0x0186u);
+    EXPECT_EQ(stepsAfterSend[156], 0) << "the run ends with the final write";
+}
+
 TEST_F(MonitorSampling, TheSamplesAreHandedOverWhileTheModeWordStillSaysSampling) {
     int32_t modeAtHandOver = 0;
     sink.onFinished = [&] { modeAtHandOver = comm.modeWord.Get(); };
@@ -374,7 +403,7 @@ TEST_P(SamplingRunEnd, PollingResumesByItself) {
     // The first ready poll goes unanswered, so the run stands in its ready wait.
     RunExchanges(20,
                  [](const MessageRecord& request, MessageRecord&) { return request.Address() != 0x0185; });
-    ASSERT_EQ(sampling.GetStep(), MonitorLayerThread::kStepWaitReady);
+    ASSERT_EQ(sampling.GetStep(), kWaitingForReady);
     if (GetParam().cancelled) {
         MonitorCommands(comm.Parts(), sampling).CancelSample();
     } else {
@@ -424,7 +453,7 @@ TEST_F(MonitorSampling, CancelWhileWaitingForReadyThenStartSendsTheSettingsAgain
     // The drive keeps the first ready poll unanswered, so the run stands in the ready wait.
     RunExchanges(20,
                  [](const MessageRecord& request, MessageRecord&) { return request.Address() != 0x0185; });
-    ASSERT_EQ(sampling.GetStep(), MonitorLayerThread::kStepWaitReady);
+    ASSERT_EQ(sampling.GetStep(), kWaitingForReady);
     MonitorCommands(comm.Parts(), sampling).CancelSample();
     layer.RunCycle(now += milliseconds(1000));
     EXPECT_FALSE(comm.commandQueue->HasData());
