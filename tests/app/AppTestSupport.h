@@ -9,6 +9,9 @@
 #include "TestApplication.h"
 #include "app/ApplicationContext.h"
 #include "app/MainFrameWnd.h"
+#include "devicedata/DataBaseFolder.h"
+#include "devicedata/DeviceDataLoader.h"
+#include "devicedata/StationEntry.h"
 #include "ui/Control.h"
 #include "ui/PaintManager.h"
 #include "ui/WindowBase.h"
@@ -89,4 +92,23 @@ protected:
     ApplicationContext context;
     MainFrameWnd* window = nullptr;
     std::vector<int> quitCodes;
+};
+
+// The main window with the demo inverter as stations 1 and 2. The link type is one without a device, so
+// the commands need no open link.
+class DemoStationsWindowFixture : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        context.linkType = 0;
+        for (int32_t address : {1, 2}) {
+            auto entry = std::make_unique<StationEntry>();
+            entry->description.type = "DD300 Inverter";
+            entry->description.database = "DemoInverter.db";
+            ASSERT_EQ(LoadDeviceData((DataBaseFolder() / "DemoInverter.db").string(), entry.get()), 1);
+            entry->SetStation(address);
+            context.stationList.Append(std::move(entry));
+        }
+    }
 };

@@ -26,22 +26,13 @@ namespace {
 constexpr uint32_t kRunRegister = 0x2000;
 constexpr uint32_t kFrequencySetpoint = 0x2001;
 
-// The main window with the demo inverter as stations 1 and 2. The link type is one without a device,
-// so the commands need no open link; the exchange thread is stopped so that the command queue keeps
-// what the commands put on it.
-class MonitorPage : public MainWindowFixture {
+// The demo stations' main window with the exchange thread stopped, so that the command queue keeps what
+// the commands put on it.
+class MonitorPage : public DemoStationsWindowFixture {
 protected:
     void SetUp() override {
-        MainWindowFixture::SetUp();
-        context.linkType = 0;
-        for (int32_t address : {1, 2}) {
-            auto entry = std::make_unique<StationEntry>();
-            entry->description.type = "DD300 Inverter";
-            entry->description.database = "DemoInverter.db";
-            ASSERT_EQ(LoadDeviceData((DataBaseFolder() / "DemoInverter.db").string(), entry.get()), 1);
-            entry->SetStation(address);
-            context.stationList.Append(std::move(entry));
-        }
+        DemoStationsWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         context.exchangeThread->Quit();
         context.exchangeThread->Stop();
         view = dynamic_cast<MonitorNet*>(window->GetMonitorNet());

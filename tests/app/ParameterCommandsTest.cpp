@@ -29,22 +29,13 @@
 
 namespace {
 
-// The main window with the demo inverter as station 1 (and 2) shown in the parameter area. The link
-// type is one without a device, so the commands need no open link; replies are handed to the running
-// parameter layer as the exchange thread would.
-class ParameterArea : public MainWindowFixture {
+// The demo stations' main window with station 1 shown in the parameter area; replies are handed to the
+// running parameter layer as the exchange thread would.
+class ParameterArea : public DemoStationsWindowFixture {
 protected:
     void SetUp() override {
-        MainWindowFixture::SetUp();
-        context.linkType = 0;
-        for (int32_t address : {1, 2}) {
-            auto entry = std::make_unique<StationEntry>();
-            entry->description.type = "DD300 Inverter";
-            entry->description.database = "DemoInverter.db";
-            ASSERT_EQ(LoadDeviceData((DataBaseFolder() / "DemoInverter.db").string(), entry.get()), 1);
-            entry->SetStation(address);
-            context.stationList.Append(std::move(entry));
-        }
+        DemoStationsWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         window->ParameterArea().LoadStationParameters(*context.stationList.Find(1));
         list = parameter_area::FindList(window->GetPaintManager());
         ASSERT_NE(list, nullptr);

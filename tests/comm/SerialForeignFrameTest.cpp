@@ -4,11 +4,9 @@
 #include <chrono>
 #include <thread>
 
-#include "comm/LinkStack.h"
-#include "comm/RZM_485NetCard.h"
 #include "platform/SerialDriver.h"
 #include "tests/support/ScriptedPeer.h"
-#include "tests/support/TestObservers.h"
+#include "tests/support/SerialLinkFixture.h"
 
 namespace {
 constexpr int kPort = 8;
@@ -28,28 +26,9 @@ const MessageRecord kWrite = MessageRecord::WriteRequest(1, 0x0200, 1234);
 const Bytes kReadAnswer{0x01, 0x03, 0x02, 0x00, 0x2A};
 const Bytes kWriteEcho{0x01, 0x06, 0x02, 0x00, 0x04, 0xD2};
 
-class ScriptedSerialLink : public ::testing::Test {
+class ScriptedSerialLink : public SerialLinkFixture {
 protected:
-    void OpenLink() {
-        context.StartExchange();
-        context.exchangeThread->Attach(&layer);
-        context.serialCard->SetPort(kPort);
-        context.serialCard->SetBaudRate(115200);
-        context.serialCard->SetTimeout(300);
-        ASSERT_TRUE(context.serialCard->Open());
-    }
-    void TearDown() override {
-        context.exchangeThread->Detach(&layer);
-        context.StopLinks();
-    }
-    MessageRecord NextReply(int limitMs = kEffectWaitMs) {
-        MessageRecord reply{};
-        if (!WaitFor([&] { return layer.Inbox().Get(reply); }, limitMs)) reply.tag = 0xDEAD;
-        return reply;
-    }
-
-    LinkStack context;
-    RecordingObserver layer{ThreadObserver::kServiceName};
+    ScriptedSerialLink() : SerialLinkFixture(kPort) { context.timing.communicationTimeout = 300; }
 };
 
 class SerialForeignFrame : public ScriptedSerialLink,

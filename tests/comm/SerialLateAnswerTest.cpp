@@ -6,11 +6,9 @@
 #include <atomic>
 #include <string>
 
-#include "comm/LinkStack.h"
-#include "comm/RZM_485NetCard.h"
 #include "protocol/ModbusRtu.h"
 #include "tests/support/ScriptedPeer.h"
-#include "tests/support/TestObservers.h"
+#include "tests/support/SerialLinkFixture.h"
 
 namespace {
 constexpr int kPort = 6;
@@ -39,30 +37,13 @@ struct LateAnswerCase {
     uint16_t nextValue;  // what the answer to next carries
 };
 
-class ScriptedSlowLink : public ::testing::Test {
+class ScriptedSlowLink : public SerialLinkFixture {
 protected:
-    void OpenLink() {
-        context.StartExchange();
-        context.exchangeThread->Attach(&layer);
-        context.serialCard->SetPort(kPort);
-        context.serialCard->SetBaudRate(115200);
-        context.serialCard->SetTimeout(kTimeoutMs);
+    ScriptedSlowLink() : SerialLinkFixture(kPort) {
+        context.timing.communicationTimeout = kTimeoutMs;
         // Room for a loaded machine: the late answer must come before the request is given up.
-        context.serialCard->SetResendCount(2);
-        ASSERT_TRUE(context.serialCard->Open());
+        context.timing.resendCount = 2;
     }
-    void TearDown() override {
-        context.exchangeThread->Detach(&layer);
-        context.StopLinks();
-    }
-    MessageRecord NextReply() {
-        MessageRecord reply{};
-        if (!WaitFor([&] { return layer.Inbox().Get(reply); })) reply.tag = 0xDEAD;
-        return reply;
-    }
-
-    LinkStack context;
-    RecordingObserver layer{ThreadObserver::kServiceName};
 };
 
 class SerialLateAnswer : public ScriptedSlowLink, public ::testing::WithParamInterface<LateAnswerCase> {};

@@ -5,40 +5,17 @@
 #include <functional>
 #include <string>
 
-#include "comm/LinkStack.h"
-#include "comm/RZM_485NetCard.h"
 #include "comm/SerialPortThread.h"
 #include "platform/SerialDriver.h"
+#include "tests/support/SerialLinkFixture.h"
 #include "tests/support/SimulatedLine.h"
-#include "tests/support/TestObservers.h"
 
 namespace {
 constexpr int kPort = 9;
 
-// The application's road for one link: context with queues and exchange thread, the RS-485 card on the
-// simulated line, and a service-side observer that collects replies.
-class SerialLinkTest : public ::testing::Test {
+class SerialLinkTest : public SerialLinkFixture {
 protected:
-    void OpenLink() {
-        context.StartExchange();
-        context.exchangeThread->Attach(&layer);
-        context.serialCard->SetPort(kPort);
-        context.serialCard->SetBaudRate(115200);
-        ASSERT_TRUE(context.serialCard->Open());
-    }
-    void TearDown() override {
-        context.exchangeThread->Detach(&layer);
-        context.StopLinks();
-    }
-    // The next reply record, or a record with tag 0xDEAD when none came in time.
-    MessageRecord NextReply(int limitMs = kEffectWaitMs) {
-        MessageRecord reply{};
-        if (!WaitFor([&] { return layer.Inbox().Get(reply); }, limitMs)) reply.tag = 0xDEAD;
-        return reply;
-    }
-
-    LinkStack context;
-    RecordingObserver layer{ThreadObserver::kServiceName};
+    SerialLinkTest() : SerialLinkFixture(kPort) {}
 };
 }  // namespace
 
