@@ -402,6 +402,25 @@ TEST_F(ParameterRows, PauseIsNotAwaitedOutsideParameterModes) {
     layer->Resume();
 }
 
+// What the layer reported about an operation the user has replaced reaches the window too late to count:
+// the new operation keeps its buttons and progress, and nothing is said about the old one.
+TEST_F(ParameterRows, ReportsOfAReplacedOperationLeaveTheNewOneAlone) {
+    Row("F01.02")->SetTicked(true);
+    StartOperation(ParameterLayerThread::kWriteSelected, 1);  // no value: ends at once, posted
+    Row("F01.02")->SetTicked(false);
+    Row("F00.01")->SetTicked(true);
+    StartOperation(ParameterLayerThread::kReadSelected, 1);
+    Settle();
+    EXPECT_FALSE(ButtonsEnabled());
+    EXPECT_EQ(Progress(), 0);
+    EXPECT_TRUE(notWrittenReports.empty());
+
+    Deliver(ReadReply(1, 1, 7));
+    Drain();
+    EXPECT_EQ(Progress(), 1);
+    EXPECT_TRUE(ButtonsEnabled());
+}
+
 TEST_F(ParameterRows, SilentDriveEndsTheOperationWithUnansweredRowsMarked) {
     for (const char* code : {"F00.01", "F01.02", "F01.03"}) Row(code)->SetTicked(true);
     StartOperation(ParameterLayerThread::kReadSelected, 3);
