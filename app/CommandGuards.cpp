@@ -8,6 +8,7 @@
 #include "devicedata/TextIds.h"
 #include "ui/Control.h"
 #include "ui/PaintManager.h"
+#include "views/ParameterArea.h"
 
 bool CommandGuards::RequireOpenLink() {
     switch (context.linkType.load()) {
@@ -43,7 +44,7 @@ bool CommandGuards::RequireNoLink(int usbCode) {
 }
 
 bool CommandGuards::RequireIdle() {
-    ui::Control* readAll = manager.FindControl(QStringLiteral("ReadAllParam"));
+    ui::Control* readAll = manager.FindControl(QString::fromLatin1(parameter_area::kReadAll));
     if (readAll == nullptr || readAll->IsEnabled()) return true;
     ShowMessageBox(context, TextId::ID_MSG_BUSY);
     return false;

@@ -12,6 +12,7 @@
 #include "app/ParameterCommands.h"
 #include "app/SysMenu.h"
 #include "app/WindowMonitorSink.h"
+#include "app/WindowParameterSink.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
 #include "comm/UsbLink.h"
@@ -31,6 +32,7 @@
 #include "ui/WindowMessages.h"
 #include "views/MonitorNet.h"
 #include "views/NetBus.h"
+#include "views/ParameterArea.h"
 #include "views/SampleSetting.h"
 #include "views/StationIcon.h"
 
@@ -44,7 +46,7 @@ struct PageOption {
 
 constexpr PageOption kPages[] = {
     {"hallswitch", 0, false},
-    {"paramterArea", 1, true},
+    {parameter_area::kAreaLabel, 1, true},
     {"MonitorArea", 2, false},
     {"ShowWaveArea", 3, false},
 };
@@ -61,7 +63,7 @@ struct CommandShortcut {
 
 constexpr CommandShortcut kShortcuts[] = {
     {"Ctrl+N", "NewProject"},    {"Ctrl+O", "LoadProject"}, {"Ctrl+S", "SaveProject"},
-    {"F5", "ReadSelectedParam"}, {"Ctrl+Q", "ExitApp"},
+    {"F5", parameter_area::kReadSelected}, {"Ctrl+Q", "ExitApp"},
 };
 
 }  // namespace
@@ -128,9 +130,12 @@ void MainFrameWnd::ShowWavePage() {
 }
 
 void MainFrameWnd::CreateParameterLayer() {
-    auto layer = std::make_unique<ParameterLayerThread>(ParameterLayerThread::Collaborators{
-        GetPaintManager(), context.Parts(), context.stationList, progressCount,
-        [this]() -> CopyReport* { return context.copyDialog; },
+    WindowParameterSink::Hooks hooks{
+        [this]() -> uint64_t {
+            auto* layer = dynamic_cast<ParameterLayerThread*>(context.parameterLayer.get());
+            return layer ? layer->CurrentOperation() : 0;
+        },
+        [this] { return context.copyDialog; },
         [this](int unanswered, int total) {
             const QString text = QString::fromStdString(context.languageTexts.Text(kNoAnswerText));
             ShowMessageText(context, kNoAnswerText, text.arg(unanswered).arg(total));
@@ -138,8 +143,10 @@ void MainFrameWnd::CreateParameterLayer() {
         [this](int notWritten, int total) {
             const QString text = QString::fromStdString(context.languageTexts.Text(kNotWrittenText));
             ShowMessageText(context, kNotWrittenText, text.arg(notWritten).arg(total));
-        }});
-    context.parameterLayer = std::move(layer);
+        }};
+    context.parameterLayer = std::make_unique<ParameterLayerThread>(ParameterLayerThread::Collaborators{
+        context.Parts(), context.stationList,
+        std::make_unique<WindowParameterSink>(GetPaintManager(), std::move(hooks))});
 }
 
 void MainFrameWnd::StopParameterLayer() {
@@ -425,8 +432,8 @@ bool MainFrameWnd::SwitchPage(const QString& optionName) {
         tabs->SelectItem(page.page);
         context.monitorPageShown = page.page == kMonitorPage;
         context.WakeMonitorLayer();
-        SetEnabledOf(QStringLiteral("OpenDataBase"), page.fileButtonsEnabled);
-        SetEnabledOf(QStringLiteral("SaveParameters"), page.fileButtonsEnabled);
+        SetEnabledOf(QString::fromLatin1(parameter_area::kImport), page.fileButtonsEnabled);
+        SetEnabledOf(QString::fromLatin1(parameter_area::kExport), page.fileButtonsEnabled);
         return true;
     }
     return false;

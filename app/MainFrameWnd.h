@@ -57,9 +57,6 @@ public:
     // Brings the waveform page to the front, as its tab does.
     void ShowWavePage();
 
-    // Rows finished by the running parameter operation; the parameter layer counts it up.
-    std::atomic<int32_t> progressCount{0};
-
 protected:
     qintptr HandleMessage(quint32 message, quintptr wParam, qintptr lParam) override;
 

@@ -15,7 +15,6 @@
 #include "dialogs/ParamCopyWnd.h"
 #include "dialogs/ParameterImportWnd.h"
 #include "files/ParametersFile.h"
-#include "layers/ParameterArea.h"
 #include "layers/ParameterLayerThread.h"
 #include "ui/CheckBox.h"
 #include "ui/ComboBox.h"
@@ -26,6 +25,7 @@
 #include "ui/TreeNode.h"
 #include "ui/TreeView.h"
 #include "views/ListOption.h"
+#include "views/ParameterArea.h"
 #include "views/ParameterTree.h"
 
 namespace {
@@ -43,7 +43,29 @@ ListOption* RowOf(ui::Control* control) {
     return control ? dynamic_cast<ListOption*>(control->GetParent()) : nullptr;
 }
 
+bool IsNamed(const QString& name, const char* controlName) {
+    return name == QLatin1String(controlName);
+}
+
 }  // namespace
+
+ParameterRowRequest RowRequest(ListOption& row, uint32_t station, bool write) {
+    ParameterRowRequest request{{station, row.GetRegisterAddr()}, std::nullopt};
+    if (write) {
+        const WriteValue value = row.PrepareWrite();
+        if (value.ok) request.value = value.raw;
+    }
+    return request;
+}
+
+ParameterOperation RowsOperation(ui::List& list, bool write, const std::function<bool(ListOption&)>& taken) {
+    ParameterOperation operation;
+    operation.write = write;
+    parameter_area::ForEachRow(list, [&](ListOption& row, int) {
+        if (taken(row)) operation.rows.push_back(RowRequest(row, list.GetRegisterAddr(), write));
+    });
+    return operation;
+}
 
 ParameterCommands::ParameterCommands(ApplicationContext& context, MainFrameWnd& window)
     : context(context), window(window) {}
@@ -56,21 +78,20 @@ ui::PaintManager& ParameterCommands::Manager() const {
     return window.GetPaintManager();
 }
 
-void ParameterCommands::SendLayer(uint32_t type, int32_t* rowIndex) {
+void ParameterCommands::SendLayer(uint32_t type, ParameterOperation operation) {
     ParameterLayerThread* layer = Layer();
     if (layer == nullptr) return;
     ThreadMessage message;
     message.type = type;
-    message.record = rowIndex;
-    message.length = rowIndex ? sizeof(int32_t) : 0;
+    message.record = &operation;
+    message.length = sizeof(operation);
     layer->OnMessage(0, &message);
 }
 
 void ParameterCommands::SetProgress(int value, int maximum) {
-    if (auto* bar = dynamic_cast<ui::Progress*>(Manager().FindControl(Latin(parameter_area::kProgress)))) {
+    if (ui::Progress* bar = parameter_area::FindProgress(Manager())) {
         bar->SetMaxValue(maximum);
         bar->SetValue(value);
-        window.progressCount = 0;
     }
 }
 
@@ -86,26 +107,27 @@ bool ParameterCommands::OnClick(ui::Control* sender) {
         OnRowClick(sender, row->GetItemIndex(sender), row->GetIndex());
         return true;
     }
+    using namespace parameter_area;
     const QString name = sender->GetName();
-    if (name == QLatin1String("ReadAllParam")) {
+    if (IsNamed(name, kReadAll)) {
         RunGroupOperation(true, false);
-    } else if (name == QLatin1String("ReadSelectedParam")) {
+    } else if (IsNamed(name, kReadSelected)) {
         RunGroupOperation(false, false);
-    } else if (name == QLatin1String("WriteAllParam")) {
+    } else if (IsNamed(name, kWriteAll)) {
         RunGroupOperation(true, true);
-    } else if (name == QLatin1String("WriteSelectedParam")) {
+    } else if (IsNamed(name, kWriteSelected)) {
         RunGroupOperation(false, true);
-    } else if (name == QLatin1String("ParamCancelButton")) {
+    } else if (IsNamed(name, kCancel)) {
         CancelOperation();
-    } else if (name == QLatin1String("ParamCopyButton")) {
+    } else if (IsNamed(name, kCopy)) {
         OpenCopyDialog();
-    } else if (name == QLatin1String("JoinParamSetting")) {
+    } else if (IsNamed(name, kShowTicked)) {
         JoinParamSetting();
-    } else if (name == QLatin1String("CancelParamSetting")) {
+    } else if (IsNamed(name, kRemoveTicked)) {
         CancelParamSetting();
-    } else if (name == QLatin1String("OpenDataBase")) {
+    } else if (IsNamed(name, kImport)) {
         ImportParameters();
-    } else if (name == QLatin1String("SaveParameters")) {
+    } else if (IsNamed(name, kExport)) {
         ExportParameters();
     } else {
         return false;
@@ -118,14 +140,13 @@ bool ParameterCommands::OnSelectChanged(ui::Control* sender) {
     const QString name = sender->GetName();
     auto* box = dynamic_cast<ui::CheckBox*>(sender);
     if (box == nullptr) return false;
-    if (name == QLatin1String("SelectAll")) {
-        if (auto* tree =
-                dynamic_cast<ui::TreeView*>(Manager().FindControl(QStringLiteral("ParamsettingTree")))) {
+    if (IsNamed(name, parameter_area::kTreeSelectAll)) {
+        if (ui::TreeView* tree = parameter_area::FindTree(Manager())) {
             for (ui::TreeNode* node : tree->GetRootNodes()) node->SetCheckBoxSelected(box->GetCheck());
         }
         return true;
     }
-    if (name == QLatin1String(parameter_area::kSelectAll)) {
+    if (IsNamed(name, parameter_area::kSelectAll)) {
         if (ui::List* list = parameter_area::FindList(Manager())) {
             parameter_area::ForEachRow(*list, [&](ListOption& row, int) { row.SetTicked(box->GetCheck()); });
         }
@@ -152,10 +173,15 @@ void ParameterCommands::OnRowClick(ui::Control* sender, int childIndex, int rowI
     if (childIndex != ListOption::kReadButton && childIndex != ListOption::kWriteButton) return;
     SetProgress(0, 1);
     context.modeWord.Set(CommContext::kModeNormal);
-    int32_t index = rowIndex;
-    SendLayer(childIndex == ListOption::kReadButton ? ParameterLayerThread::kReadRow
-                                                    : ParameterLayerThread::kWriteRow,
-              &index);
+    const bool write = childIndex == ListOption::kWriteButton;
+    ParameterOperation operation;
+    operation.write = write;
+    ui::List* list = parameter_area::FindList(Manager());
+    auto* row = list && rowIndex >= 0 && rowIndex < list->GetCount()
+                    ? dynamic_cast<ListOption*>(list->GetItemAt(rowIndex))
+                    : nullptr;
+    if (row != nullptr) operation.rows.push_back(RowRequest(*row, list->GetRegisterAddr(), write));
+    SendLayer(write ? ParameterLayerThread::kWriteRow : ParameterLayerThread::kReadRow, std::move(operation));
 }
 
 void ParameterCommands::ShowDetail(uint32_t registerAddress) {
@@ -191,18 +217,15 @@ void ParameterCommands::RunGroupOperation(bool all, bool write) {
         return;
     }
     context.modeWord.Set(CommContext::kModeNormal);
-    int taking = 0;
-    if (list != nullptr) {
-        parameter_area::ForEachRow(*list, [&](ListOption& row, int) {
-            if (all) row.SetTicked(true);
-            if (!row.IsTicked()) return;
-            ++taking;
-            row.SetRowControlsEnabled(false);
-        });
-        if (all) taking = list->GetCount();
-    }
-    SetProgress(0, taking);
-    SendLayer(write ? ParameterLayerThread::kWriteSelected : ParameterLayerThread::kReadSelected);
+    // The rows go to the layer as data: their stations, registers and, for a write, the values to send.
+    ParameterOperation operation =
+        RowsOperation(*list, write, [all](ListOption& row) { return all || row.IsTicked(); });
+    parameter_area::ForEachRow(*list, [&](ListOption& row, int) {
+        if (all || row.IsTicked()) row.SetRowControlsEnabled(false);
+    });
+    SetProgress(0, static_cast<int>(operation.rows.size()));
+    SendLayer(write ? ParameterLayerThread::kWriteSelected : ParameterLayerThread::kReadSelected,
+              std::move(operation));
     parameter_area::SetOperationButtonsEnabled(Manager(), false);
 }
 
@@ -215,16 +238,13 @@ void ParameterCommands::CancelOperation() {
     if (LinkThread* link = context.ActiveDevice().GetLink()) link->Inbox().Reset();
     context.modeWord.Set(CommContext::kModeNormal);
     parameter_area::EndOperation(Manager());
-    window.progressCount = 0;
-    if (auto* bar = dynamic_cast<ui::Progress*>(Manager().FindControl(Latin(parameter_area::kProgress)))) {
-        bar->SetValue(0);
-    }
+    if (ui::Progress* bar = parameter_area::FindProgress(Manager())) bar->SetValue(0);
     ClearSelectAllParameter();
 }
 
 void ParameterCommands::OpenCopyDialog() {
     ui::List* list = parameter_area::FindList(Manager());
-    auto* tree = dynamic_cast<ui::TreeView*>(Manager().FindControl(QStringLiteral("ParamsettingTree")));
+    auto* tree = parameter_area::FindTree(Manager());
     if (list != nullptr && tree != nullptr) {
         // The tree's nodes follow the rows' values, so a copy made later still sees them.
         parameter_area::ForEachRow(*list, [&](ListOption& row, int) {
@@ -259,8 +279,8 @@ void ParameterCommands::JoinParamSetting() {
     ParameterLayerThread* layer = Layer();
     if (layer) layer->PauseAndWait();
     ui::List* list = parameter_area::FindList(Manager());
-    auto* label = Manager().FindControl(QStringLiteral("paramterArea"));
-    auto* tree = dynamic_cast<ui::TreeView*>(Manager().FindControl(QStringLiteral("ParamsettingTree")));
+    auto* label = Manager().FindControl(Latin(parameter_area::kAreaLabel));
+    auto* tree = parameter_area::FindTree(Manager());
     if (list != nullptr) {
         list->RemoveAll();
         list->SetScrollPos(QSize(0, 0));
@@ -298,7 +318,6 @@ void ParameterCommands::CancelParamSetting() {
     });
     for (ListOption* row : ticked) list->Remove(row);
     SetProgress(0, list->GetCount());
-    window.progressCount = 0;
     list->SetScrollPos(QSize(0, 0));
 }
 
@@ -315,7 +334,7 @@ void ParameterCommands::ImportParameters() {
         ShowMessageBox(context, TextId::ID_MSG_NO_STATION);
         return;
     }
-    auto* tree = dynamic_cast<ui::TreeView*>(Manager().FindControl(QStringLiteral("ParamsettingTree")));
+    auto* tree = parameter_area::FindTree(Manager());
     if (tree != nullptr && tree->GetCount() == 0) {
         ShowMessageBox(context, TextId::ID_MSG_NO_PARAMETERS);
         return;
@@ -355,7 +374,7 @@ void ParameterCommands::ImportParameters() {
 }
 
 void ParameterCommands::ExportParameters() {
-    ui::Control* label = Manager().FindControl(QStringLiteral("paramterArea"));
+    ui::Control* label = Manager().FindControl(Latin(parameter_area::kAreaLabel));
     const int32_t station = label ? static_cast<int32_t>(label->GetRegisterAddr()) : 0;
     if (context.stationList.Find(station) == nullptr) {
         ShowMessageBox(context, TextId::ID_MSG_NO_SUCH_STATION);
@@ -391,7 +410,7 @@ void ParameterCommands::LoadStationParameters(StationEntry& station, TreeTextSty
     ParameterLayerThread* layer = Layer();
     if (layer) layer->PauseAndWait();
     const DeviceData& device = station.Data();
-    if (ui::Control* label = Manager().FindControl(QStringLiteral("paramterArea"))) {
+    if (ui::Control* label = Manager().FindControl(Latin(parameter_area::kAreaLabel))) {
         label->SetText(QString::fromStdString(context.languageTexts.Text(13)) +
                        QString::number(station.station));
         label->SetRegisterAddr(static_cast<uint32_t>(station.station));
@@ -412,7 +431,7 @@ void ParameterCommands::LoadStationParameters(StationEntry& station, TreeTextSty
             }
         }
     }
-    if (auto* tree = dynamic_cast<ui::TreeView*>(Manager().FindControl(QStringLiteral("ParamsettingTree")))) {
+    if (auto* tree = parameter_area::FindTree(Manager())) {
         BuildParameterTree(*tree, device, treeText);
     }
     if (layer) layer->Resume();

@@ -7,14 +7,25 @@
 #include "views/ParameterTree.h"
 
 class ApplicationContext;
+class ListOption;
 class MainFrameWnd;
 class ParameterLayerThread;
 class StationEntry;
+struct ParameterOperation;
+struct ParameterRowRequest;
 
 namespace ui {
 class Control;
+class List;
 class PaintManager;
 }  // namespace ui
+
+// The row as one row of a parameter operation of the list's station. A write takes the value a write of
+// the row carries, on its way to the drive: a row without one (never read, loaded or typed, or failing
+// the check) is marked as not written and goes without a value, so the layer sends nothing for it.
+ParameterRowRequest RowRequest(ListOption& row, uint32_t station, bool write);
+// The rows of the list that taken accepts, in order, as one read or write.
+ParameterOperation RowsOperation(ui::List& list, bool write, const std::function<bool(ListOption&)>& taken);
 
 // The main window's commands of the parameter area: the row buttons, reading and writing the ticked
 // or all rows through the parameter layer, cancelling, the copy to other stations, choosing the listed
@@ -40,7 +51,7 @@ public:
 private:
     ParameterLayerThread* Layer() const;
     ui::PaintManager& Manager() const;
-    void SendLayer(uint32_t type, int32_t* rowIndex = nullptr);
+    void SendLayer(uint32_t type, ParameterOperation operation);
     void OnRowClick(ui::Control* sender, int childIndex, int rowIndex);
     void ShowDetail(uint32_t registerAddress);
     void RunGroupOperation(bool all, bool write);

@@ -13,6 +13,7 @@
 #include "ui/Control.h"
 #include "ui/PaintManager.h"
 #include "views/NetBus.h"
+#include "views/ParameterArea.h"
 #include "views/StationIcon.h"
 
 namespace {
@@ -209,13 +210,13 @@ void ProjectLoader::ShowParameterArea(int32_t address) {
         hooks.showParameters(*station);
         return;
     }
-    if (ui::Control* label = manager.FindControl(QStringLiteral("paramterArea"))) {
+    if (ui::Control* label = manager.FindControl(QString::fromLatin1(parameter_area::kAreaLabel))) {
         label->SetText(QString::fromStdString(context.languageTexts.Text(kParameterAreaText)) +
                        QString::number(address));
         label->SetRegisterAddr(static_cast<uint32_t>(address));
     }
     context.currentDeviceType = station->description.type;
-    if (ui::Control* list = manager.FindControl(QStringLiteral("ParameterList"))) {
+    if (ui::Control* list = manager.FindControl(QString::fromLatin1(parameter_area::kList))) {
         list->SetRegisterAddr(static_cast<uint32_t>(address));
     }
 }
@@ -239,7 +240,7 @@ ProjectSnapshot ProjectLoader::Capture() const {
             project.stations.push_back(std::move(station));
         }
     }
-    if (ui::Control* list = manager.FindControl(QStringLiteral("ParameterList"))) {
+    if (ui::Control* list = manager.FindControl(QString::fromLatin1(parameter_area::kList))) {
         project.parameterArea = static_cast<int32_t>(list->GetRegisterAddr());
     }
     if (hooks.monitorStations) project.monitorGroups = hooks.monitorStations();

@@ -1,13 +1,15 @@
-// Read-all of the demo inverter's function codes through the window's road: the parameter layer builds
-// the requests from the rows of the list, the exchange thread and the serial link carry them to the
-// simulated drive at 19200 baud, and the layer's answers are posted back to the window thread, which
-// fills the rows and the progress bar. Printed next to the wire-time floor of the same exchanges
-// (request 8 bytes, answer 7 bytes, two 3.5-character silences and the drive's turnaround each).
+// Read-all of the demo inverter's function codes through the window's road: the window hands the rows of
+// the list to the parameter layer as data, the layer builds the requests, the exchange thread and the serial
+// link carry them to the simulated drive at 19200 baud, and the layer's sink posts the answers back to the
+// window thread, which fills the rows and the progress bar. Printed next to the wire-time floor of the same
+// exchanges (request 8 bytes, answer 7 bytes, two 3.5-character silences and the drive's turnaround each).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
 #include <thread>
 
+#include "app/ParameterCommands.h"
+#include "app/WindowParameterSink.h"
 #include "bench/ServedDrive.h"
 #include "comm/ExChangeThread.h"
 #include "comm/LinkStack.h"
@@ -16,7 +18,6 @@
 #include "devicedata/DeviceDataLoader.h"
 #include "devicedata/LanguageTable.h"
 #include "devicedata/StationList.h"
-#include "layers/ParameterArea.h"
 #include "layers/ParameterLayerThread.h"
 #include "platform/SerialLine.h"
 #include "ui/DialogBuilder.h"
@@ -24,6 +25,7 @@
 #include "ui/PaintManager.h"
 #include "ui/Progress.h"
 #include "views/ListOption.h"
+#include "views/ParameterArea.h"
 
 namespace {
 
@@ -87,9 +89,12 @@ int main(int argc, char** argv) {
 
     LinkStack comm;
     comm.StartExchange();
-    std::atomic<int32_t> progressCount{0};
-    ParameterLayerThread layer(
-        ParameterLayerThread::Collaborators{manager, comm.Parts(), stations, progressCount, {}, {}});
+    ParameterLayerThread* running = nullptr;
+    WindowParameterSink::Hooks hooks;
+    hooks.currentOperation = [&running]() -> uint64_t { return running ? running->CurrentOperation() : 0; };
+    ParameterLayerThread layer(ParameterLayerThread::Collaborators{
+        comm.Parts(), stations, std::make_unique<WindowParameterSink>(manager, std::move(hooks))});
+    running = &layer;
     comm.exchangeThread->Attach(&layer);
     layer.Start();
     comm.serialCard->SetPort(kPort);
@@ -106,8 +111,12 @@ int main(int argc, char** argv) {
     manager.FindControl(QStringLiteral("ReadAllParam"))->SetEnabled(false);
     QElapsedTimer timer;
     timer.start();
+    ParameterOperation operation =
+        RowsOperation(*list, false, [](ListOption& row) { return row.IsTicked(); });
     ThreadMessage message;
     message.type = ParameterLayerThread::kReadSelected;
+    message.record = &operation;
+    message.length = sizeof(operation);
     layer.OnMessage(0, &message);
     while (!manager.FindControl(QStringLiteral("ReadAllParam"))->IsEnabled() && timer.elapsed() < 120000) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -116,10 +125,11 @@ int main(int argc, char** argv) {
     std::printf(
         "read all of %d function codes at %d baud: %.0f ms through the window, wire floor %.0f ms "
         "(ratio %.2f), %d answered\n",
-        rows, kBaud, elapsedMs, WireFloorMs(rows), elapsedMs / WireFloorMs(rows), progressCount.load());
+        rows, kBaud, elapsedMs, WireFloorMs(rows), elapsedMs / WireFloorMs(rows), bar->GetValue());
 
     comm.exchangeThread->Detach(&layer);
     layer.Stop();
+    running = nullptr;
     comm.StopLinks();
     return 0;
 }

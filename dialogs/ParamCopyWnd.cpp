@@ -7,12 +7,13 @@
 #include "comm/UsbLink.h"
 #include "devicedata/NumberScanner.h"
 #include "devicedata/StationList.h"
-#include "layers/ParameterArea.h"
 #include "layers/ParameterLayerThread.h"
 #include "ui/List.h"
 #include "ui/ListLabelElement.h"
 #include "ui/Progress.h"
+#include "ui/RichEdit.h"
 #include "views/ListOption.h"
+#include "views/ParameterArea.h"
 
 namespace {
 
@@ -179,7 +180,6 @@ void ParamCopyWnd::StartCopy() {
         bar->SetMaxValue(static_cast<int>(writes.size()));
         bar->SetValue(0);
     }
-    copyCounter = 0;
     SetButtonsEnabled(false);
 }
 
@@ -196,7 +196,27 @@ void ParamCopyWnd::CancelCopy() {
     if (auto* bar = dynamic_cast<ui::Progress*>(manager.FindControl(QStringLiteral("ParamCopyProgress")))) {
         bar->SetValue(0);
     }
-    copyCounter = 0;
+    SetButtonsEnabled(true);
+}
+
+void ParamCopyWnd::ShowCopyProgress(int done, int total) {
+    if (auto* bar =
+            dynamic_cast<ui::Progress*>(GetPaintManager().FindControl(QStringLiteral("ParamCopyProgress")))) {
+        bar->SetMaxValue(total);
+        bar->SetValue(done);
+    }
+}
+
+void ParamCopyWnd::AddReportLine(const QString& line) {
+    ui::Control* output = GetPaintManager().FindControl(QStringLiteral("ErrorOutput"));
+    if (auto* edit = dynamic_cast<ui::RichEdit*>(output)) {
+        edit->AppendText(line);
+    } else if (output != nullptr) {
+        output->SetText(output->GetText() + line + QLatin1Char('\n'));
+    }
+}
+
+void ParamCopyWnd::CopyEnded() {
     SetButtonsEnabled(true);
 }
 

@@ -5,15 +5,14 @@
 
 #include "comm/CommParts.h"
 #include "dialogs/DialogWnd.h"
-#include "layers/CopyReport.h"
 
 class ParameterLayerThread;
 class StationList;
 
 // The parameter copy dialog: writes the values of the function codes ticked in the main window's
 // parameter list to a list of destination stations, shows the progress of the answers and one line per
-// refused or unanswered write (the parameter layer reports into it while it is open).
-class ParamCopyWnd : public DialogWnd, public CopyReport {
+// refused or unanswered write, as the window's side of the parameter layer hands them over while it is open.
+class ParamCopyWnd : public DialogWnd {
 public:
     struct Collaborators {
         CommParts comm;
@@ -29,10 +28,12 @@ public:
     QString GetWindowClassName() const override { return QStringLiteral("UIParamCopyWnd"); }
     void Notify(ui::Notification& msg) override;
 
-    ui::PaintManager& ReportManager() override { return GetPaintManager(); }
-    int32_t GetCopyCounter() const override { return copyCounter; }
-    int32_t IncrementCopyCounter() override { return ++copyCounter; }
-    void SetCopyCounter(int32_t value) { copyCounter = value; }
+    // done of the copy's total writes are answered.
+    void ShowCopyProgress(int done, int total);
+    // One more line of the report: a refused or unanswered write.
+    void AddReportLine(const QString& line);
+    // The copy is over: its buttons work again.
+    void CopyEnded();
 
 protected:
     void OnSkinBuilt() override;
@@ -46,5 +47,4 @@ private:
     void SetButtonsEnabled(bool enabled);
 
     Collaborators parts;
-    int32_t copyCounter = 0;
 };

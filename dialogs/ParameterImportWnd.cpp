@@ -8,7 +8,6 @@
 #include "devicedata/StationEntry.h"
 #include "devicedata/TextConversion.h"
 #include "files/ParametersFile.h"
-#include "layers/ParameterArea.h"
 #include "layers/ParameterLayerThread.h"
 #include "ui/CheckBox.h"
 #include "ui/List.h"
@@ -16,6 +15,7 @@
 #include "ui/TreeNode.h"
 #include "ui/TreeView.h"
 #include "views/ListOption.h"
+#include "views/ParameterArea.h"
 #include "views/ParameterInputItem.h"
 #include "views/ParameterTree.h"
 

@@ -1,21 +1,12 @@
 #include "layers/ParameterLayerThread.h"
 
-#include <QString>
-#include <memory>
+#include <cstdio>
 #include <thread>
 
 #include "comm/LinkDevice.h"
 #include "comm/LinkThread.h"
 #include "devicedata/StationList.h"
-#include "layers/CopyReport.h"
-#include "layers/ParameterArea.h"
 #include "protocol/DriveCodes.h"
-#include "ui/Control.h"
-#include "ui/List.h"
-#include "ui/PaintManager.h"
-#include "ui/Progress.h"
-#include "ui/RichEdit.h"
-#include "views/ListOption.h"
 
 namespace {
 
@@ -23,61 +14,17 @@ constexpr uint32_t kReadFunction = FunctionCode::kReadRegisters;
 constexpr uint32_t kWriteFunction = FunctionCode::kWriteRegister;
 constexpr uint32_t kReadRefused = FunctionCode::kReadException;
 constexpr uint32_t kWriteRefused = FunctionCode::kWriteException;
-constexpr quint32 kNoColor = 0;
 
 bool IsParameterMode(int32_t mode) {
     return mode == CommParts::kModeNormal || mode == 6;
 }
 
-const char* const kCopyButtons[] = {"AddressAddButton", "AddressDecButton", "AddressDeleteButton",
-                                    "Button_ParamCopy"};
-
-QString CopyLine(const MessageRecord& record, const QString& outcome) {
-    return QString::asprintf("Address=%u, F%02u.%02u ", record.station, record.addressHigh,
-                             record.addressLow) +
-           outcome;
+bool IsWrite(uint32_t type) {
+    return type == ParameterLayerThread::kWriteRow || type == ParameterLayerThread::kWriteSelected;
 }
 
-void EnableCopyButtons(ui::PaintManager& manager) {
-    for (const char* name : kCopyButtons) {
-        if (ui::Control* button = manager.FindControl(QString::fromLatin1(name))) button->SetEnabled(true);
-    }
-}
-
-void AppendErrorLine(ui::PaintManager& manager, const QString& line) {
-    if (auto* output = dynamic_cast<ui::RichEdit*>(manager.FindControl(QStringLiteral("ErrorOutput")))) {
-        output->AppendText(line);
-    } else if (ui::Control* other = manager.FindControl(QStringLiteral("ErrorOutput"))) {
-        other->SetText(other->GetText() + line + QLatin1Char('\n'));
-    }
-}
-
-// Writes an answer into the row of the list that shows the reply's station.
-void ApplyReplyToRow(ui::PaintManager& manager, const MessageRecord& reply) {
-    ui::List* list = parameter_area::FindList(manager);
-    if (list == nullptr || list->GetRegisterAddr() != reply.station) return;
-    ListOption* row = parameter_area::FindRow(*list, reply.Address());
-    if (row == nullptr) return;
-    const int32_t value = reply.Value(0);
-    switch (reply.function) {
-        case kReadFunction:
-            if (reply.byteCount == 2) row->SetRegister(value);
-            row->SetBkColor(kNoColor);
-            row->ClearNotWrittenMark();
-            break;
-        case kWriteFunction:
-            row->SetRegister(value);
-            row->SetBkColor(kNoColor);
-            row->ClearNotWrittenMark();
-            break;
-        case kReadRefused:
-        case kWriteRefused:
-            row->SetBkColor(ListOption::kRefusedColor);
-            return;
-        default:
-            return;
-    }
-    row->ShowAnswer(value);
+ParameterRowKey KeyOf(const MessageRecord& record) {
+    return {record.station, record.Address()};
 }
 
 }  // namespace
@@ -88,12 +35,6 @@ ParameterLayerThread::ParameterLayerThread(Collaborators collaborators) : parts(
 
 ParameterLayerThread::~ParameterLayerThread() {
     ParameterLayerThread::Stop();
-}
-
-void ParameterLayerThread::PostToWindow(std::function<void()> closure) {
-    parts.manager.Post([alive = std::weak_ptr<char>(lifeToken), closure = std::move(closure)] {
-        if (!alive.expired()) closure();
-    });
 }
 
 int ParameterLayerThread::Stop() {
@@ -108,18 +49,17 @@ int ParameterLayerThread::OnMessage(uint32_t, ThreadMessage* message) {
             if (const MessageRecord* record = message->DeliveredRecord()) inbox.Put(*record);
             return 1;
         case kReadRow:
-        case kWriteRow: {
-            int32_t index = -1;
-            if (message->record != nullptr && message->length >= sizeof(int32_t)) {
-                index = *static_cast<const int32_t*>(message->record);
+        case kReadSelected:
+        case kWriteRow:
+        case kWriteSelected: {
+            ParameterOperation operation;
+            if (message->record != nullptr && message->length == sizeof(ParameterOperation)) {
+                operation = *static_cast<const ParameterOperation*>(message->record);
             }
-            BuildRequests(message->type, index);
+            operation.write = IsWrite(message->type);
+            StartOperation(operation);
             return 1;
         }
-        case kReadSelected:
-        case kWriteSelected:
-            BuildRequests(message->type, -1);
-            return 1;
         case ThreadMessage::kQuit:
             quit = 1;
             Wake(WakeEvent::kQuit);
@@ -157,12 +97,16 @@ void ParameterLayerThread::Resume() {
 }
 
 void ParameterLayerThread::CancelOperation() {
+    std::lock_guard guard(progressLock);
     outstanding.Cancel();
+    progress = {outstanding.Operation(), 0, 0, 0, true};
 }
 
 void ParameterLayerThread::BeginCopy(const std::vector<MessageRecord>& writes) {
-    outstanding.Begin(WatchdogTime());
+    std::lock_guard guard(progressLock);
+    const uint64_t operation = outstanding.Begin(WatchdogTime());
     for (const MessageRecord& write : writes) outstanding.Add(write);
+    progress = {operation, static_cast<int>(writes.size()), 0, 0, writes.empty()};
 }
 
 std::chrono::milliseconds ParameterLayerThread::WatchdogTime() const {
@@ -170,54 +114,61 @@ std::chrono::milliseconds ParameterLayerThread::WatchdogTime() const {
         parts.comm.timing.communicationTimeout * (parts.comm.timing.resendCount + 1) + kWatchdogMarginMs);
 }
 
-void ParameterLayerThread::BuildRequests(uint32_t type, int32_t rowIndex) {
-    const bool selected = type == kReadSelected || type == kWriteSelected;
-    const bool write = type == kWriteRow || type == kWriteSelected;
-    ui::List* list = parameter_area::FindList(parts.manager);
-    if (selected && list == nullptr) return;
-
+uint64_t ParameterLayerThread::StartOperation(const ParameterOperation& operation) {
     // Whatever still waits for the link belongs to an operation the user has moved on from.
     if (LinkThread* link = parts.comm.ActiveDevice().GetLink()) link->Inbox().Reset();
     if (parts.comm.requestQueue) parts.comm.requestQueue->Reset();
-    outstanding.Begin(WatchdogTime());
-    notWritten = {outstanding.Operation(), 0, 0};
-    if (list == nullptr) return;
 
-    const uint32_t station = list->GetRegisterAddr();
-    auto queue = [&](ListOption& row) {
-        if (write) ++notWritten.total;
-        QueueRowRequest(row, station, write);
-    };
-    if (selected) {
-        parameter_area::ForEachRow(*list, [&](ListOption& row, int) {
-            if (row.IsTicked()) queue(row);
-        });
-    } else if (rowIndex >= 0 && rowIndex < list->GetCount()) {
-        if (auto* row = dynamic_cast<ListOption*>(list->GetItemAt(rowIndex))) queue(*row);
+    std::vector<MessageRecord> requests;
+    for (const ParameterRowRequest& row : operation.rows) {
+        // A write of a row without a value to send (none, or one that fails the check) sends nothing.
+        if (operation.write && !row.value) continue;
+        MessageRecord request = operation.write
+                                    ? MessageRecord::WriteRequest(row.row.station, row.row.registerAddress,
+                                                                  static_cast<uint16_t>(*row.value & 0xFFFF))
+                                    : MessageRecord::ReadRequest(row.row.station, row.row.registerAddress, 1);
+        request.tag = 0;
+        requests.push_back(request);
     }
+    const int notWritten = static_cast<int>(operation.rows.size() - requests.size());
+
+    uint64_t number = 0;
+    Step step;
+    {
+        std::lock_guard guard(progressLock);
+        number = outstanding.Begin(WatchdogTime());
+        for (const MessageRecord& request : requests) outstanding.Add(request);
+        progress = {number, static_cast<int>(operation.rows.size()), notWritten, notWritten, false};
+        // Rows not written are done at once; an operation with nothing to wait for is over.
+        if (notWritten > 0 || requests.empty()) step = StepLocked(false);
+    }
+    Report(step);
+    // A request the full queue refuses stays outstanding: the watchdog reports it.
+    for (const MessageRecord& request : requests) {
+        if (parts.comm.requestQueue) parts.comm.requestQueue->Put(request);
+    }
+    return number;
 }
 
-bool ParameterLayerThread::QueueRowRequest(ListOption& row, uint32_t station, bool write) {
-    const uint32_t address = row.GetRegisterAddr();
-    MessageRecord request;
-    if (write) {
-        const WriteValue value = row.PrepareWrite();
-        if (!value.ok) {
-            // No value, or one that fails the check: the row (marked by PrepareWrite) is done without a
-            // request, and the end of the operation says so.
-            ++notWritten.rows;
-            const uint64_t operation = outstanding.Operation();
-            PostToWindow([this, operation] { AdvanceProgress(operation); });
-            return false;
-        }
-        request = MessageRecord::WriteRequest(station, address, static_cast<uint16_t>(value.raw & 0xFFFF));
-    } else {
-        request = MessageRecord::ReadRequest(station, address, 1);
-    }
-    request.tag = 0;
-    outstanding.Add(request);
-    // A request the full queue refuses stays outstanding: the watchdog reports it.
-    return parts.comm.requestQueue && parts.comm.requestQueue->Put(request);
+ParameterLayerThread::Step ParameterLayerThread::StepLocked(bool oneMoreDone) {
+    Step step;
+    if (progress.ended) return step;
+    if (oneMoreDone && progress.done < progress.rows) ++progress.done;
+    step.reported = true;
+    step.operation = progress.operation;
+    step.done = progress.done;
+    step.rows = progress.rows;
+    if (progress.done < progress.rows) return step;
+    progress.ended = true;
+    step.end = ParameterOperationEnd{
+        progress.operation, progress.rows, outstanding.Total(), progress.notWritten, {}};
+    return step;
+}
+
+void ParameterLayerThread::Report(const Step& step) {
+    if (!step.reported) return;
+    parts.sink->ShowProgress(step.operation, step.done, step.rows);
+    if (step.end) parts.sink->OperationEnded(*step.end);
 }
 
 void ParameterLayerThread::Run() {
@@ -270,60 +221,60 @@ void ParameterLayerThread::StoreLastValue(const MessageRecord& reply) {
     }
 }
 
-void ParameterLayerThread::HandleParameterReply(const MessageRecord& reply) {
-    StoreLastValue(reply);
-    if (reply.IsFailure()) return;  // the watchdog deals with requests that end without an answer
-    const bool counts = outstanding.Take(reply);
-    const uint64_t operation = outstanding.Operation();
-    PostToWindow([this, reply, counts, operation] {
-        ApplyReplyToRow(parts.manager, reply);
-        if (counts) AdvanceProgress(operation);
-    });
-}
-
-void ParameterLayerThread::AdvanceProgress(uint64_t operation) {
-    if (operation != outstanding.Operation()) return;
-    const int32_t count = ++parts.progressCount;
-    auto* bar = dynamic_cast<ui::Progress*>(
-        parts.manager.FindControl(QString::fromLatin1(parameter_area::kProgress)));
-    if (bar == nullptr) return;
-    bar->SetValue(count);
-    if (count == bar->GetMaxValue()) {
-        parameter_area::EndOperation(parts.manager);
-        ReportNotWritten(operation);
+void ParameterLayerThread::ReportRow(const MessageRecord& reply) {
+    switch (reply.function) {
+        case kReadFunction:
+            // An answer of one register is the row's value; a longer read is someone else's block.
+            if (reply.byteCount == 2) parts.sink->ShowValue(KeyOf(reply), reply.Value(0));
+            break;
+        case kWriteFunction:
+            parts.sink->ShowValue(KeyOf(reply), reply.Value(0));
+            break;
+        case kReadRefused:
+        case kWriteRefused:
+            parts.sink->ShowRefusal(KeyOf(reply), reply.data[0]);
+            break;
+        default:
+            break;
     }
 }
 
-void ParameterLayerThread::ReportNotWritten(uint64_t operation) {
-    if (notWritten.operation != operation || notWritten.rows == 0) return;
-    const NotWritten report = notWritten;
-    notWritten.rows = 0;  // said once
-    if (parts.reportNotWritten) parts.reportNotWritten(report.rows, report.total);
+void ParameterLayerThread::HandleParameterReply(const MessageRecord& reply) {
+    StoreLastValue(reply);
+    if (reply.IsFailure()) return;  // the watchdog deals with requests that end without an answer
+    ReportRow(reply);
+    Step step;
+    {
+        std::lock_guard guard(progressLock);
+        if (outstanding.Take(reply)) step = StepLocked(true);
+    }
+    Report(step);
 }
 
 void ParameterLayerThread::HandleCopyReply(const MessageRecord& reply) {
     if (reply.IsFailure() || reply.function == kReadFunction) return;
     StationEntry* entry = parts.stations.Find(static_cast<int32_t>(reply.station));
     if (entry == nullptr || entry->Data().ParameterAt(reply.addressHigh, reply.addressLow) == nullptr) return;
-    if (!outstanding.Take(reply)) return;
-    const uint64_t operation = outstanding.Operation();
-    PostToWindow([this, reply, operation] { AdvanceCopy(reply, operation); });
+    Step step;
+    {
+        std::lock_guard guard(progressLock);
+        if (!outstanding.Take(reply)) return;
+        step = StepLocked(true);
+    }
+    if (!step.reported) return;
+    if (reply.function == kReadRefused || reply.function == kWriteRefused) {
+        parts.sink->AddCopyReportLine(step.operation,
+                                      CopyLine(reply, "error ErrCode is " + std::to_string(reply.data[0])));
+    }
+    parts.sink->ShowCopyProgress(step.operation, step.done, step.rows);
+    if (step.end) parts.sink->CopyEnded(step.operation);
 }
 
-void ParameterLayerThread::AdvanceCopy(const MessageRecord& reply, uint64_t operation) {
-    if (operation != outstanding.Operation() || !parts.copyDialog) return;
-    CopyReport* report = parts.copyDialog();
-    if (report == nullptr) return;
-    ui::PaintManager& dialog = report->ReportManager();
-    const int32_t count = report->IncrementCopyCounter();
-    auto* bar = dynamic_cast<ui::Progress*>(dialog.FindControl(QStringLiteral("ParamCopyProgress")));
-    if (bar != nullptr) {
-        bar->SetValue(count);
-        if (count == bar->GetMaxValue()) EnableCopyButtons(dialog);
-    }
-    if (reply.function == kReadRefused || reply.function == kWriteRefused) {
-        AppendErrorLine(dialog, CopyLine(reply, QStringLiteral("error ErrCode is %1").arg(reply.data[0])));
-    }
+std::string ParameterLayerThread::CopyLine(const MessageRecord& record, const std::string& outcome) {
+    char prefix[64];
+    std::snprintf(prefix, sizeof(prefix), "Address=%u, F%02u.%02u ", static_cast<unsigned>(record.station),
+                  static_cast<unsigned>(record.addressHigh), static_cast<unsigned>(record.addressLow));
+    return prefix + outcome;
 }
 
 bool ParameterLayerThread::LinkQuietingLine() const {
@@ -340,31 +291,22 @@ void ParameterLayerThread::ExpireOperation(bool copyMode) {
         outstanding.Hold();
         return;
     }
-    OutstandingRequests::Unanswered lost = outstanding.Expire();
-    if (lost.requests.empty()) return;
-    PostToWindow([this, lost = std::move(lost), copyMode] {
-        if (lost.operation != outstanding.Operation()) return;
-        if (copyMode) {
-            CopyReport* report = parts.copyDialog ? parts.copyDialog() : nullptr;
-            if (report == nullptr) return;
-            for (const MessageRecord& request : lost.requests) {
-                AppendErrorLine(report->ReportManager(), CopyLine(request, QStringLiteral("no answer")));
-            }
-            EnableCopyButtons(report->ReportManager());
-            return;
+    OutstandingRequests::Unanswered lost;
+    ParameterOperationEnd end;
+    {
+        std::lock_guard guard(progressLock);
+        lost = outstanding.Expire();
+        if (lost.requests.empty() || lost.operation != progress.operation || progress.ended) return;
+        progress.ended = true;
+        end = {lost.operation, progress.rows, lost.total, progress.notWritten, {}};
+    }
+    if (copyMode) {
+        for (const MessageRecord& request : lost.requests) {
+            parts.sink->AddCopyReportLine(lost.operation, CopyLine(request, "no answer"));
         }
-        if (ui::List* list = parameter_area::FindList(parts.manager)) {
-            for (const MessageRecord& request : lost.requests) {
-                if (request.station != list->GetRegisterAddr()) continue;
-                if (ListOption* row = parameter_area::FindRow(*list, request.Address())) {
-                    row->SetBkColor(ListOption::kUnansweredColor);
-                }
-            }
-        }
-        parameter_area::EndOperation(parts.manager);
-        if (parts.reportUnanswered) {
-            parts.reportUnanswered(static_cast<int>(lost.requests.size()), lost.total);
-        }
-        ReportNotWritten(lost.operation);
-    });
+        parts.sink->CopyEnded(lost.operation);
+        return;
+    }
+    for (const MessageRecord& request : lost.requests) end.unanswered.push_back(KeyOf(request));
+    parts.sink->OperationEnded(end);
 }

@@ -3,8 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "comm/CommParts.h"
@@ -12,27 +14,37 @@
 #include "comm/Thread.h"
 #include "comm/ThreadObserver.h"
 #include "layers/OutstandingRequests.h"
+#include "layers/ParameterViewSink.h"
 
-class CopyReport;
-class ListOption;
 class StationList;
 
-namespace ui {
-class PaintManager;
-}
+// One row of a parameter operation, as the window took it from the rows it shows.
+struct ParameterRowRequest {
+    ParameterRowKey row;
+    // What a write sends: the whole, checked value; none when the row holds no value or one that fails
+    // the check, so the row is not written. Unused by a read.
+    std::optional<int32_t> value;
+};
 
-// Reads and writes the function codes of the parameter area. The window thread asks for work through
-// OnMessage (read or write one row, or every ticked row); the layer discards what is still queued for
-// the link, puts one request per row on the request queue and remembers them as the operation's
-// outstanding requests. Its worker takes the replies the exchange thread delivers, stores each value
-// in the station's parameter records and posts the row update and the progress to the window thread,
-// where the row is looked up again by station and register address. An answer counts toward the
-// progress only when it answers an outstanding request; when requests stay unanswered the watchdog
-// ends the operation. A row whose value did not come from the drive, a file or the user, or fails the
-// check, is not written: it is marked, counts as done, and the end of the write says how many there
-// were. In copy mode the same loop reports into the open copy dialog.
+// A read or write of some rows of one parameter list.
+struct ParameterOperation {
+    bool write = false;
+    std::vector<ParameterRowRequest> rows;
+};
+
+// Reads and writes the function codes of the parameter area. The window thread hands it operations as
+// data (through OnMessage: the message points at a ParameterOperation); the layer discards what is still
+// queued for the link, puts one request per row on the request queue and remembers them as the
+// operation's outstanding requests. Its worker takes the replies the exchange thread delivers, stores
+// each value in the station's parameter records and reports the value and the progress to its sink. An
+// answer counts toward the progress only when it answers an outstanding request; when requests stay
+// unanswered the watchdog ends the operation. A row of a write without a value to send is not sent: it
+// counts as done, and the end of the operation says how many there were. In copy mode the same loop
+// reports the copy's progress and report lines. The layer never touches a widget.
 class ParameterLayerThread : public ThreadObserver, public Thread {
 public:
+    // Read or write messages point at a ParameterOperation (length its size); whether it reads or
+    // writes is the message's type. One row or the ticked rows is the window's choice of rows.
     enum MessageType : uint32_t {
         kReadRow = 5,
         kReadSelected = 6,
@@ -46,17 +58,10 @@ public:
     static constexpr int kPauseWaitMs = 2000;
 
     struct Collaborators {
-        ui::PaintManager& manager;  // the main window's
         CommParts comm;
         StationList& stations;
-        std::atomic<int32_t>& progressCount;
-        // The open copy dialog, or none; asked on the window thread.
-        std::function<CopyReport*()> copyDialog;
-        // Tells the user that unanswered of total requests got no answer; called on the window thread.
-        std::function<void(int unanswered, int total)> reportUnanswered;
-        // Tells the user, once at the end of a write, that notWritten of its total rows were not sent
-        // because they hold no value or one that fails the check; called on the window thread.
-        std::function<void(int notWritten, int total)> reportNotWritten = nullptr;
+        // Where the user's view is told what happened; the layer keeps it for its whole life.
+        std::unique_ptr<ParameterViewSink> sink;
     };
 
     explicit ParameterLayerThread(Collaborators collaborators);
@@ -76,10 +81,14 @@ public:
     bool PauseAndWait(int maxWaitMs = kPauseWaitMs);
     void Resume();
 
+    // Starts the operation (forgetting the running one) and returns its number.
+    uint64_t StartOperation(const ParameterOperation& operation);
     // Forgets the running operation: later answers change rows but count toward nothing.
     void CancelOperation();
     // Starts a copy: the writes already queued by the copy dialog become the outstanding requests.
     void BeginCopy(const std::vector<MessageRecord>& writes);
+    // The running operation's number; reports of any other are stale.
+    uint64_t CurrentOperation() const { return outstanding.Operation(); }
 
     // Time without an answer after which an operation with unanswered requests ends.
     std::chrono::milliseconds WatchdogTime() const;
@@ -92,35 +101,43 @@ protected:
     void Run() override;
 
 private:
-    void BuildRequests(uint32_t type, int32_t rowIndex);
-    bool QueueRowRequest(ListOption& row, uint32_t station, bool write);
+    // The running operation's count of rows done; taken with the outstanding requests under one lock, so
+    // a new operation never inherits the old one's answers.
+    struct Progress {
+        uint64_t operation = 0;
+        int rows = 0;
+        int done = 0;
+        int notWritten = 0;
+        bool ended = false;
+    };
+
     void HandleParameterReply(const MessageRecord& reply);
     void HandleCopyReply(const MessageRecord& reply);
+    // What one step of the running operation tells the sink, taken under progressLock and told after it.
+    struct Step {
+        bool reported = false;
+        uint64_t operation = 0;
+        int done = 0;
+        int rows = 0;
+        std::optional<ParameterOperationEnd> end;
+    };
+
     void StoreLastValue(const MessageRecord& reply);
+    void ReportRow(const MessageRecord& reply);
+    // Counts one more row done when asked; the step to report, none once the operation has ended.
+    Step StepLocked(bool oneMoreDone);
+    void Report(const Step& step);
     void ExpireOperation(bool copyMode);
     // True while the open link lets the line fall quiet after a late answer before its next request.
     bool LinkQuietingLine() const;
-    // Window thread: one more answer of the given operation.
-    void AdvanceProgress(uint64_t operation);
-    void AdvanceCopy(const MessageRecord& reply, uint64_t operation);
-    // Runs the closure on the window thread unless this layer is gone by then.
-    void PostToWindow(std::function<void()> closure);
-    // Window thread: the operation has ended; tells about the rows it did not write, if any.
-    void ReportNotWritten(uint64_t operation);
+    static std::string CopyLine(const MessageRecord& record, const std::string& outcome);
 
     Collaborators parts;
     RecordQueue inbox{kInboxCapacity};
     OutstandingRequests outstanding;
+    std::mutex progressLock;
+    Progress progress;
     std::atomic<int32_t> quit{0};
     std::atomic<int32_t> pausedAck{0};
     std::atomic<int32_t> pauseRequest{0};
-    std::shared_ptr<char> lifeToken = std::make_shared<char>(0);
-
-    // Rows of the current write that were not sent; window thread only.
-    struct NotWritten {
-        uint64_t operation = 0;
-        int rows = 0;
-        int total = 0;
-    };
-    NotWritten notWritten;
 };

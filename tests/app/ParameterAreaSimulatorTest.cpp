@@ -5,7 +5,6 @@
 #include "comm/RZM_485NetCard.h"
 #include "devicedata/DataBaseFolder.h"
 #include "devicedata/DeviceDataLoader.h"
-#include "layers/ParameterArea.h"
 #include "platform/PseudoTerminal.h"
 #include "platform/SerialPortMap.h"
 #include "sim/RegisterMapFactory.h"
@@ -16,6 +15,7 @@
 #include "ui/List.h"
 #include "ui/Progress.h"
 #include "views/ListOption.h"
+#include "views/ParameterArea.h"
 
 namespace {
 

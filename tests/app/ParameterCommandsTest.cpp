@@ -14,7 +14,6 @@
 #include "devicedata/LanguageResources.h"
 #include "dialogs/ParamCopyWnd.h"
 #include "files/ParametersFile.h"
-#include "layers/ParameterArea.h"
 #include "layers/ParameterLayerThread.h"
 #include "protocol/DriveCodes.h"
 #include "ui/CheckBox.h"
@@ -25,6 +24,7 @@
 #include "ui/TreeNode.h"
 #include "ui/TreeView.h"
 #include "views/ListOption.h"
+#include "views/ParameterArea.h"
 #include "views/StationIcon.h"
 
 namespace {
@@ -146,7 +146,6 @@ TEST_F(ParameterArea, ReadAllThroughTheLayerFillsEveryRowAndEndsTheOperation) {
     }
     ASSERT_TRUE(ProcessEventsUntil([&] { return Find("ReadAllParam")->IsEnabled(); }, 10000));
     EXPECT_EQ(bar->GetValue(), list->GetCount());
-    EXPECT_EQ(window->progressCount.load(), list->GetCount());
     for (int i = 0; i < list->GetCount(); ++i) {
         ListOption* row = Row(i);
         EXPECT_FALSE(row->IsTicked());

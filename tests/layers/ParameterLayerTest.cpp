@@ -1,72 +1,39 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
+#include <vector>
 
-#include "ParameterDevice.h"
-#include "TestApplication.h"
 #include "comm/LinkStack.h"
-#include "devicedata/LanguageTable.h"
 #include "devicedata/StationList.h"
-#include "layers/CopyReport.h"
-#include "layers/ParameterArea.h"
 #include "layers/ParameterLayerThread.h"
 #include "protocol/DriveCodes.h"
-#include "ui/CheckBox.h"
-#include "ui/ComboBox.h"
-#include "ui/DialogBuilder.h"
-#include "ui/Edit.h"
-#include "ui/List.h"
-#include "ui/PaintManager.h"
-#include "ui/Progress.h"
-#include "views/ListOption.h"
+#include "tests/support/ParameterDevice.h"
+#include "tests/support/RecordingParameterSink.h"
 
 namespace {
 
 using test_support::FillSmallInverter;
 
-const char* const kAreaSkin = R"(<Window size="1300,600"><VerticalLayout>
-  <HorizontalLayout height="30">
-    <Button name="ReadAllParam" /><Button name="ReadSelectedParam" /><Button name="WriteSelectedParam" />
-    <Button name="WriteAllParam" /><Button name="ParamCopyButton" />
-    <CheckBox name="SelectAllParameter" width="16" /><Progress name="ParamSettingProgress" />
-  </HorizontalLayout>
-  <List name="ParameterList"><ListHeader height="30">
-    <ListHeaderItem width="30" /><ListHeaderItem width="70" /><ListHeaderItem width="100" />
-    <ListHeaderItem width="190" /><ListHeaderItem width="80" /><ListHeaderItem width="80" />
-    <ListHeaderItem width="80" /><ListHeaderItem width="60" /><ListHeaderItem width="60" />
-    <ListHeaderItem width="60" /><ListHeaderItem width="60" /></ListHeader></List>
-</VerticalLayout></Window>)";
+// The small inverter's function codes (station 1): F00.00, F00.01, F01.02, F01.03.
+constexpr uint32_t kRegisters[] = {0x000, 0x001, 0x102, 0x103};
 
-const char* const kCopySkin = R"(<Window size="400,300"><VerticalLayout>
-  <Button name="AddressAddButton" /><Button name="AddressDecButton" /><Button name="AddressDeleteButton" />
-  <Button name="Button_ParamCopy" /><Progress name="ParamCopyProgress" /><RichEdit name="ErrorOutput" />
-</VerticalLayout></Window>)";
+ParameterRowKey Key(uint32_t registerAddress, uint32_t station = 1) {
+    return {station, registerAddress};
+}
 
-class FakeCopyDialog : public CopyReport {
-public:
-    FakeCopyDialog() {
-        ui::DialogBuilder builder;
-        manager.AttachDialog(builder.Create(QString::fromLatin1(kCopySkin), {}, nullptr, &manager));
-    }
-    ~FakeCopyDialog() override { delete manager.GetRoot(); }
-    ui::PaintManager& ReportManager() override { return manager; }
-    int32_t GetCopyCounter() const override { return counter; }
-    int32_t IncrementCopyCounter() override { return ++counter; }
-
-    ui::PaintManager manager;
-    int32_t counter = 0;
-};
-
-MessageRecord ReadReply(uint32_t station, uint32_t address, uint16_t value, uint8_t byteCount = 2) {
-    MessageRecord reply = MessageRecord::ReadRequest(station, address, 1);
-    reply.byteCount = byteCount;
+// The drive's answer to a request: a read carries the value, a write echoes it.
+MessageRecord Answer(const MessageRecord& request, uint16_t value) {
+    MessageRecord reply = request;
+    if (request.function == FunctionCode::kReadRegisters) reply.byteCount = 2;
     reply.SetValue(0, value);
     return reply;
 }
 
-MessageRecord Refusal(uint32_t function, uint32_t station, uint32_t address, uint8_t code) {
-    MessageRecord reply = MessageRecord::ReadRequest(station, address, 1);
-    reply.function = function;
+MessageRecord Refusal(const MessageRecord& request, uint8_t code) {
+    MessageRecord reply = request;
+    reply.function = request.function | FunctionCode::kExceptionFlag;
     reply.byteCount = 0;
     reply.data[0] = code;
     return reply;
@@ -75,78 +42,38 @@ MessageRecord Refusal(uint32_t function, uint32_t station, uint32_t address, uin
 class ParameterLayer : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestApplication();
         comm.requestQueue = std::make_unique<RecordQueue>(CommParts::kRequestQueueCapacity);
         comm.timing.communicationTimeout = 50;
         comm.timing.resendCount = 1;
-        FillSmallInverter(stations.Append(std::make_unique<StationEntry>())->Data(), 1);
-        stations.At(0)->SetStation(1);
-        FillSmallInverter(stations.Append(std::make_unique<StationEntry>())->Data(), 2);
-        stations.At(1)->SetStation(2);
-
-        ui::DialogBuilder builder;
-        manager.AttachDialog(builder.Create(QString::fromLatin1(kAreaSkin), {}, nullptr, &manager));
-        list = parameter_area::FindList(manager);
-        ASSERT_NE(list, nullptr);
-        list->SetRegisterAddr(1);
-        const DeviceData& device = stations.At(0)->Data();
-        for (const auto& record : device.parameters) {
-            auto* row = new ListOption;
-            row->SetRegisterAddr(static_cast<uint32_t>(record->registerAddress));
-            row->SetFixedHeight(ListOption::kRowHeight);
-            list->Add(row);
-            row->BuildRow(device, *record, texts);
+        for (int32_t station : {1, 2}) {
+            FillSmallInverter(stations.Append(std::make_unique<StationEntry>())->Data(), station);
+            stations.At(station - 1)->SetStation(station);
         }
-        layer = std::make_unique<ParameterLayerThread>(ParameterLayerThread::Collaborators{
-            manager, comm.Parts(), stations, progressCount,
-            [this]() -> CopyReport* { return copyDialog.get(); },
-            [this](int unanswered, int total) { reports.emplace_back(unanswered, total); },
-            [this](int rows, int total) { notWrittenReports.emplace_back(rows, total); }});
+        auto recording = std::make_unique<RecordingParameterSink>();
+        sink = recording.get();
+        layer = std::make_unique<ParameterLayerThread>(
+            ParameterLayerThread::Collaborators{comm.Parts(), stations, std::move(recording)});
     }
 
-    void TearDown() override {
-        layer.reset();
-        delete manager.GetRoot();
+    // What the window hands over for the rows: every read, or writes with the given values.
+    static ParameterOperation Operation(bool write, const std::vector<ParameterRowRequest>& rows) {
+        return ParameterOperation{write, rows};
     }
 
-    ListOption* Row(const char* functionCode) {
-        ListOption* found = nullptr;
-        parameter_area::ForEachRow(*list, [&](ListOption& row, int) {
-            if (row.FunctionCode() == QLatin1String(functionCode)) found = &row;
-        });
-        return found;
-    }
-
-    int RowIndex(const char* functionCode) { return list->GetItemIndex(Row(functionCode)); }
-
-    void Send(uint32_t type, int32_t* index = nullptr) {
+    uint64_t Send(uint32_t type, ParameterOperation operation) {
         ThreadMessage message;
         message.type = type;
-        message.record = index;
-        message.length = index ? sizeof(int32_t) : 0;
+        message.record = &operation;
+        message.length = sizeof(operation);
         layer->OnMessage(0, &message);
+        return layer->CurrentOperation();
     }
 
     void Deliver(const MessageRecord& reply) {
         MessageRecord copy = reply;
         ThreadMessage message{&copy, sizeof(copy), ThreadMessage::kDeliver};
         layer->OnMessage(0, &message);
-    }
-
-    // What the main window does before it sends a group operation.
-    void StartOperation(uint32_t type, int rows) {
-        auto* bar = dynamic_cast<ui::Progress*>(manager.FindControl(parameter_area::kProgress));
-        bar->SetValue(0);
-        bar->SetMaxValue(rows);
-        progressCount = 0;
-        Send(type);
-        parameter_area::SetOperationButtonsEnabled(manager, false);
-    }
-
-    // Lets the worker handle every reply delivered so far and the window run what it posted.
-    void Drain() {
         while (layer->Inbox().HasData()) layer->RunCycle();
-        Settle();
     }
 
     std::vector<MessageRecord> QueuedRequests() {
@@ -156,278 +83,186 @@ protected:
         return requests;
     }
 
-    bool ButtonsEnabled() { return manager.FindControl(QStringLiteral("ReadAllParam"))->IsEnabled(); }
+    // Runs the worker's cycle until the condition holds or the deadline passes.
+    bool CycleUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            layer->RunCycle();
+            std::this_thread::yield();
+        }
+        return true;
+    }
 
     LinkStack comm;
     StationList stations;
-    LanguageTable texts = test_support::ValueCellTexts();
-    ui::PaintManager manager;
-    ui::List* list = nullptr;
-    std::atomic<int32_t> progressCount{0};
-    std::unique_ptr<FakeCopyDialog> copyDialog;
-    std::vector<std::pair<int, int>> reports;
-    std::vector<std::pair<int, int>> notWrittenReports;
+    RecordingParameterSink* sink = nullptr;
     std::unique_ptr<ParameterLayerThread> layer;
 };
 
-TEST_F(ParameterLayer, ReadSelectedQueuesOneReadPerTickedRowAfterDiscardingWhatWaited) {
-    comm.requestQueue->Put(MessageRecord::ReadRequest(9, 0x999, 1));
-    Send(ParameterLayerThread::kReadSelected);
-    EXPECT_TRUE(QueuedRequests().empty());  // nothing ticked: the stale request is gone all the same
+TEST_F(ParameterLayer, ReadAllReportsEveryRowsValueAndTheProgressToItsEnd) {
+    comm.requestQueue->Put(MessageRecord::ReadRequest(9, 0x999, 1));  // left from an earlier operation
+    std::vector<ParameterRowRequest> rows;
+    for (uint32_t address : kRegisters) rows.push_back({Key(address), std::nullopt});
+    const uint64_t operation = Send(ParameterLayerThread::kReadSelected, Operation(false, rows));
 
-    Row("F00.01")->SetTicked(true);
-    Row("F01.03")->SetTicked(true);
-    Send(ParameterLayerThread::kReadSelected);
+    const std::vector<MessageRecord> requests = QueuedRequests();
+    ASSERT_EQ(requests.size(), std::size(kRegisters));
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_EQ(requests[i].station, 1u);
+        EXPECT_EQ(requests[i].function, FunctionCode::kReadRegisters);
+        EXPECT_EQ(requests[i].Address(), kRegisters[i]);
+        EXPECT_EQ(requests[i].count, 1);
+    }
+    EXPECT_TRUE(sink->Ends().empty());
+
+    // Answers in another order than asked, with an unrelated poll of station 2 among them.
+    Deliver(Answer(MessageRecord::ReadRequest(2, 1, 1), 77));
+    for (std::size_t i = requests.size(); i-- > 0;)
+        Deliver(Answer(requests[i], static_cast<uint16_t>(10 + i)));
+
+    const auto values = sink->Values();
+    ASSERT_EQ(values.size(), 5u);
+    EXPECT_EQ(values[0].row, Key(1, 2));
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_EQ(values[4 - i].row, Key(kRegisters[i]));
+        EXPECT_EQ(values[4 - i].value, static_cast<int32_t>(10 + i));
+    }
+    const auto progress = sink->ProgressReports();
+    ASSERT_EQ(progress.size(), 4u);  // the poll of station 2 answers nothing asked
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(progress[i].operation, operation);
+        EXPECT_EQ(progress[i].done, i + 1);
+        EXPECT_EQ(progress[i].total, 4);
+    }
+    const auto ends = sink->Ends();
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].operation, operation);
+    EXPECT_EQ(ends[0].rows, 4);
+    EXPECT_TRUE(ends[0].unanswered.empty());
+    EXPECT_EQ(ends[0].notWritten, 0);
+    // The station's records keep what the drive said, for the rows shown later.
+    EXPECT_EQ(stations.Find(1)->Data().FindParameter(0x103)->lastValue.load(), 13);
+    EXPECT_EQ(stations.Find(2)->Data().FindParameter(1)->lastValue.load(), 77);
+}
+
+// A write sends only the rows that hold a checked value; a row without one is done at once and counted
+// as not written, and a refusal of the drive reaches its row with the exception code.
+TEST_F(ParameterLayer, WriteSelectedSkipsRowsWithoutAValueAndReportsTheDrivesRefusal) {
+    const uint64_t operation =
+        Send(ParameterLayerThread::kWriteSelected, Operation(true, {{Key(0x001), 124},
+                                                                    {Key(0x102), std::nullopt},
+                                                                    {Key(0x103), 0x1A2},
+                                                                    {Key(0x000), std::nullopt}}));
     const std::vector<MessageRecord> requests = QueuedRequests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].station, 1u);
-    EXPECT_EQ(requests[0].function, 3u);
-    EXPECT_EQ(requests[0].Address(), 1u);
-    EXPECT_EQ(requests[0].count, 1);
-    EXPECT_EQ(requests[0].byteCount, 0);
-    EXPECT_EQ(requests[1].addressHigh, 0x01u);
-    EXPECT_EQ(requests[1].addressLow, 0x03u);
-    EXPECT_EQ(layer->Outstanding().Count(), 2u);
+    EXPECT_EQ(requests[0].function, FunctionCode::kWriteRegister);
+    EXPECT_EQ(requests[0].Address(), 0x001u);
+    EXPECT_EQ(requests[0].data[0], 124);
+    EXPECT_EQ(requests[0].data[1], 0);
+    EXPECT_EQ(requests[1].Address(), 0x103u);
+    EXPECT_EQ(requests[1].data[0], 0xA2);  // low byte first
+    EXPECT_EQ(requests[1].data[1], 0x01);
+    // The two rows without a value count at once.
+    ASSERT_FALSE(sink->ProgressReports().empty());
+    EXPECT_EQ(sink->ProgressReports().back().done, 2);
+
+    Deliver(Answer(requests[0], 124));
+    Deliver(Refusal(requests[1], 3));
+    const auto refusals = sink->Refusals();
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0].row, Key(0x103));
+    EXPECT_EQ(refusals[0].exceptionCode, 3);
+    ASSERT_EQ(sink->Values().size(), 1u);
+    EXPECT_EQ(sink->Values()[0].row, Key(0x001));
+
+    const auto ends = sink->Ends();
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].operation, operation);
+    EXPECT_EQ(ends[0].rows, 4);
+    EXPECT_EQ(ends[0].requests, 2);
+    EXPECT_EQ(ends[0].notWritten, 2);
+    EXPECT_TRUE(ends[0].unanswered.empty());
+    EXPECT_EQ(sink->ProgressReports().back().done, 4);
 }
 
-TEST_F(ParameterLayer, WriteRowSendsTheCellValueLowByteFirst) {
-    dynamic_cast<ui::Edit*>(Row("F01.02")->ValueCell())->SetText("300");
-    int32_t index = RowIndex("F01.02");
-    Send(ParameterLayerThread::kWriteRow, &index);
-    dynamic_cast<ui::ComboBox*>(Row("F00.00")->ValueCell())->SelectItem(2);
-    index = RowIndex("F00.00");
-    Send(ParameterLayerThread::kWriteRow, &index);
-
-    const std::vector<MessageRecord> requests = QueuedRequests();
-    ASSERT_EQ(requests.size(), 1u);  // the second write discarded the first, as a new operation does
-    EXPECT_EQ(requests[0].function, 6u);
-    EXPECT_EQ(requests[0].Address(), 0u);
-    EXPECT_EQ(requests[0].data[0], 2);
-
-    index = RowIndex("F01.02");
-    Send(ParameterLayerThread::kWriteRow, &index);
-    const std::vector<MessageRecord> write = QueuedRequests();
-    ASSERT_EQ(write.size(), 1u);
-    EXPECT_EQ(write[0].station, 1u);
-    EXPECT_EQ(write[0].byteCount, 2);
-    EXPECT_EQ(write[0].count, 1);
-    EXPECT_EQ(write[0].data[0], 0x2C);
-    EXPECT_EQ(write[0].data[1], 0x01);
-}
-
-TEST_F(ParameterLayer, WritesThatWouldSendZeroAreMarkedAndCountedInsteadOfSent) {
-    struct Case {
-        const char* name;
-        const char* code;
-        const char* text;
-        const char* format;
-    };
-    const Case cases[] = {{"Empty", "F01.02", "", "1"},
-                          {"Message", "F01.02", "Value too large!", "1"},
-                          {"ForeignFormat", "F01.03", "0012", "Q"}};
-    std::size_t said = 0;
-    for (const Case& c : cases) {
-        ListOption* row = Row(c.code);
-        row->SetFormatCode(c.format);
-        row->SetBkColor(0u);
-        dynamic_cast<ui::Edit*>(row->ValueCell())->SetText(QString::fromLatin1(c.text));
-        row->SetTicked(true);
-        StartOperation(ParameterLayerThread::kWriteSelected, 1);
-        Settle();
-        EXPECT_TRUE(QueuedRequests().empty()) << c.name;
-        EXPECT_EQ(row->GetBkColor().rgba(), ListOption::kRefusedColor) << c.name;
-        EXPECT_EQ(progressCount.load(), 1) << c.name;
-        EXPECT_TRUE(ButtonsEnabled()) << c.name;
-        EXPECT_FALSE(row->NotWrittenReason().isEmpty()) << c.name;
-        ASSERT_EQ(notWrittenReports.size(), ++said) << c.name;
-        EXPECT_EQ(notWrittenReports.back(), std::make_pair(1, 1)) << c.name;
-    }
-}
-
-// Right after a station is loaded no cell holds a value: a write of every row sends nothing, marks
-// every row with its reason and says so once, and the buttons come back.
-TEST_F(ParameterLayer, WriteAllBeforeAnyReadSendsNothing) {
-    int rows = 0;
-    parameter_area::ForEachRow(*list, [&](ListOption& row, int) {
-        row.SetTicked(true);
-        ++rows;
-    });
-    StartOperation(ParameterLayerThread::kWriteSelected, rows);
-    Settle();
+TEST_F(ParameterLayer, WriteWithoutAnyValueSendsNothingAndEndsAtOnce) {
+    const uint64_t operation =
+        Send(ParameterLayerThread::kWriteRow, Operation(true, {{Key(0x102), std::nullopt}}));
     EXPECT_TRUE(QueuedRequests().empty());
     EXPECT_EQ(layer->Outstanding().Count(), 0u);
-    EXPECT_TRUE(ButtonsEnabled());
-    EXPECT_EQ(progressCount.load(), rows);
-    ASSERT_EQ(notWrittenReports.size(), 1u);
-    EXPECT_EQ(notWrittenReports[0], std::make_pair(rows, rows));
-    parameter_area::ForEachRow(*list, [&](ListOption& row, int) {
-        EXPECT_EQ(row.NotWrittenReason(), "Not written: no value.") << row.FunctionCode().toStdString();
-        EXPECT_EQ(row.GetBkColor().rgba(), ListOption::kRefusedColor);
-    });
-    EXPECT_EQ(dynamic_cast<ui::ComboBox*>(Row("F00.00")->ValueCell())->GetCurSel(), -1);
-
-    // A read answer gives the row a value and takes the mark away.
-    Deliver(ReadReply(1, 0x102, 12));
-    Drain();
-    EXPECT_TRUE(Row("F01.02")->NotWrittenReason().isEmpty());
-    EXPECT_EQ(Row("F01.02")->ValueCell()->GetText(), "12");
+    const auto ends = sink->Ends();
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].operation, operation);
+    EXPECT_EQ(ends[0].notWritten, 1);
+    EXPECT_EQ(ends[0].rows, 1);
 }
 
-// Only the whole of a typed text, valid in the code's format and within its limits, is written; the
-// box shows the tidied value or why nothing was sent.
-TEST_F(ParameterLayer, TypedTextIsWrittenOnlyWhenItIsAWholeValidValue) {
-    struct Case {
-        const char* name;
-        const char* code;
-        const char* typed;
-        int32_t sent;  // -1: nothing
-        const char* shown;
-    };
-    const Case cases[] = {
-        {"Letters", "F00.01", "abc", -1, "Input Error!"},
-        {"NumberThenLetters", "F01.02", "12abc", -1, "Input Error!"},
-        {"DecimalComma", "F00.01", "1,5", -1, "Input Error!"},
-        {"AboveMaximum", "F01.02", "600", -1, "Value too large!"},
-        {"Valid", "F00.01", "12.37", 124, "12.4"},
-        {"ValidHex", "F01.03", "01a2", 0x1A2, "01A2"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        notWrittenReports.clear();
-        ListOption* row = Row(c.code);
-        row->SetEditText(QString::fromLatin1(c.typed));
-        int32_t index = RowIndex(c.code);
-        auto* bar = dynamic_cast<ui::Progress*>(manager.FindControl(parameter_area::kProgress));
-        bar->SetMaxValue(1);
-        progressCount = 0;
-        Send(ParameterLayerThread::kWriteRow, &index);
-        Settle();
-        const std::vector<MessageRecord> requests = QueuedRequests();
-        EXPECT_EQ(row->ValueCell()->GetText(), c.shown);
-        if (c.sent < 0) {
-            EXPECT_TRUE(requests.empty());
-            EXPECT_EQ(notWrittenReports.size(), 1u);
-            EXPECT_EQ(row->NotWrittenReason(), QStringLiteral("Not written: ") + c.shown);
-        } else {
-            ASSERT_EQ(requests.size(), 1u);
-            EXPECT_EQ(requests[0].Value(0), c.sent);
-            EXPECT_TRUE(notWrittenReports.empty());
-        }
-    }
-}
-
-// A read value that is none of a select list's entries shows as that value, marked, and a write
-// sends it back as it is, never entry 0.
-TEST_F(ParameterLayer, ReadValueOutsideTheSelectListIsShownAndWrittenBackAsItIs) {
-    Row("F00.00")->SetTicked(true);
-    StartOperation(ParameterLayerThread::kReadSelected, 1);
-    Deliver(ReadReply(1, 0, 6));
-    Drain();
-    ASSERT_TRUE(ButtonsEnabled());
-    auto* combo = dynamic_cast<ui::ComboBox*>(Row("F00.00")->ValueCell());
-    EXPECT_EQ(combo->GetText(), "6 (not in list)");
-
-    int32_t index = RowIndex("F00.00");
-    Send(ParameterLayerThread::kWriteRow, &index);
+// The message type decides between read and write, whatever the operation says.
+TEST_F(ParameterLayer, MessageTypeDecidesReadOrWrite) {
+    Send(ParameterLayerThread::kReadRow, Operation(true, {{Key(0x102), 5}}));
     std::vector<MessageRecord> requests = QueuedRequests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].Value(0), 6);
-
-    combo->SelectItem(1);  // the user picks an entry
-    Send(ParameterLayerThread::kWriteRow, &index);
+    EXPECT_EQ(requests[0].function, FunctionCode::kReadRegisters);
+    Send(ParameterLayerThread::kWriteRow, Operation(false, {{Key(0x102), 5}}));
     requests = QueuedRequests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].Value(0), 1);
+    EXPECT_EQ(requests[0].function, FunctionCode::kWriteRegister);
 }
 
-TEST_F(ParameterLayer, RepliesUpdateRowsOfTheShownStationOnly) {
-    ListOption* f0102 = Row("F01.02");
-    ListOption* f0001 = Row("F00.01");
-    ListOption* f0000 = Row("F00.00");
-    for (ListOption* row : {f0102, f0001, f0000}) row->SetTicked(true);
-    StartOperation(ParameterLayerThread::kReadSelected, 3);
-
-    Deliver(ReadReply(1, 0x102, 321));
-    Deliver(ReadReply(2, 1, 77));      // another station's poll: no row change, no count
-    Deliver(ReadReply(1, 1, 999, 4));  // byte count 4 answers no request: Register stays, not counted
-    Deliver(Refusal(FunctionCode::kReadException, 1, 0, 2));  // refused: red, counted
-    Deliver(ReadReply(1, 0x500, 5));                          // not listed, no station record: nothing
-    Drain();
-
-    EXPECT_EQ(f0102->GetRegister(), 321);
-    EXPECT_EQ(f0102->ValueCell()->GetText(), "321");
-    EXPECT_EQ(f0001->GetRegister(), 0);
-    EXPECT_EQ(f0001->ValueCell()->GetText(), "0.0");  // refilled from the unchanged Register
-    EXPECT_EQ(f0000->GetBkColor().rgba(), ListOption::kRefusedColor);
-    EXPECT_EQ(stations.At(1)->Data().FindParameter(1)->lastValue.load(), 77);
-    EXPECT_EQ(stations.At(0)->Data().FindParameter(0x102)->lastValue.load(), 321);
-    EXPECT_EQ(progressCount.load(), 2);
-    EXPECT_FALSE(ButtonsEnabled());
-
-    Deliver(ReadReply(1, 1, 7));  // the answer F00.01 waited for ends the operation
-    Drain();
-    EXPECT_EQ(f0001->GetRegister(), 7);
-    EXPECT_EQ(progressCount.load(), 3);
-    EXPECT_TRUE(ButtonsEnabled());
-    EXPECT_FALSE(f0102->IsTicked());
-    EXPECT_TRUE(f0102->Child(ListOption::kReadButton)->IsEnabled());
-
-    // The next good answer clears the red mark; a combo value beyond the entries shows as itself.
-    auto* combo = dynamic_cast<ui::ComboBox*>(f0000->ValueCell());
-    combo->SelectItem(1);
-    Deliver(ReadReply(1, 0, 5));
-    Drain();
-    EXPECT_FALSE(f0000->GetBkColor().isValid() && f0000->GetBkColor().alpha() != 0);
-    EXPECT_EQ(combo->GetText(), "5 (not in list)");
-    EXPECT_EQ(f0000->CurrentValue(), 5);
-    EXPECT_EQ(progressCount.load(), 3);  // an answer nobody asked for counts nothing
-}
-
-TEST_F(ParameterLayer, PausedLayerLeavesRepliesInTheInboxUntilResumed) {
-    Send(ParameterLayerThread::kPause);
-    Deliver(ReadReply(1, 0x102, 42));
+// Requests that get no answer end the operation once the watchdog time has passed since the last answer;
+// the sink hears which rows went unanswered.
+TEST_F(ParameterLayer, WatchdogEndsTheOperationAndNamesTheUnansweredRows) {
+    const uint64_t operation =
+        Send(ParameterLayerThread::kReadSelected,
+             Operation(false,
+                       {{Key(0x001), std::nullopt}, {Key(0x102), std::nullopt}, {Key(0x103), std::nullopt}}));
+    const std::vector<MessageRecord> requests = QueuedRequests();
+    ASSERT_EQ(requests.size(), 3u);
+    Deliver(Answer(requests[1], 10));
     layer->RunCycle();
-    EXPECT_TRUE(layer->IsPausedAck());
-    EXPECT_TRUE(layer->Inbox().HasData());
-    Send(ParameterLayerThread::kResume);
-    EXPECT_FALSE(layer->IsPausedAck());
-    Drain();
-    EXPECT_EQ(Row("F01.02")->GetRegister(), 42);
-}
-
-TEST_F(ParameterLayer, PauseIsNotAwaitedOutsideParameterModes) {
-    layer->Start();
-    comm.modeWord.Set(CommParts::kModeSampling);
-    EXPECT_TRUE(layer->PauseAndWait(10000));
-    EXPECT_FALSE(layer->IsPausedAck());
-    layer->Resume();
-    comm.modeWord.Set(CommParts::kModeNormal);
-    EXPECT_TRUE(layer->PauseAndWait());
-    EXPECT_TRUE(layer->IsPausedAck());
-    layer->Resume();
-}
-
-TEST_F(ParameterLayer, SilentDriveEndsTheOperationWithUnansweredRowsMarked) {
-    for (const char* code : {"F00.01", "F01.02", "F01.03"}) Row(code)->SetTicked(true);
-    StartOperation(ParameterLayerThread::kReadSelected, 3);
-    Deliver(ReadReply(1, 0x102, 10));
-    Drain();
-    ASSERT_FALSE(ButtonsEnabled());
+    EXPECT_TRUE(sink->Ends().empty());
 
     // The watchdog is 50 ms x (1 + 1) + 500 ms after the last answer.
     EXPECT_EQ(layer->WatchdogTime(), std::chrono::milliseconds(600));
-    ASSERT_TRUE(ProcessEventsUntil(
-        [&] {
-            layer->RunCycle();
-            return ButtonsEnabled();
-        },
-        5000));
-    EXPECT_EQ(Row("F00.01")->GetBkColor().rgba(), ListOption::kUnansweredColor);
-    EXPECT_EQ(Row("F01.03")->GetBkColor().rgba(), ListOption::kUnansweredColor);
-    EXPECT_NE(Row("F01.02")->GetBkColor().rgba(), ListOption::kUnansweredColor);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], std::make_pair(2, 3));
-    EXPECT_TRUE(Row("F00.01")->Child(ListOption::kCheckBox)->IsEnabled());
+    ASSERT_TRUE(CycleUntil([&] { return !sink->Ends().empty(); }, std::chrono::seconds(10)));
+    const auto ends = sink->Ends();
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].operation, operation);
+    EXPECT_EQ(ends[0].requests, 3);
+    EXPECT_EQ(ends[0].unanswered, (std::vector<ParameterRowKey>{Key(0x001), Key(0x103)}));
+
+    // A late answer still shows, but the ended operation counts nothing more.
+    Deliver(Answer(requests[0], 4));
+    EXPECT_EQ(sink->Values().back().row, Key(0x001));
+    EXPECT_EQ(sink->ProgressReports().size(), 1u);
+    EXPECT_EQ(sink->Ends().size(), 1u);
+}
+
+// Answers to an operation the user has moved on from change rows but never count toward the next one.
+TEST_F(ParameterLayer, AnswersOfAReplacedOrCancelledOperationCountNothing) {
+    Send(ParameterLayerThread::kReadSelected, Operation(false, {{Key(0x001), std::nullopt}}));
+    const MessageRecord first = QueuedRequests().at(0);
+    const uint64_t second = Send(ParameterLayerThread::kReadSelected,
+                                 Operation(false, {{Key(0x102), std::nullopt}, {Key(0x103), std::nullopt}}));
+    EXPECT_TRUE(QueuedRequests().size() == 2u);
+
+    Deliver(Answer(first, 9));
+    EXPECT_EQ(sink->Values().size(), 1u);
+    EXPECT_TRUE(sink->ProgressReports().empty());
+
+    Deliver(Answer(MessageRecord::ReadRequest(1, 0x102, 1), 1));
+    ASSERT_EQ(sink->ProgressReports().size(), 1u);
+    EXPECT_EQ(sink->ProgressReports()[0].operation, second);
+
+    layer->CancelOperation();
+    EXPECT_NE(layer->CurrentOperation(), second);
+    Deliver(Answer(MessageRecord::ReadRequest(1, 0x103, 1), 2));
+    EXPECT_EQ(sink->Values().size(), 3u);
+    EXPECT_EQ(sink->ProgressReports().size(), 1u);
+    EXPECT_TRUE(sink->Ends().empty());
+    // Nothing is left for the watchdog either.
+    EXPECT_EQ(layer->Outstanding().Count(), 0u);
 }
 
 TEST_F(ParameterLayer, CopyCountsWritesAndReportsRefusalsAndSilence) {
@@ -440,37 +275,31 @@ TEST_F(ParameterLayer, CopyCountsWritesAndReportsRefusalsAndSilence) {
         const std::string code = "F01.0" + std::to_string(low);
         test_support::AddParameter(device, f01, {code.c_str(), 0x100 + low, "1", 0, 9, 0});
     }
-    copyDialog = std::make_unique<FakeCopyDialog>();
-    auto* bar =
-        dynamic_cast<ui::Progress*>(copyDialog->manager.FindControl(QStringLiteral("ParamCopyProgress")));
-    bar->SetMaxValue(3);
     comm.modeWord.Set(CommParts::kModeCopy);
     const std::vector<MessageRecord> writes = {MessageRecord::WriteRequest(3, 0x102, 5),
                                                MessageRecord::WriteRequest(3, 0x103, 6),
                                                MessageRecord::WriteRequest(3, 0x104, 7)};
     layer->BeginCopy(writes);
-    copyDialog->manager.FindControl(QStringLiteral("Button_ParamCopy"))->SetEnabled(false);
+    const uint64_t operation = layer->CurrentOperation();
 
     Deliver(writes[0]);
-    Deliver(Refusal(FunctionCode::kWriteException, 3, 0x103, 2));
-    Drain();
-    EXPECT_EQ(copyDialog->counter, 2);
-    EXPECT_EQ(bar->GetValue(), 2);
-    const QString output = copyDialog->manager.FindControl(QStringLiteral("ErrorOutput"))->GetText();
-    EXPECT_EQ(output.trimmed(), "Address=3, F01.03 error ErrCode is 2");
+    Deliver(Refusal(writes[1], 2));
+    Deliver(Answer(MessageRecord::ReadRequest(3, 0x104, 1), 7));  // a read is no copy's answer
+    const auto progress = sink->CopyProgress();
+    ASSERT_EQ(progress.size(), 2u);
+    EXPECT_EQ(progress[1].operation, operation);
+    EXPECT_EQ(progress[1].done, 2);
+    EXPECT_EQ(progress[1].total, 3);
+    ASSERT_EQ(sink->CopyLines().size(), 1u);
+    EXPECT_EQ(sink->CopyLines()[0], "Address=3, F01.03 error ErrCode is 2");
+    EXPECT_TRUE(sink->CopyEnds().empty());
 
-    ASSERT_TRUE(ProcessEventsUntil(
-        [&] {
-            layer->RunCycle();
-            return copyDialog->manager.FindControl(QStringLiteral("ErrorOutput"))
-                ->GetText()
-                .contains("no answer");
-        },
-        5000));
-    EXPECT_TRUE(copyDialog->manager.FindControl(QStringLiteral("ErrorOutput"))
-                    ->GetText()
-                    .contains("Address=3, F01.04 no answer"));
-    EXPECT_TRUE(copyDialog->manager.FindControl(QStringLiteral("Button_ParamCopy"))->IsEnabled());
+    ASSERT_TRUE(CycleUntil([&] { return !sink->CopyEnds().empty(); }, std::chrono::seconds(10)));
+    const auto lines = sink->CopyLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "Address=3, F01.04 no answer");
+    EXPECT_EQ(sink->CopyEnds(), std::vector<uint64_t>{operation});
+    EXPECT_TRUE(sink->Ends().empty());  // a copy is no parameter-list operation
 }
 
 }  // namespace

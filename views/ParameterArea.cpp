@@ -1,14 +1,24 @@
-#include "layers/ParameterArea.h"
+#include "views/ParameterArea.h"
 
 #include "ui/CheckBox.h"
 #include "ui/List.h"
 #include "ui/PaintManager.h"
+#include "ui/Progress.h"
+#include "ui/TreeView.h"
 #include "views/ListOption.h"
 
 namespace parameter_area {
 
 ui::List* FindList(ui::PaintManager& manager) {
     return dynamic_cast<ui::List*>(manager.FindControl(QString::fromLatin1(kList)));
+}
+
+ui::Progress* FindProgress(ui::PaintManager& manager) {
+    return dynamic_cast<ui::Progress*>(manager.FindControl(QString::fromLatin1(kProgress)));
+}
+
+ui::TreeView* FindTree(ui::PaintManager& manager) {
+    return dynamic_cast<ui::TreeView*>(manager.FindControl(QString::fromLatin1(kTree)));
 }
 
 void ForEachRow(ui::List& list, const std::function<void(ListOption&, int)>& visit) {

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "layers/ParameterViewSink.h"
+
+class ParamCopyWnd;
+
+namespace ui {
+class PaintManager;
+}
+
+// The window's side of the parameter layer: every call is posted to the window thread, where the closure
+// looks up the parameter row, the progress bar or the copy dialog (any of them may be gone by then) and
+// shows what the layer reported. Progress and ends of an operation that is no longer the layer's current
+// one are dropped, so a cancelled or replaced operation never touches the one that followed it.
+class WindowParameterSink : public ParameterViewSink {
+public:
+    struct Hooks {
+        // The parameter layer's current operation (0 when there is no layer); asked on the window thread.
+        std::function<uint64_t()> currentOperation;
+        // The open copy dialog, or none.
+        std::function<ParamCopyWnd*()> copyDialog;
+        // Tells the user that unanswered of the requests sent got no answer.
+        std::function<void(int unanswered, int requests)> reportUnanswered;
+        // Tells the user, once at the end of a write, that notWritten of its rows were not sent because
+        // they hold no value or one that fails the check.
+        std::function<void(int notWritten, int rows)> reportNotWritten;
+    };
+
+    WindowParameterSink(ui::PaintManager& manager, Hooks hooks)
+        : manager(manager), hooks(std::make_shared<const Hooks>(std::move(hooks))) {}
+
+    void ShowValue(const ParameterRowKey& row, int32_t value) override;
+    void ShowRefusal(const ParameterRowKey& row, uint8_t exceptionCode) override;
+    void ShowProgress(uint64_t operation, int done, int total) override;
+    void OperationEnded(const ParameterOperationEnd& end) override;
+    void ShowCopyProgress(uint64_t operation, int done, int total) override;
+    void AddCopyReportLine(uint64_t operation, const std::string& line) override;
+    void CopyEnded(uint64_t operation) override;
+
+private:
+    ui::PaintManager& manager;
+    // Shared with the posted closures, which may run after this sink has gone.
+    std::shared_ptr<const Hooks> hooks;
+};
