@@ -1,6 +1,7 @@
 #include "app/CommandGuards.h"
 
 #include "app/ApplicationContext.h"
+#include "app/MainWindowControls.h"
 #include "app/MessageBoxes.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
@@ -43,7 +44,7 @@ bool CommandGuards::RequireNoLink(int usbCode) {
 }
 
 bool CommandGuards::RequireIdle() {
-    ui::Control* readAll = manager.FindControl(QStringLiteral("ReadAllParam"));
+    ui::Control* readAll = manager.FindControl(main_window::kReadAllParameters);
     if (readAll == nullptr || readAll->IsEnabled()) return true;
     ShowMessageBox(context, TextId::ID_MSG_BUSY);
     return false;
