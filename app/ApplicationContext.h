@@ -19,7 +19,10 @@
 #include "layers/StationPresence.h"
 
 class MainFrameWnd;
+class MonitorLayerThread;
+class NetLayerThread;
 class ParamCopyWnd;
+class ParameterLayerThread;
 
 // The window application's hub: the link side of CommContext (queues, exchange thread, link devices,
 // mode word, link type, timeout, resend count, monitor lock) plus what the windows share: the main
@@ -34,17 +37,33 @@ public:
     // The process's one context, created before main runs.
     static ApplicationContext& Instance();
 
-    // Stores the address and makes the first station with it the selected entry; an address no
-    // station has keeps the previous entry.
-    void SelectStation(int32_t address);
+    // The selected station: the window thread sets it, the window and the workers read it.
+    void SelectStation(int32_t address) { selectedStation = address; }
+    int32_t SelectedStation() const { return selectedStation.load(); }
+    // The first station with the selected address; none when no station has it (any more).
+    StationEntry* SelectedEntry() { return stationList.Find(selectedStation.load()); }
+
+    // Takes the service layers, each under its own type; a layer already held is stopped and replaced.
+    void SetMonitorLayer(std::unique_ptr<MonitorLayerThread> layer);
+    void SetNetLayer(std::unique_ptr<NetLayerThread> layer);
+    void SetParameterLayer(std::unique_ptr<ParameterLayerThread> layer);
+    MonitorLayerThread* MonitorLayer() const { return monitorLayer.get(); }
+    NetLayerThread* NetLayer() const { return netLayer.get(); }
+    ParameterLayerThread* ParameterLayer() const { return parameterLayer.get(); }
+    // All the layers held hear the exchange before any of them runs: attached in the order monitor,
+    // net, parameter, then started.
+    void AttachAndStartLayers();
+    // Detaches the layer from the exchange thread, stops and releases it.
+    void StopMonitorLayer();
+    void StopParameterLayer();
+    // Drops what the layers' inboxes hold.
+    void ResetLayerInboxes();
 
     // Stops the service layers, closes the links and stops the exchange thread.
     void StopWorkers();
     // The monitor layer sleeps while it has nothing timed to do; whoever gives it something (shows its
     // page, starts a sampling run) wakes it, so the work starts now and not at the end of that sleep.
-    void WakeMonitorLayer() {
-        if (monitorLayer) monitorLayer->Wake(WakeEvent::kMessage);
-    }
+    void WakeMonitorLayer();
 
     MainFrameWnd* mainWindow = nullptr;
     ParamCopyWnd* copyDialog = nullptr;
@@ -52,23 +71,14 @@ public:
     // Which station icons heard from their drive; outlives the layers that mark it.
     StationPresence stationPresence;
 
-    // The monitor page as the monitor layer sees it: its groups (changed and walked under monitorLock),
-    // whether the page is shown, and the selected station as the workers read it (SelectStation keeps
-    // it equal to selectedStation).
+    // The monitor page as the monitor layer sees it: its groups (changed and walked under monitorLock)
+    // and whether the page is shown.
     MonitorGroups monitorGroups{monitorLock};
     std::atomic<bool> monitorPageShown{false};
-    std::atomic<int32_t> selectedStationForWorkers{0};
     // The settings, progress and samples of the sampling run.
     SamplingContext samplingContext;
 
-    // Service layers, created by the main window once they exist.
-    std::unique_ptr<Thread> monitorLayer;
-    std::unique_ptr<Thread> netLayer;
-    std::unique_ptr<Thread> parameterLayer;
-
     StationList stationList;
-    StationEntry* selectedStationEntry = nullptr;
-    int32_t selectedStation = 0;
     DeviceCatalogue deviceCatalogue;
     DeviceDescription newProjectChoice;
     // The link type last chosen in the new-project wizard (1 serial, 2 CAN, 3 USB).
@@ -89,4 +99,13 @@ public:
 
     // 1 closed, 2 OK, 3 Cancel: the answer of the last message box.
     int32_t messageBoxResult = 0;
+
+private:
+    void Detach(ThreadObserver* layer);
+
+    std::atomic<int32_t> selectedStation{0};
+    // Service layers, created by the main window and handed over here.
+    std::unique_ptr<MonitorLayerThread> monitorLayer;
+    std::unique_ptr<NetLayerThread> netLayer;
+    std::unique_ptr<ParameterLayerThread> parameterLayer;
 };

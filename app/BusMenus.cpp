@@ -1,40 +1,44 @@
 #include "app/BusMenus.h"
 
 #include "app/ApplicationContext.h"
-#include "app/MainFrameWnd.h"
-#include "app/MonitorPageCommands.h"
-#include "app/ParameterCommands.h"
 #include "views/StationIcon.h"
 
+namespace {
+
+// Runs the hook when it was set up.
+template <typename Hook, typename... Arguments>
+void Call(const Hook& hook, Arguments&&... arguments) {
+    if (hook) hook(std::forward<Arguments>(arguments)...);
+}
+
+}  // namespace
+
 void DeviceMenu::Receive(int value) {
-    ApplicationContext& context = mainWindow->Context();
     if (value == kLoadStationParameters) {
         // The selected station, looked up again: the menu may outlive a removed station.
-        if (StationEntry* station = context.stationList.Find(context.selectedStation)) {
-            mainWindow->ParameterArea().LoadStationParameters(*station);
-        }
+        if (StationEntry* station = context.SelectedEntry()) Call(hooks.showParameters, *station, TreeTextStyle::OneBlank);
     } else if (value == kAddToMonitor) {
-        mainWindow->MonitorPage().AddStationOnce(context.selectedStation);
+        Call(hooks.addMonitorStationOnce, context.SelectedStation());
     } else if (value == kRemoveFromMonitor) {
-        mainWindow->MonitorPage().RemoveStation(context.selectedStation);
+        Call(hooks.removeMonitorStation, context.SelectedStation());
     } else if (value == kRemoveDevice && icon != nullptr) {
-        mainWindow->PostMessage(MainFrameWnd::kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(icon.data()));
+        Call(hooks.removeDevice, icon.data());
     }
     MenuWnd::Receive(value);
 }
 
 void NetBusAreaMenu::Receive(int value) {
     if (value == kMonitorAll) {
-        mainWindow->MonitorPage().MonitorAll();
+        Call(hooks.monitorAll);
     } else if (value == kRemoveAllMonitor) {
-        mainWindow->MonitorPage().RemoveAllGroups();
+        Call(hooks.clearMonitor);
     } else if (value == kRemoveAllDevices) {
-        mainWindow->PostMessage(MainFrameWnd::kMsgRemoveAllDevices);
+        Call(hooks.removeAllDevices);
     }
     MenuWnd::Receive(value);
 }
 
 void MonitorAreaMenu::Receive(int value) {
-    if (value == kRemoveAllMonitor) mainWindow->MonitorPage().RemoveAllGroups();
+    if (value == kRemoveAllMonitor) Call(hooks.clearMonitor);
     MenuWnd::Receive(value);
 }

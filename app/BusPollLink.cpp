@@ -1,9 +1,9 @@
 #include "app/BusPollLink.h"
 
 #include "app/ApplicationContext.h"
-#include "app/MainFrameWnd.h"
+#include "app/MainWindowControls.h"
+#include "app/WindowServices.h"
 #include "comm/LinkDevice.h"
-#include "ui/TabLayout.h"
 
 bool BusPollLink::LinkReady() {
     LinkDevice& device = context.ActiveDevice();
@@ -16,7 +16,5 @@ void BusPollLink::PutRequest(const MessageRecord& request) {
 
 bool BusPollLink::PollingShown() {
     if (context.mainWindow == nullptr) return false;
-    auto* pages =
-        dynamic_cast<ui::TabLayout*>(window.GetPaintManager().FindControl(QStringLiteral("switch")));
-    return pages != nullptr && pages->GetCurSel() == 0;
+    return window.ShownPage() == main_window::kBusPageIndex;
 }

@@ -3,14 +3,14 @@
 #include "views/NetBus.h"
 
 class ApplicationContext;
-class MainFrameWnd;
+class WindowServices;
 
 // The bus view's polling reaches the links through this: the link of the current type must have a
 // link thread with nothing pending, checks go on the RequestQueue, and polling runs only while the
 // main window shows the bus page.
 class BusPollLink : public NetBusLink {
 public:
-    BusPollLink(ApplicationContext& context, MainFrameWnd& window) : context(context), window(window) {}
+    BusPollLink(ApplicationContext& context, WindowServices& window) : context(context), window(window) {}
 
     bool LinkReady() override;
     void PutRequest(const MessageRecord& request) override;
@@ -18,5 +18,5 @@ public:
 
 private:
     ApplicationContext& context;
-    MainFrameWnd& window;
+    WindowServices& window;
 };

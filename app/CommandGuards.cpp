@@ -1,6 +1,7 @@
 #include "app/CommandGuards.h"
 
 #include "app/ApplicationContext.h"
+#include "app/MainWindowControls.h"
 #include "app/MessageBoxes.h"
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"

@@ -1,23 +1,22 @@
 #include "app/ConnectionCommands.h"
 
 #include "app/ApplicationContext.h"
-#include "app/MainFrameWnd.h"
+#include "app/CommandGuards.h"
+#include "app/MainWindowControls.h"
 #include "app/MessageBoxes.h"
 #include "comm/LinkDevice.h"
 #include "devicedata/TextIds.h"
-#include "layers/MonitorLayerThread.h"
-#include "layers/NetLayerThread.h"
-#include "layers/ParameterLayerThread.h"
 #include "ui/Control.h"
+#include "app/WindowServices.h"
 #include "views/NetBus.h"
 
 namespace {
 
 constexpr int kNoStationBox = TextId::ID_MSG_NO_STATION;
-constexpr int kSerialFailedBox = 9;
-constexpr int kCanFailedBox = 10;
-constexpr int kUsbFailedBox = 23;
-constexpr int kOpenReasonText = 38;
+constexpr int kSerialFailedBox = TextId::ID_MSG_OPEN_485_FIRST;
+constexpr int kCanFailedBox = TextId::ID_MSG_OPEN_DEVICE_FIRST;
+constexpr int kUsbFailedBox = TextId::ID_MSG_USB_OPEN_FAILED;
+constexpr int kOpenReasonText = TextId::ID_MSG_LINK_OPEN_REASON;
 
 }  // namespace
 
@@ -44,11 +43,17 @@ void ConnectionCommands::Connect(ui::Control* sender) {
     }
     if (linkType == CommContext::kCanLink) FlushQueues();
     if (sender != nullptr) sender->SetEnabled(false);
-    window.SetEnabledOf(QStringLiteral("DisConnectDevice"), true);
+    window.SetEnabledOf(main_window::kDisconnect, true);
     if (NetBus* bus = window.GetNetBus()) {
         bus->LinkOpened();
         if (linkType == CommContext::kSerialLink) bus->StartPolling(kSerialPollMs);
         if (linkType == CommContext::kCanLink) bus->StartPolling(kCanPollMs);
+    }
+    // The link is up, but the driver has something to say the user must know (the CAN bus runs at
+    // another bit rate than the settings ask for): its own words, with the port they concern.
+    if (const std::string notice = device.OpenNotice(); !notice.empty()) {
+        ShowMessageText(context, 0,
+                        QString::fromStdString(device.Endpoint()) + QLatin1Char('\n') + QString::fromStdString(notice));
     }
 }
 
@@ -56,7 +61,7 @@ void ConnectionCommands::Disconnect(ui::Control* sender) {
     if (!window.Guards().RequireIdle() || !window.Guards().RequireOpenLink()) return;
     if (context.ActiveDevice().Close()) {
         if (sender != nullptr) sender->SetEnabled(false);
-        window.SetEnabledOf(QStringLiteral("ConnectDevice"), true);
+        window.SetEnabledOf(main_window::kConnect, true);
     }
     // Nothing refreshes the indicators once the link is closed or the polling stopped.
     if (NetBus* bus = window.GetNetBus()) bus->LinkClosed();
@@ -65,10 +70,6 @@ void ConnectionCommands::Disconnect(ui::Control* sender) {
 void ConnectionCommands::FlushQueues() {
     if (context.requestQueue) context.requestQueue->Reset();
     if (context.exchangeThread) context.exchangeThread->ResetQueues();
-    if (auto* monitor = dynamic_cast<MonitorLayerThread*>(context.monitorLayer.get())) monitor->Inbox().Reset();
-    if (auto* net = dynamic_cast<NetLayerThread*>(context.netLayer.get())) net->Inbox().Reset();
-    if (auto* parameters = dynamic_cast<ParameterLayerThread*>(context.parameterLayer.get())) {
-        parameters->Inbox().Reset();
-    }
+    context.ResetLayerInboxes();
     if (context.replyQueue) context.replyQueue->Reset();
 }

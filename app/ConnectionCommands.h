@@ -1,7 +1,7 @@
 #pragma once
 
 class ApplicationContext;
-class MainFrameWnd;
+class WindowServices;
 namespace ui {
 class Control;
 }
@@ -13,7 +13,7 @@ public:
     static constexpr int kSerialPollMs = 200;
     static constexpr int kCanPollMs = 100;
 
-    ConnectionCommands(ApplicationContext& context, MainFrameWnd& window)
+    ConnectionCommands(ApplicationContext& context, WindowServices& window)
         : context(context), window(window) {}
 
     void Connect(ui::Control* sender);
@@ -24,5 +24,5 @@ private:
     void FlushQueues();
 
     ApplicationContext& context;
-    MainFrameWnd& window;
+    WindowServices& window;
 };

@@ -7,8 +7,11 @@
 
 #include "app/ApplicationContext.h"
 #include "app/BusMenus.h"
+#include "app/BusPageControls.h"
+#include "app/MainWindowControls.h"
 #include "app/MessageBoxes.h"
 #include "app/MonitorPageCommands.h"
+#include "app/MonitorPageControls.h"
 #include "app/ParameterCommands.h"
 #include "app/SysMenu.h"
 #include "app/WindowMonitorSink.h"
@@ -39,31 +42,33 @@
 namespace {
 
 struct PageOption {
-    const char* option;
+    QLatin1String option;
     int page;
-    bool fileButtonsEnabled;  // "OpenDataBase" and "SaveParameters" work on the parameter page only
+    bool fileButtonsEnabled;  // the parameters file buttons work on the parameter page only
 };
 
 constexpr PageOption kPages[] = {
-    {"hallswitch", 0, false},
-    {parameter_area::kAreaLabel, 1, true},
-    {"MonitorArea", 2, false},
-    {"ShowWaveArea", 3, false},
+    {main_window::kBusPage, main_window::kBusPageIndex, false},
+    {QLatin1String(parameter_area::kAreaLabel), main_window::kParameterPageIndex, true},
+    {main_window::kMonitorPage, main_window::kMonitorPageIndex, false},
+    {main_window::kWavePage, main_window::kWavePageIndex, false},
 };
 
-constexpr int kMonitorPage = 2;
 constexpr int kFontSwitchThreshold = 18;
 constexpr int kNoAnswerText = TextId::ID_MSG_NO_ANSWER;
 constexpr int kNotWrittenText = TextId::ID_MSG_NOT_WRITTEN;
 
 struct CommandShortcut {
     const char* key;
-    const char* button;
+    QLatin1String button;
 };
 
 constexpr CommandShortcut kShortcuts[] = {
-    {"Ctrl+N", "NewProject"},    {"Ctrl+O", "LoadProject"}, {"Ctrl+S", "SaveProject"},
-    {"F5", parameter_area::kReadSelected}, {"Ctrl+Q", "ExitApp"},
+    {"Ctrl+N", main_window::kNewProject},
+    {"Ctrl+O", main_window::kLoadProject},
+    {"Ctrl+S", main_window::kSaveProject},
+    {"F5", QLatin1String(parameter_area::kReadSelected)},
+    {"Ctrl+Q", main_window::kExit},
 };
 
 }  // namespace
@@ -73,8 +78,9 @@ MainFrameWnd::MainFrameWnd(ApplicationContext& context)
       guards(context, GetPaintManager()),
       parameterCommands(std::make_unique<ParameterCommands>(context, *this)),
       monitorCommands(std::make_unique<MonitorPageCommands>(context, *this)),
+      stationHooks(MakeStationHooks()),
       connection(context, *this),
-      projects(context, *this),
+      projects(context, *this, stationHooks),
       busPollLink(context, *this) {
     quitHandler = [](int code) {
         QMetaObject::invokeMethod(
@@ -87,24 +93,37 @@ MainFrameWnd::~MainFrameWnd() {
     StopMonitorLayer();
 }
 
+StationHooks MainFrameWnd::MakeStationHooks() {
+    // The pages' commands live as long as the window; the hooks only reach them through it.
+    StationHooks hooks;
+    hooks.showParameters = [this](StationEntry& station, TreeTextStyle style) {
+        parameterCommands->LoadStationParameters(station, style);
+    };
+    hooks.addMonitorGroup = [this](int32_t station) { return monitorCommands->AddGroup(station); };
+    hooks.addMonitorStationOnce = [this](int32_t station) { return monitorCommands->AddStationOnce(station); };
+    hooks.removeMonitorStation = [this](int32_t station) { return monitorCommands->RemoveStation(station); };
+    hooks.monitorAll = [this] { monitorCommands->MonitorAll(); };
+    hooks.clearMonitor = [this] { monitorCommands->RemoveAllGroups(); };
+    hooks.monitorStations = [this] { return monitorCommands->GroupStations(); };
+    hooks.removeDevice = [this](StationIcon* icon) {
+        PostMessage(kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(icon));
+    };
+    hooks.removeAllDevices = [this] { PostMessage(kMsgRemoveAllDevices); };
+    return hooks;
+}
+
 void MainFrameWnd::CreateMonitorLayer() {
-    if (context.monitorLayer || !context.exchangeThread) return;
+    if (context.MonitorLayer() != nullptr || !context.exchangeThread) return;
     monitorSink =
         std::make_unique<WindowMonitorSink>(GetPaintManager(), context.language, [this] { ShowWavePage(); });
-    auto layer = std::make_unique<MonitorLayerThread>(MonitorLayerThread::Collaborators{
+    context.SetMonitorLayer(std::make_unique<MonitorLayerThread>(MonitorLayerThread::Collaborators{
         context.Parts(), context.monitorGroups, context.samplingContext, *monitorSink,
-        context.monitorPageShown});
-    context.monitorLayer = std::move(layer);
+        context.monitorPageShown}));
 }
 
 void MainFrameWnd::StopMonitorLayer() {
     // The layer reports through the sink, which posts to this window: both go before the window does.
-    if (!context.monitorLayer) return;
-    if (auto* layer = dynamic_cast<MonitorLayerThread*>(context.monitorLayer.get())) {
-        if (context.exchangeThread) context.exchangeThread->Detach(layer);
-    }
-    context.monitorLayer->Stop();
-    context.monitorLayer.reset();
+    context.StopMonitorLayer();
 }
 
 void MainFrameWnd::ConnectMonitorNet() {
@@ -112,7 +131,7 @@ void MainFrameWnd::ConnectMonitorNet() {
     monitorCommands->ConnectView(monitorNet);
     NetBus::Hooks hooks;
     hooks.onAreaMenu = [this](const QPoint& at) {
-        (new MonitorAreaMenu(this))->Init(this, QStringLiteral("MonitorAreaMenu.xml"), at);
+        (new MonitorAreaMenu(stationHooks))->Init(this, QStringLiteral("MonitorAreaMenu.xml"), at);
     };
     monitorNet->SetHooks(std::move(hooks));
 }
@@ -122,17 +141,14 @@ MonitorViewSink* MainFrameWnd::MonitorSink() const {
 }
 
 void MainFrameWnd::ShowWavePage() {
-    if (auto* option =
-            dynamic_cast<ui::Option*>(GetPaintManager().FindControl(QStringLiteral("ShowWaveArea")))) {
-        option->Selected(true);
-    }
-    SwitchPage(QStringLiteral("ShowWaveArea"));
+    if (auto* option = dynamic_cast<ui::Option*>(FindControl(main_window::kWavePage))) option->Selected(true);
+    SwitchPage(main_window::kWavePage);
 }
 
 void MainFrameWnd::CreateParameterLayer() {
     WindowParameterSink::Hooks hooks{
         [this]() -> uint64_t {
-            auto* layer = dynamic_cast<ParameterLayerThread*>(context.parameterLayer.get());
+            ParameterLayerThread* layer = context.ParameterLayer();
             return layer ? layer->CurrentOperation() : 0;
         },
         [this] { return context.copyDialog; },
@@ -144,19 +160,14 @@ void MainFrameWnd::CreateParameterLayer() {
             const QString text = QString::fromStdString(context.languageTexts.Text(kNotWrittenText));
             ShowMessageText(context, kNotWrittenText, text.arg(notWritten).arg(total));
         }};
-    context.parameterLayer = std::make_unique<ParameterLayerThread>(ParameterLayerThread::Collaborators{
+    context.SetParameterLayer(std::make_unique<ParameterLayerThread>(ParameterLayerThread::Collaborators{
         context.Parts(), context.stationList,
-        std::make_unique<WindowParameterSink>(GetPaintManager(), std::move(hooks))});
+        std::make_unique<WindowParameterSink>(GetPaintManager(), std::move(hooks))}));
 }
 
 void MainFrameWnd::StopParameterLayer() {
     // The layer posts to this window's paint manager: it must be gone before the manager is.
-    if (!context.parameterLayer) return;
-    if (auto* layer = dynamic_cast<ParameterLayerThread*>(context.parameterLayer.get())) {
-        if (context.exchangeThread) context.exchangeThread->Detach(layer);
-    }
-    context.parameterLayer->Stop();
-    context.parameterLayer.reset();
+    context.StopParameterLayer();
 }
 
 void MainFrameWnd::PostQuit(int code) {
@@ -165,15 +176,15 @@ void MainFrameWnd::PostQuit(int code) {
 
 ui::Control* MainFrameWnd::CreateControl(const QString& className) {
     // The views take these places as they are built; until then the places stay empty containers.
-    if (className == QLatin1String("NetBus")) {
+    if (className == bus_page::kNetBusClass) {
         netBus = new NetBus(context.stationPresence);
         return netBus;
     }
-    if (className == QLatin1String("MonitorNet")) {
+    if (className == monitor_page::kMonitorNet) {
         monitorNet = new MonitorNet(context.stationPresence, context.stationList, context.languageTexts);
         return monitorNet;
     }
-    if (className == QLatin1String("SampleSetting")) return new SampleSetting;
+    if (className == monitor_page::kSampleSettingClass) return new SampleSetting;
     return nullptr;
 }
 
@@ -218,15 +229,15 @@ void MainFrameWnd::OnCreate() {
              ui::WindowStyle::kClipChildren);
     BuildSkin(QStringLiteral("MainWindow.xml"), this, this);
     ui::PaintManager& manager = GetPaintManager();
-    closeButton = manager.FindControl(QStringLiteral("closebtn"));
-    maxButton = manager.FindControl(QStringLiteral("maxbtn"));
-    restoreButton = manager.FindControl(QStringLiteral("restorebtn"));
-    minButton = manager.FindControl(QStringLiteral("minbtn"));
-    if (ui::Control* connect = manager.FindControl(QStringLiteral("ConnectDevice"))) {
-        connect->SetText(QString::fromStdString(context.languageTexts.Text(14)));
+    closeButton = manager.FindControl(main_window::kClose);
+    maxButton = manager.FindControl(main_window::kMaximise);
+    restoreButton = manager.FindControl(main_window::kRestore);
+    minButton = manager.FindControl(main_window::kMinimise);
+    if (ui::Control* connect = manager.FindControl(main_window::kConnect)) {
+        connect->SetText(QString::fromStdString(context.languageTexts.Text(TextId::ID_BUTTON_CONNECT)));
     }
-    if (ui::Control* disconnect = manager.FindControl(QStringLiteral("DisConnectDevice"))) {
-        disconnect->SetText(QString::fromStdString(context.languageTexts.Text(15)));
+    if (ui::Control* disconnect = manager.FindControl(main_window::kDisconnect)) {
+        disconnect->SetText(QString::fromStdString(context.languageTexts.Text(TextId::ID_BUTTON_DISCONNECT)));
     }
     InstallShortcuts();
     // Queues (request 1000, reply 100, command 100) and the running exchange thread; the service
@@ -237,25 +248,12 @@ void MainFrameWnd::OnCreate() {
     CreateNetLayer();
     ConnectNetBus();
     CreateParameterLayer();
-    AttachAndStartLayers();
+    context.AttachAndStartLayers();
 }
 
 void MainFrameWnd::CreateNetLayer() {
-    if (context.netLayer) return;
-    context.netLayer = std::make_unique<NetLayerThread>(context.modeWord, context.stationPresence);
-}
-
-void MainFrameWnd::AttachAndStartLayers() {
-    // All three hear the exchange before any of them runs: attached in this order, then started.
-    ThreadObserver* observers[] = {dynamic_cast<ThreadObserver*>(context.monitorLayer.get()),
-                                   dynamic_cast<ThreadObserver*>(context.netLayer.get()),
-                                   dynamic_cast<ThreadObserver*>(context.parameterLayer.get())};
-    for (ThreadObserver* observer : observers) {
-        if (observer != nullptr && context.exchangeThread) context.exchangeThread->Attach(observer);
-    }
-    for (Thread* layer : {context.monitorLayer.get(), context.netLayer.get(), context.parameterLayer.get()}) {
-        if (layer != nullptr) layer->Start();
-    }
+    if (context.NetLayer() != nullptr) return;
+    context.SetNetLayer(std::make_unique<NetLayerThread>(context.modeWord, context.stationPresence));
 }
 
 void MainFrameWnd::ConnectNetBus() {
@@ -268,12 +266,11 @@ void MainFrameWnd::ConnectNetBus() {
     };
     hooks.onDeviceMenu = [this](StationIcon* icon, const QPoint& at) {
         // An inverter's menu works on its station; a servo's on whichever is selected.
-        if (icon->GetClass() == QLatin1String("RZM_INVENTER"))
-            this->context.SelectStation(icon->GetStationAddress());
-        (new DeviceMenu(this, icon))->Init(this, QStringLiteral("DeviceMenu.xml"), at);
+        if (icon->GetClass() == bus_page::kInverterIcon) this->context.SelectStation(icon->GetStationAddress());
+        (new DeviceMenu(this->context, stationHooks, icon))->Init(this, QStringLiteral("DeviceMenu.xml"), at);
     };
     hooks.onAreaMenu = [this](const QPoint& at) {
-        (new NetBusAreaMenu(this))->Init(this, QStringLiteral("NetBusAreaMenu.xml"), at);
+        (new NetBusAreaMenu(stationHooks))->Init(this, QStringLiteral("NetBusAreaMenu.xml"), at);
     };
     netBus->SetHooks(std::move(hooks));
 }
@@ -284,13 +281,12 @@ void MainFrameWnd::OnRemoveAllDevices() {
     if (netBus != nullptr) {
         while (netBus->GetCount() > NetBus::kFirstStation) netBus->RemoveDeviceAt(NetBus::kFirstStation);
     }
-    context.selectedStationEntry = nullptr;
     context.stationList.Clear();
     monitorCommands->RemoveAllGroups();
 }
 
 void MainFrameWnd::OnRemoveDevice(qintptr iconPointer) {
-    if (!guards.RequireNoLink(25) || netBus == nullptr) return;
+    if (!guards.RequireNoLink(TextId::ID_MSG_CLOSE_USB_FIRST) || netBus == nullptr) return;
     // The icon may have gone since the menu posted the message: only a current child is removed.
     StationIcon* icon = nullptr;
     for (int i = NetBus::kFirstStation; i < netBus->GetCount(); ++i) {
@@ -301,9 +297,6 @@ void MainFrameWnd::OnRemoveDevice(qintptr iconPointer) {
     std::lock_guard guard(context.monitorLock);
     netBus->RemoveDevice(icon);
     // The entry of the removed icon's own station goes, not whichever station is selected.
-    if (StationEntry* entry = context.stationList.Find(address); entry == context.selectedStationEntry) {
-        context.selectedStationEntry = nullptr;
-    }
     context.stationList.RemoveFirst(address);
     // The station's monitor group goes with it.
     monitorCommands->RemoveStation(address);
@@ -311,7 +304,7 @@ void MainFrameWnd::OnRemoveDevice(qintptr iconPointer) {
 }
 
 void MainFrameWnd::OpenDeviceManager(StationIcon* icon) {
-    OpenModalChild(new DeviceManagerWnd(icon), this, QStringLiteral("DeviceManagerWnd"));
+    OpenModalChild(new DeviceManagerWnd(icon), this, main_window::kDeviceManagerWindow);
 }
 
 void MainFrameWnd::Notify(ui::Notification& msg) {
@@ -327,7 +320,7 @@ void MainFrameWnd::Notify(ui::Notification& msg) {
 }
 
 void MainFrameWnd::OnWindowInit() {
-    SetEnabledOf(QStringLiteral("DisConnectDevice"), false);
+    SetEnabledOf(main_window::kDisconnect, false);
 }
 
 void MainFrameWnd::OnClick(ui::Control* sender) {
@@ -357,25 +350,25 @@ void MainFrameWnd::OnClick(ui::Control* sender) {
         }
     }
     const QString name = sender->GetName();
-    if (name == QLatin1String("sysmenubtn")) {
+    if (name == main_window::kSystemMenu) {
         ShowSystemMenuAtButton();
-    } else if (name == QLatin1String("quitbtn")) {
+    } else if (name == main_window::kQuit) {
         PostQuit(0);
-    } else if (name == QLatin1String("ExitApp")) {
+    } else if (name == main_window::kExit) {
         OnExitCommand();
-    } else if (name == QLatin1String("fontswitch")) {
+    } else if (name == main_window::kFontSwitch) {
         OnFontSwitch();
-    } else if (name == QLatin1String("485NetCard")) {
+    } else if (name == main_window::kLinkSettings) {
         OnLinkSettings();
-    } else if (name == QLatin1String("ConnectDevice")) {
+    } else if (name == main_window::kConnect) {
         connection.Connect(sender);
-    } else if (name == QLatin1String("DisConnectDevice")) {
+    } else if (name == main_window::kDisconnect) {
         connection.Disconnect(sender);
-    } else if (name == QLatin1String("NewProject")) {
+    } else if (name == main_window::kNewProject) {
         projects.New();
-    } else if (name == QLatin1String("SaveProject")) {
+    } else if (name == main_window::kSaveProject) {
         projects.Save();
-    } else if (name == QLatin1String("LoadProject")) {
+    } else if (name == main_window::kLoadProject) {
         projects.Load();
     }
 }
@@ -413,7 +406,7 @@ void MainFrameWnd::OnLinkSettings() {
                 [this, text] { ShowMessageText(context, NetSettingWnd::kUnreadableDefaultsText, text); },
                 Qt::QueuedConnection);
         }};
-    OpenModalChild(new NetSettingWnd(std::move(targets)), this, QStringLiteral("DeviceManagerWnd"));
+    OpenModalChild(new NetSettingWnd(std::move(targets)), this, main_window::kDeviceManagerWindow);
 }
 
 void MainFrameWnd::OnFontSwitch() {
@@ -426,11 +419,11 @@ void MainFrameWnd::OnFontSwitch() {
 
 bool MainFrameWnd::SwitchPage(const QString& optionName) {
     for (const PageOption& page : kPages) {
-        if (optionName != QLatin1String(page.option)) continue;
-        auto* tabs = dynamic_cast<ui::TabLayout*>(GetPaintManager().FindControl(QStringLiteral("switch")));
+        if (optionName != page.option) continue;
+        auto* tabs = dynamic_cast<ui::TabLayout*>(FindControl(main_window::kPages));
         if (tabs == nullptr || tabs->GetCurSel() == page.page) return true;
         tabs->SelectItem(page.page);
-        context.monitorPageShown = page.page == kMonitorPage;
+        context.monitorPageShown = page.page == main_window::kMonitorPageIndex;
         context.WakeMonitorLayer();
         SetEnabledOf(QString::fromLatin1(parameter_area::kImport), page.fileButtonsEnabled);
         SetEnabledOf(QString::fromLatin1(parameter_area::kExport), page.fileButtonsEnabled);
@@ -446,11 +439,11 @@ void MainFrameWnd::OnSwitchLanguage() {
     const int32_t previous = context.languageTexts.Language();
     int refusal = 0;
     if (context.serialCard->IsOpen()) {
-        refusal = 6;
+        refusal = TextId::ID_MSG_CLOSE_485_FIRST;
     } else if (context.canCard->IsOpen()) {
-        refusal = 5;
+        refusal = TextId::ID_MSG_CLOSE_LINK_FIRST;
     } else if (context.usbLink->IsOpen()) {
-        refusal = 25;
+        refusal = TextId::ID_MSG_CLOSE_USB_FIRST;
     }
     if (refusal != 0) {
         ShowMessageBox(context, refusal);
@@ -472,14 +465,14 @@ void MainFrameWnd::OnSwitchLanguage() {
 }
 
 void MainFrameWnd::ShowSystemMenu(const QPoint& screenPoint) {
-    auto* menu = new SysMenu(context, this);
+    auto* menu = new SysMenu(context, {[this] { PostMessage(kMsgSwitchLanguage); }, [this] { PostQuit(0); }});
     menu->Init(this, QStringLiteral("SysMenu.xml"), screenPoint);
 }
 
 void MainFrameWnd::InstallShortcuts() {
     for (const CommandShortcut& entry : kShortcuts) {
-        const QString button = QString::fromLatin1(entry.button);
-        if (GetPaintManager().FindControl(button) == nullptr) continue;
+        const QString button = entry.button;
+        if (FindControl(button) == nullptr) continue;
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(entry.key)), this);
         shortcut->setContext(Qt::WindowShortcut);
         QObject::connect(shortcut, &QShortcut::activated, this, [this, button] { PressCommand(button); });
@@ -490,19 +483,24 @@ void MainFrameWnd::InstallShortcuts() {
 }
 
 void MainFrameWnd::PressCommand(const QString& name) {
-    auto* button = dynamic_cast<ui::Button*>(GetPaintManager().FindControl(name));
+    auto* button = dynamic_cast<ui::Button*>(FindControl(name));
     if (button != nullptr && button->IsEnabled()) button->Activate();
 }
 
 void MainFrameWnd::ShowSystemMenuAtButton() {
     // Below the title bar's menu button, or below the window's top-left corner without one.
     QPoint corner = mapToGlobal(QPoint(0, GetPaintManager().GetCaptionRect().bottom() + 1));
-    if (ui::Control* button = GetPaintManager().FindControl(QStringLiteral("sysmenubtn"))) {
+    if (ui::Control* button = FindControl(main_window::kSystemMenu)) {
         corner = button->mapToGlobal(QPoint(0, button->height()));
     }
     ShowSystemMenu(corner);
 }
 
 void MainFrameWnd::SetEnabledOf(const QString& name, bool enabled) {
-    if (ui::Control* control = GetPaintManager().FindControl(name)) control->SetEnabled(enabled);
+    if (ui::Control* control = FindControl(name)) control->SetEnabled(enabled);
+}
+
+int MainFrameWnd::ShownPage() {
+    auto* pages = dynamic_cast<ui::TabLayout*>(FindControl(main_window::kPages));
+    return pages != nullptr ? pages->GetCurSel() : -1;
 }

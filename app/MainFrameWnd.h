@@ -9,6 +9,8 @@
 #include "app/CommandGuards.h"
 #include "app/ConnectionCommands.h"
 #include "app/ProjectCommands.h"
+#include "app/StationHooks.h"
+#include "app/WindowServices.h"
 #include "ui/DialogBuilder.h"
 #include "ui/Notification.h"
 #include "ui/WindowBase.h"
@@ -25,8 +27,12 @@ class ParameterCommands;
 // The application's one top-level window: builds "MainWindow.xml", starts the exchange thread with
 // the three queues, draws its own title bar (drag, minimise, maximise, restore, close) and dispatches
 // the notifications of its controls by type and sender name. The views named in the skin ("NetBus",
-// "MonitorNet", "SampleSetting") come from CreateControl.
-class MainFrameWnd : public ui::WindowBase, public ui::NotifyReceiver, public ui::CreationCallback {
+// "MonitorNet", "SampleSetting") come from CreateControl. Its command handlers see it as their window
+// services and reach each other through the hooks it sets up.
+class MainFrameWnd : public ui::WindowBase,
+                     public ui::NotifyReceiver,
+                     public ui::CreationCallback,
+                     public WindowServices {
 public:
     static constexpr quint32 kMsgSwitchLanguage = 1025;
     static constexpr quint32 kMsgRemoveAllDevices = 1026;
@@ -44,12 +50,19 @@ public:
     // Replaces what PostQuit does (tests watch it instead of ending their loop).
     void SetQuitHandler(std::function<void(int)> handler) { quitHandler = std::move(handler); }
 
-    NetBus* GetNetBus() const { return netBus; }
-    MonitorNet* GetMonitorNet() const { return monitorNet; }
+    // The window services of the handlers.
+    ui::PaintManager& Controls() override { return GetPaintManager(); }
+    void SetEnabledOf(const QString& name, bool enabled) override;
+    QWidget* DialogOwner() override { return this; }
+    CommandGuards& Guards() override { return guards; }
+    NetBus* GetNetBus() const override { return netBus; }
+    MonitorNet* GetMonitorNet() const override { return monitorNet; }
+    int ShownPage() override;
+
     ApplicationContext& Context() const { return context; }
-    CommandGuards& Guards() { return guards; }
     ProjectCommands& Projects() { return projects; }
-    void SetEnabledOf(const QString& name, bool enabled);
+    // What the station menus and the project commands do on the pages (the menus are made with them).
+    const StationHooks& StationCommands() const { return stationHooks; }
     ParameterCommands& ParameterArea() { return *parameterCommands; }
     MonitorPageCommands& MonitorPage() { return *monitorCommands; }
     // Where the monitor layer reports (posting to this window); none before the window is created.
@@ -63,7 +76,7 @@ protected:
 private:
     void OnCreate();
     // The service layers are created with the window (monitor, net, parameter), then attached to the
-    // exchange thread in that order and only then started (AttachAndStartLayers).
+    // exchange thread in that order and only then started (ApplicationContext::AttachAndStartLayers).
     void CreateParameterLayer();
     void StopParameterLayer();
     // The monitor layer: reports through the window's sink, which posts to this window's thread.
@@ -90,14 +103,15 @@ private:
     void OnRemoveDevice(qintptr iconPointer);
     void OpenDeviceManager(StationIcon* icon);
     void CreateNetLayer();
-    void AttachAndStartLayers();
     void ConnectNetBus();
+    StationHooks MakeStationHooks();
 
     ApplicationContext& context;
     CommandGuards guards;
     std::unique_ptr<ParameterCommands> parameterCommands;
     std::unique_ptr<MonitorPageCommands> monitorCommands;
     std::unique_ptr<WindowMonitorSink> monitorSink;
+    StationHooks stationHooks;
     ConnectionCommands connection;
     ProjectCommands projects;
     BusPollLink busPollLink;

@@ -2,6 +2,7 @@
 
 #include "app/ApplicationContext.h"
 #include "app/MainFrameWnd.h"
+#include "app/MainWindowControls.h"
 #include "dialogs/MessageBoxWnd.h"
 #include "ui/WindowMessages.h"
 
@@ -15,7 +16,7 @@ int OpenModalChild(ui::WindowBase* dialog, QWidget* parent, const QString& windo
 int ShowMessageText(ApplicationContext& context, int code, const QString& text) {
     auto* box = new MessageBoxWnd(context.messageBoxResult);
     box->SetMessage(code, text);
-    OpenModalChild(box, context.mainWindow, QStringLiteral("MessageBox"));
+    OpenModalChild(box, context.mainWindow, main_window::kMessageBoxWindow);
     return context.messageBoxResult;
 }
 

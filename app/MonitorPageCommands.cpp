@@ -6,8 +6,10 @@
 #include <mutex>
 
 #include "app/ApplicationContext.h"
-#include "app/MainFrameWnd.h"
+#include "app/CommandGuards.h"
 #include "app/MessageBoxes.h"
+#include "app/MonitorPageControls.h"
+#include "app/WindowServices.h"
 #include "devicedata/ValueFormat.h"
 #include "ui/Container.h"
 #include "ui/Edit.h"
@@ -16,6 +18,7 @@
 #include "views/InventerMonitorGroup.h"
 #include "views/MonitorList.h"
 #include "views/MonitorNet.h"
+#include "views/NetBus.h"
 #include "views/WaveformChart.h"
 
 namespace {
@@ -47,29 +50,29 @@ int32_t LeadingInteger(const QString& text) {
 }
 
 // The decimal integer an edit of the sampling panel holds, when the edit exists.
-std::optional<int32_t> EditNumber(ui::PaintManager& manager, const char* name) {
-    ui::Control* edit = manager.FindControl(QString::fromLatin1(name));
+std::optional<int32_t> EditNumber(WindowServices& window, QLatin1String name) {
+    ui::Control* edit = window.FindControl(name);
     if (edit == nullptr) return std::nullopt;
     return LeadingInteger(edit->GetText());
 }
 
 }  // namespace
 
-MonitorPageCommands::MonitorPageCommands(ApplicationContext& context, MainFrameWnd& window)
+MonitorPageCommands::MonitorPageCommands(ApplicationContext& context, WindowServices& window)
     : context(context), window(window), commands(context.Parts(), context.samplingContext) {
     chooseFile = [this](const QString& filter) {
         // Qt's own dialog, so screen readers (and the window tests) can fill in the name.
-        QFileDialog dialog(&this->window, QString(), QString(), filter);
+        QFileDialog dialog(this->window.DialogOwner(), QString(), QString(), filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setAccessibleDescription(QStringLiteral("ExportFileDialog"));
+        dialog.setAccessibleDescription(monitor_page::kExportFileDialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
         return dialog.selectedFiles().constFirst();
     };
 }
 
 MonitorNet* MonitorPageCommands::View() const {
-    return dynamic_cast<MonitorNet*>(window.GetMonitorNet());
+    return window.GetMonitorNet();
 }
 
 void MonitorPageCommands::ConnectView(MonitorNet* view) {
@@ -104,20 +107,20 @@ void MonitorPageCommands::ConnectView(MonitorNet* view) {
 bool MonitorPageCommands::OnClick(ui::Control* sender) {
     if (sender == nullptr) return false;
     const QString name = sender->GetName();
-    if (name == QLatin1String("StartSample")) {
+    if (name == monitor_page::kStartSample) {
         StartSample();
         return true;
     }
-    if (name == QLatin1String("CancelSample")) {
+    if (name == monitor_page::kCancelSample) {
         CancelSample();
         return true;
     }
-    if (name == QLatin1String("ResetWaveZoom")) {
+    if (name == monitor_page::kResetWaveZoom) {
         if (WaveformChart* chart = Chart()) chart->ResetZoom();
         return true;
     }
-    if (name == QLatin1String("ExportWavePng") || name == QLatin1String("ExportWaveCsv")) {
-        Export(name == QLatin1String("ExportWavePng"));
+    if (name == monitor_page::kExportWavePng || name == monitor_page::kExportWaveCsv) {
+        Export(name == monitor_page::kExportWavePng);
         return true;
     }
     return RunControl(sender) || SettingWrite(sender);
@@ -125,7 +128,7 @@ bool MonitorPageCommands::OnClick(ui::Control* sender) {
 
 bool MonitorPageCommands::RunControl(ui::Control* sender) {
     ui::Control* parent = sender->GetParent();
-    if (parent == nullptr || parent->GetUserData() != QLatin1String("RunControlGroup")) return false;
+    if (parent == nullptr || parent->GetUserData() != monitor_page::kRunControlGroup) return false;
     auto* group = dynamic_cast<InventerMonitorGroup*>(parent->GetParent());
     auto* buttons = dynamic_cast<ui::Container*>(parent);
     if (!window.Guards().RequireOpenLink()) return true;
@@ -184,21 +187,18 @@ void MonitorPageCommands::WriteSetting(MonitorListElement& row, int32_t station)
 
 void MonitorPageCommands::StartSample() {
     if (!window.Guards().RequireOpenLink()) return;
-    ui::PaintManager& manager = window.GetPaintManager();
     MonitorCommands::SamplingSettings settings;
-    settings.rate = EditNumber(manager, "SampleBaudRate");
-    settings.sampleCount = EditNumber(manager, "SampleCounts");
-    const auto channel1 = EditNumber(manager, "Channel1Edit");
-    const auto channel2 = EditNumber(manager, "Channel2Edit");
-    const auto channel3 = EditNumber(manager, "Channel3Edit");
-    const auto channel4 = EditNumber(manager, "Channel4Edit");
-    if (channel1 && channel2) settings.channels12 = std::make_pair(*channel1, *channel2);
-    if (channel3 && channel4) settings.channels34 = std::make_pair(*channel3, *channel4);
-    if (auto* progress = dynamic_cast<ui::Progress*>(manager.FindControl(QStringLiteral("SampleProgress"))))
+    settings.rate = EditNumber(window, monitor_page::kSampleRate);
+    settings.sampleCount = EditNumber(window, monitor_page::kSampleCount);
+    std::optional<int32_t> channels[std::size(monitor_page::kChannelEdits)];
+    for (size_t c = 0; c < std::size(channels); ++c) channels[c] = EditNumber(window, monitor_page::kChannelEdits[c]);
+    if (channels[0] && channels[1]) settings.channels12 = std::make_pair(*channels[0], *channels[1]);
+    if (channels[2] && channels[3]) settings.channels34 = std::make_pair(*channels[2], *channels[3]);
+    if (auto* progress = dynamic_cast<ui::Progress*>(window.FindControl(monitor_page::kSampleProgress)))
         progress->SetValue(0);
-    commands.StartSample(settings, context.selectedStation);
+    commands.StartSample(settings, context.SelectedStation());
     context.WakeMonitorLayer();
-    window.SetEnabledOf(QStringLiteral("StartSample"), false);
+    window.SetEnabledOf(monitor_page::kStartSample, false);
 }
 
 void MonitorPageCommands::CancelSample() {
@@ -206,12 +206,11 @@ void MonitorPageCommands::CancelSample() {
     commands.CancelSample();
     // Back in normal operation the layer polls again; it may be asleep until told.
     context.WakeMonitorLayer();
-    window.SetEnabledOf(QStringLiteral("StartSample"), true);
+    window.SetEnabledOf(monitor_page::kStartSample, true);
 }
 
 WaveformChart* MonitorPageCommands::Chart() const {
-    auto* area =
-        dynamic_cast<ui::Container*>(window.GetPaintManager().FindControl(QStringLiteral("WaveArea")));
+    auto* area = dynamic_cast<ui::Container*>(window.FindControl(monitor_page::kWaveArea));
     return area != nullptr ? CurrentWaveform(*area) : nullptr;
 }
 

@@ -10,7 +10,7 @@
 #include "layers/MonitorCommands.h"
 
 class ApplicationContext;
-class MainFrameWnd;
+class WindowServices;
 class MonitorNet;
 class MonitorListElement;
 class WaveformChart;
@@ -26,7 +26,7 @@ class Edit;
 // description in step with the groups the view shows.
 class MonitorPageCommands {
 public:
-    MonitorPageCommands(ApplicationContext& context, MainFrameWnd& window);
+    MonitorPageCommands(ApplicationContext& context, WindowServices& window);
 
     // Hooks the view's groups to the layer's group description; call once the view exists.
     void ConnectView(MonitorNet* view);
@@ -68,7 +68,7 @@ private:
     void Export(bool picture);
 
     ApplicationContext& context;
-    MainFrameWnd& window;
+    WindowServices& window;
     MonitorCommands commands;
     std::function<QString(const QString& filter)> chooseFile;
 };

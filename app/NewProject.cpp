@@ -12,6 +12,7 @@
 #include "ui/Option.h"
 #include "ui/WindowMessages.h"
 #include "views/CDeviceTreeUI.h"
+#include "dialogs/DialogControls.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ NewProject::NewProject(NewProjectTargets targets) : targets(std::move(targets)) 
 }
 
 ui::Control* NewProject::CreateControl(const QString& className) {
-    if (className != QLatin1String("FriendList")) return nullptr;
+    if (className != new_project_dialog::kDeviceTreeClass) return nullptr;
     deviceTree = new CDeviceTreeUI(&GetPaintManager());
     return deviceTree;
 }
@@ -70,7 +71,7 @@ void NewProject::OnCreate() {
     SetStyle((GetStyle() & ~ui::WindowStyle::kCaption) | ui::WindowStyle::kClipSiblings |
              ui::WindowStyle::kClipChildren);
     BuildSkin(QStringLiteral("NewProject.xml"), this, this);
-    closeButton = GetPaintManager().FindControl(QStringLiteral("closebtn"));
+    closeButton = GetPaintManager().FindControl(new_project_dialog::kClose);
     ChooseKind(kInverterKind);
     ProposeAddresses();
     // One station at the proposed address until a range is chosen.
@@ -123,23 +124,23 @@ void NewProject::Notify(ui::Notification& msg) {
     const QString name = msg.sender->GetName();
     if (msg.type == QLatin1String("selectchanged")) {
         if (!IsOptionSelected(name)) return;
-        if (name == QLatin1String("InventerProject")) {
+        if (name == new_project_dialog::kInverterProject) {
             ChooseKind(kInverterKind);
-        } else if (name == QLatin1String("ServoProject")) {
+        } else if (name == new_project_dialog::kServoProject) {
             ChooseKind(kServoKind);
-        } else if (name == QLatin1String("SingleSelect")) {
+        } else if (name == new_project_dialog::kSingleAddress) {
             SetAddressesEditable(true, false);
-        } else if (name == QLatin1String("MultSelect")) {
+        } else if (name == new_project_dialog::kAddressRange) {
             SetAddressesEditable(true, true);
         }
     } else if (msg.type == QLatin1String("itemselect")) {
-        if (name == QLatin1String("CompanyName")) {
+        if (name == new_project_dialog::kCompany) {
             OnCompanyChosen();
-        } else if (name == QLatin1String("DeviceType")) {
+        } else if (name == new_project_dialog::kDeviceType) {
             OnDeviceTypeChosen();
-        } else if (name == QLatin1String("SoftwareVersion")) {
+        } else if (name == new_project_dialog::kSoftwareVersion) {
             OnVersionChosen();
-        } else if (name == QLatin1String("Combo_CommType")) {
+        } else if (name == new_project_dialog::kLinkType) {
             OnLinkTypeChosen();
         }
     } else if (msg.type == QLatin1String("itemclick") || msg.type == QLatin1String("itemactivate")) {
@@ -151,9 +152,9 @@ void NewProject::Notify(ui::Notification& msg) {
             }
         }
     } else if (msg.type == QLatin1String("click")) {
-        if (name == QLatin1String("NewProjectOK")) {
+        if (name == new_project_dialog::kConfirm) {
             OnConfirm();
-        } else if (name == QLatin1String("CancelNewProject") || msg.sender == closeButton) {
+        } else if (name == new_project_dialog::kCancel || msg.sender == closeButton) {
             CloseWizard();
         }
     }
@@ -161,29 +162,29 @@ void NewProject::Notify(ui::Notification& msg) {
 
 void NewProject::ChooseKind(const std::string& kind) {
     targets.choice.kind = kind;
-    PutPage(QStringLiteral("ProjectType"), kind == kServoKind ? QStringLiteral("NewServoProject.xml")
+    PutPage(new_project_dialog::kKindPage, kind == kServoKind ? QStringLiteral("NewServoProject.xml")
                                                               : QStringLiteral("NewInventerProject.xml"));
     std::vector<std::string> companies;
     for (const DeviceCatalogue::MakerGroup& group : targets.catalogue.Groups()) {
         if (group.kind == kind) AddUnique(companies, group.company);
     }
-    FillCombo(QStringLiteral("CompanyName"), companies);
+    FillCombo(new_project_dialog::kCompany, companies);
     OnCompanyChosen();
 }
 
 void NewProject::OnCompanyChosen() {
-    targets.choice.company = SelectedText(QStringLiteral("CompanyName"));
+    targets.choice.company = SelectedText(new_project_dialog::kCompany);
     std::vector<std::string> types;
     for (const DeviceCatalogue::MakerGroup& group : targets.catalogue.Groups()) {
         if (group.kind != targets.choice.kind || group.company != targets.choice.company) continue;
         for (const DeviceDescription& device : group.devices) AddUnique(types, device.type);
     }
-    FillCombo(QStringLiteral("DeviceType"), types);
+    FillCombo(new_project_dialog::kDeviceType, types);
     OnDeviceTypeChosen();
 }
 
 void NewProject::OnDeviceTypeChosen() {
-    targets.choice.type = SelectedText(QStringLiteral("DeviceType"));
+    targets.choice.type = SelectedText(new_project_dialog::kDeviceType);
     // The versions the catalogue lists for the model, so that the model can be found again by them.
     std::vector<std::string> versions;
     for (const DeviceCatalogue::MakerGroup& group : targets.catalogue.Groups()) {
@@ -194,12 +195,12 @@ void NewProject::OnDeviceTypeChosen() {
         }
     }
     if (versions.empty()) versions.push_back(kDefaultVersion);
-    FillCombo(QStringLiteral("SoftwareVersion"), versions);
+    FillCombo(new_project_dialog::kSoftwareVersion, versions);
     OnVersionChosen();
 }
 
 void NewProject::OnVersionChosen() {
-    const std::string type = SelectedText(QStringLiteral("DeviceType"));
+    const std::string type = SelectedText(new_project_dialog::kDeviceType);
     std::string commType;
     bool found = false;
     // The first device of that type in each group; a later group overrides an earlier one.
@@ -211,9 +212,9 @@ void NewProject::OnVersionChosen() {
             break;
         }
     }
-    FillCombo(QStringLiteral("Combo_CommType"),
+    FillCombo(new_project_dialog::kLinkType,
               found ? DeviceCatalogue::SplitLinkTypes(commType) : std::vector<std::string>{});
-    targets.choice.version = SelectedText(QStringLiteral("SoftwareVersion"));
+    targets.choice.version = SelectedText(new_project_dialog::kSoftwareVersion);
     OnLinkTypeChosen();
 }
 
@@ -223,17 +224,17 @@ void NewProject::OnLinkTypeChosen() {
         if (auto* holder = dynamic_cast<ui::Container*>(manager.FindControl(QLatin1String(container))))
             holder->RemoveAll();
     }
-    const std::string linkText = SelectedText(QStringLiteral("Combo_CommType"));
+    const std::string linkText = SelectedText(new_project_dialog::kLinkType);
     for (const LinkPages& pages : kLinkPages) {
         if (linkText != pages.linkType) continue;
         targets.chosenLinkType = pages.code;
-        PutPage(QStringLiteral("BasicConfig"), QLatin1String(pages.basic));
-        PutPage(QStringLiteral("MoreDetailConfig"), QLatin1String(pages.detail));
+        PutPage(new_project_dialog::kBasicPage, QLatin1String(pages.basic));
+        PutPage(new_project_dialog::kDetailPage, QLatin1String(pages.detail));
         ProposeAddresses();
     }
     DeviceDescription& choice = targets.choice;
     choice.linkType = linkText;
-    SetTextOf(QStringLiteral("ProjectName"), QString::fromStdString(choice.type));
+    SetTextOf(new_project_dialog::kProjectName, QString::fromStdString(choice.type));
     choice.picture.clear();
     choice.database.clear();
     for (const DeviceCatalogue::MakerGroup& group : targets.catalogue.Groups()) {
@@ -244,11 +245,11 @@ void NewProject::OnLinkTypeChosen() {
             choice.database = device.database;
         }
     }
-    if (ui::Control* picture = manager.FindControl(QStringLiteral("DevicePicture"))) {
+    if (ui::Control* picture = manager.FindControl(new_project_dialog::kDevicePicture)) {
         picture->SetBkImage(QString::fromStdString(choice.picture));
     }
-    SetTextOf(QStringLiteral("PicturePath"), QString::fromStdString(choice.picture));
-    SetTextOf(QStringLiteral("DataBasePath"), QString::fromStdString(choice.database));
+    SetTextOf(new_project_dialog::kPicturePath, QString::fromStdString(choice.picture));
+    SetTextOf(new_project_dialog::kDatabasePath, QString::fromStdString(choice.database));
 }
 
 void NewProject::OnConfirm() {
@@ -258,10 +259,10 @@ void NewProject::OnConfirm() {
         }
     }
     const auto exists = [this](int32_t address) { return targets.stations.Find(address) != nullptr; };
-    const int32_t start = AddressOf(QStringLiteral("StartAddress"));
+    const int32_t start = AddressOf(new_project_dialog::kStartAddress);
     std::vector<int32_t> addresses;
-    if (IsOptionSelected(QStringLiteral("MultSelect"))) {
-        const int32_t end = AddressOf(QStringLiteral("EndAddress"));
+    if (IsOptionSelected(new_project_dialog::kAddressRange)) {
+        const int32_t end = AddressOf(new_project_dialog::kEndAddress);
         if (start == 0 || end == 0) return;
         for (int32_t address = start; address <= end; ++address) {
             if (exists(address)) {
@@ -286,21 +287,21 @@ void NewProject::OnConfirm() {
 
 void NewProject::CloseWizard() {
     if (auto* page =
-            dynamic_cast<ui::Container*>(GetPaintManager().FindControl(QStringLiteral("ProjectType"))))
+            dynamic_cast<ui::Container*>(GetPaintManager().FindControl(new_project_dialog::kKindPage)))
         page->RemoveAll();
     Close(1);
 }
 
 void NewProject::ProposeAddresses() {
     const int32_t highest = targets.stations.HighestStation();
-    SetTextOf(QStringLiteral("StartAddress"), QString::number(highest + 1));
-    SetTextOf(QStringLiteral("EndAddress"), QString::number(highest + 2));
+    SetTextOf(new_project_dialog::kStartAddress, QString::number(highest + 1));
+    SetTextOf(new_project_dialog::kEndAddress, QString::number(highest + 2));
 }
 
 void NewProject::SetAddressesEditable(bool start, bool end) {
-    if (auto* edit = dynamic_cast<ui::Edit*>(GetPaintManager().FindControl(QStringLiteral("StartAddress"))))
+    if (auto* edit = dynamic_cast<ui::Edit*>(GetPaintManager().FindControl(new_project_dialog::kStartAddress)))
         edit->SetReadOnly(!start);
-    if (auto* edit = dynamic_cast<ui::Edit*>(GetPaintManager().FindControl(QStringLiteral("EndAddress"))))
+    if (auto* edit = dynamic_cast<ui::Edit*>(GetPaintManager().FindControl(new_project_dialog::kEndAddress)))
         edit->SetReadOnly(!end);
 }
 

@@ -11,6 +11,7 @@
 #include "ui/DialogBuilder.h"
 #include "ui/Notification.h"
 #include "ui/WindowBase.h"
+#include "devicedata/TextIds.h"
 
 class CDeviceTreeUI;
 class DeviceCatalogue;
@@ -38,8 +39,8 @@ struct NewProjectTargets {
 // An address that is already a station refuses the whole choice with message box 26.
 class NewProject : public ui::WindowBase, public ui::NotifyReceiver, public ui::CreationCallback {
 public:
-    static constexpr int kSwitchLinkTypeText = 4;
-    static constexpr int kStationExistsText = 26;
+    static constexpr int kSwitchLinkTypeText = TextId::ID_MSG_LINK_TYPE_CHANGE;
+    static constexpr int kStationExistsText = TextId::ID_MSG_STATION_EXISTS;
     static constexpr int kAnswerOk = 2;
     static constexpr int32_t kLowestAddress = 1;
     static constexpr int32_t kHighestAddress = 247;

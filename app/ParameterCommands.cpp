@@ -71,7 +71,7 @@ ParameterCommands::ParameterCommands(ApplicationContext& context, MainFrameWnd& 
     : context(context), window(window) {}
 
 ParameterLayerThread* ParameterCommands::Layer() const {
-    return dynamic_cast<ParameterLayerThread*>(context.parameterLayer.get());
+    return context.ParameterLayer();
 }
 
 ui::PaintManager& ParameterCommands::Manager() const {

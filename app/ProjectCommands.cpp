@@ -6,12 +6,12 @@
 #include <mutex>
 
 #include "app/ApplicationContext.h"
-#include "app/MainFrameWnd.h"
+#include "app/CommandGuards.h"
+#include "app/MainWindowControls.h"
 #include "app/MessageBoxes.h"
-#include "app/MonitorPageCommands.h"
 #include "app/NewProject.h"
-#include "app/ParameterCommands.h"
 #include "app/ProjectLoader.h"
+#include "app/WindowServices.h"
 #include "devicedata/DataBaseFolder.h"
 #include "devicedata/DeviceDataLoader.h"
 #include "devicedata/TextIds.h"
@@ -27,14 +27,14 @@ const QString kProjectFilter = QStringLiteral("RZMProj (*.RZMProj)");
 
 }  // namespace
 
-ProjectCommands::ProjectCommands(ApplicationContext& context, MainFrameWnd& window)
-    : context(context), window(window) {
-    choosePath = [this](bool save) { return AskWithFileDialog(this->window, save); };
+ProjectCommands::ProjectCommands(ApplicationContext& context, WindowServices& window, StationHooks hooks)
+    : context(context), window(window), hooks(std::move(hooks)) {
+    choosePath = [this](bool save) { return AskWithFileDialog(this->window.DialogOwner(), save); };
 }
 
-std::optional<std::filesystem::path> ProjectCommands::AskWithFileDialog(MainFrameWnd& window, bool save) {
-    const QString chosen = save ? QFileDialog::getSaveFileName(&window, QString(), QString(), kProjectFilter)
-                                : QFileDialog::getOpenFileName(&window, QString(), QString(), kProjectFilter);
+std::optional<std::filesystem::path> ProjectCommands::AskWithFileDialog(QWidget* owner, bool save) {
+    const QString chosen = save ? QFileDialog::getSaveFileName(owner, QString(), QString(), kProjectFilter)
+                                : QFileDialog::getOpenFileName(owner, QString(), QString(), kProjectFilter);
     if (chosen.isEmpty()) return std::nullopt;
     return std::filesystem::path(chosen.toStdString());
 }
@@ -52,7 +52,7 @@ void ProjectCommands::New() {
         [this](const DeviceDescription& description, int32_t address) {
             return AddStation(description, address);
         }};
-    OpenModalChild(new NewProject(std::move(targets)), &window, QStringLiteral("NewProject"));
+    OpenModalChild(new NewProject(std::move(targets)), window.DialogOwner(), main_window::kNewProjectWindow);
     Refresh();
 }
 
@@ -78,9 +78,9 @@ void ProjectCommands::Save() {
     if (!window.Guards().RequireNoLink()) return;
     const std::optional<std::filesystem::path> chosen = choosePath(true);
     if (!chosen) return;
-    ProjectLoader::Hooks hooks;
-    hooks.monitorStations = [this] { return window.MonitorPage().GroupStations(); };
-    ProjectLoader loader(context, window.GetNetBus(), window.GetPaintManager(), std::move(hooks));
+    ProjectLoader::Hooks loaderHooks;
+    loaderHooks.monitorStations = hooks.monitorStations;
+    ProjectLoader loader(context, window.GetNetBus(), window.Controls(), std::move(loaderHooks));
     std::string error;
     if (!ProjectFile::Write(ProjectFile::WithExtension(*chosen), loader.Capture(), &error)) {
         const QString text = QString::fromStdString(context.languageTexts.Text(kNotSavedText));
@@ -101,14 +101,16 @@ void ProjectCommands::Load() {
 }
 
 bool ProjectCommands::Open(const std::filesystem::path& path) {
-    ProjectLoader loader(context, window.GetNetBus(), window.GetPaintManager(),
+    ProjectLoader loader(context, window.GetNetBus(), window.Controls(),
                          {[this](int code) { return ShowMessageBox(context, code); },
                           [this](const QString& text) { ShowMessageText(context, 0, text); },
                           [this](StationEntry& station) {
-                              window.ParameterArea().LoadStationParameters(station, TreeTextStyle::TwoBlanks);
+                              if (hooks.showParameters) hooks.showParameters(station, TreeTextStyle::TwoBlanks);
                           },
-                          [this](int32_t station) { window.MonitorPage().AddGroup(station); },
-                          [this] { window.MonitorPage().RemoveAllGroups(); },
+                          [this](int32_t station) {
+                              if (hooks.addMonitorGroup) hooks.addMonitorGroup(station);
+                          },
+                          hooks.clearMonitor,
                           {},
                           [this](int code, const QString& text) { ShowMessageText(context, code, text); }});
     const bool loaded = loader.Load(path);

@@ -5,11 +5,13 @@
 #include <functional>
 #include <optional>
 
+#include "app/StationHooks.h"
 #include "devicedata/TextIds.h"
 
 class ApplicationContext;
 struct DeviceDescription;
-class MainFrameWnd;
+class QWidget;
+class WindowServices;
 
 // "NewProject", "SaveProject", "LoadProject" and the refresh after a new or loaded project.
 class ProjectCommands {
@@ -17,7 +19,8 @@ public:
     // Asks the user for a project file; none when cancelled. save: a name to write, else an existing file.
     using PathChooser = std::function<std::optional<std::filesystem::path>(bool save)>;
 
-    ProjectCommands(ApplicationContext& context, MainFrameWnd& window);
+    // hooks: the parameter and monitor pages a project fills and saves.
+    ProjectCommands(ApplicationContext& context, WindowServices& window, StationHooks hooks);
 
     void SetPathChooser(PathChooser chooser) { choosePath = std::move(chooser); }
 
@@ -37,9 +40,10 @@ private:
     // The project could not be written; why follows the text.
     static constexpr int kNotSavedText = TextId::ID_MSG_PROJECT_NOT_SAVED;
 
-    static std::optional<std::filesystem::path> AskWithFileDialog(MainFrameWnd& window, bool save);
+    static std::optional<std::filesystem::path> AskWithFileDialog(QWidget* owner, bool save);
 
     ApplicationContext& context;
-    MainFrameWnd& window;
+    WindowServices& window;
+    StationHooks hooks;
     PathChooser choosePath;
 };

@@ -135,7 +135,6 @@ void ProjectLoader::ClearProject() {
     if (netBus != nullptr) {
         while (netBus->GetCount() > NetBus::kFirstStation) netBus->RemoveDeviceAt(NetBus::kFirstStation);
     }
-    context.selectedStationEntry = nullptr;
     context.stationList.Clear();
     if (hooks.clearMonitor) hooks.clearMonitor();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/ProjectFile.h"
+#include "devicedata/TextIds.h"
 
 class ApplicationContext;
 class NetBus;
@@ -24,13 +25,13 @@ class PaintManager;
 // parameter-area station to its label. Runs on the window thread while no link is open.
 class ProjectLoader {
 public:
-    static constexpr int kLanguageMismatchBox = 21;
-    static constexpr int kParameterAreaText = 13;
+    static constexpr int kLanguageMismatchBox = TextId::ID_MSG_FILE_MISMATCH;
+    static constexpr int kParameterAreaText = TextId::ID_PARAMETER_AREA;
     // Stations left out for an address outside 1 to 247; the addresses as written follow the text.
-    static constexpr int kRefusedAddressesText = 34;
+    static constexpr int kRefusedAddressesText = TextId::ID_MSG_STATION_ADDRESS_REFUSED;
     // Stations and monitor groups the project names more than once: the first of each loads, the
     // repeats are left out; each repeated element follows the text once.
-    static constexpr int kRepeatsLeftOutText = 37;
+    static constexpr int kRepeatsLeftOutText = TextId::ID_MSG_PROJECT_REPEATS_LEFT_OUT;
 
     struct Hooks {
         std::function<int(int)> showBox;                    // message box N

@@ -1,36 +1,35 @@
 #include "app/SysMenu.h"
 
 #include "app/ApplicationContext.h"
-#include "app/MainFrameWnd.h"
+#include "app/MainWindowControls.h"
 #include "ui/MenuElement.h"
 
-SysMenu::SysMenu(ApplicationContext& context, MainFrameWnd* mainWindow)
-    : context(context), mainWindow(mainWindow) {}
+SysMenu::SysMenu(ApplicationContext& context, Hooks hooks) : context(context), hooks(std::move(hooks)) {}
 
 void SysMenu::OnMenuCreated() {
     const bool english = context.language == LanguageTable::kEnglish;
     const bool chinese = context.language == LanguageTable::kChinese;
-    if (ui::MenuElement* item = FindItem(QStringLiteral("SelectEnglish"))) item->SetChecked(english);
-    if (ui::MenuElement* item = FindItem(QStringLiteral("SelectChinese"))) item->SetChecked(chinese);
+    if (ui::MenuElement* item = FindItem(main_window::kSelectEnglish)) item->SetChecked(english);
+    if (ui::MenuElement* item = FindItem(main_window::kSelectChinese)) item->SetChecked(chinese);
+}
+
+void SysMenu::Choose(int32_t language) {
+    // From an unset language either choice is a change.
+    if (context.language == language) return;
+    context.language = language;
+    if (hooks.switchLanguage) hooks.switchLanguage();
 }
 
 void SysMenu::Receive(int value) {
     switch (value) {
-        // From an unset language either choice is a change.
         case kChooseChinese:
-            if (context.language != LanguageTable::kChinese) {
-                context.language = LanguageTable::kChinese;
-                mainWindow->PostMessage(MainFrameWnd::kMsgSwitchLanguage);
-            }
+            Choose(LanguageTable::kChinese);
             break;
         case kChooseEnglish:
-            if (context.language != LanguageTable::kEnglish) {
-                context.language = LanguageTable::kEnglish;
-                mainWindow->PostMessage(MainFrameWnd::kMsgSwitchLanguage);
-            }
+            Choose(LanguageTable::kEnglish);
             break;
         case kQuit:
-            mainWindow->PostQuit(0);
+            if (hooks.quit) hooks.quit();
             break;
         default:
             break;

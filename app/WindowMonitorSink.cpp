@@ -1,5 +1,6 @@
 #include "app/WindowMonitorSink.h"
 
+#include "app/MonitorPageControls.h"
 #include "ui/Container.h"
 #include "ui/PaintManager.h"
 #include "ui/Progress.h"
@@ -9,7 +10,7 @@
 namespace {
 
 MonitorNet* FindMonitorNet(ui::PaintManager& manager) {
-    return dynamic_cast<MonitorNet*>(manager.FindControl(QStringLiteral("MonitorNet")));
+    return dynamic_cast<MonitorNet*>(manager.FindControl(monitor_page::kMonitorNet));
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ void WindowMonitorSink::ShowValue(int groupId, int valueRow, uint16_t value) {
 void WindowMonitorSink::SamplingBlockDone(int block) {
     manager.Post([manager = &manager, block] {
         if (auto* progress =
-                dynamic_cast<ui::Progress*>(manager->FindControl(QStringLiteral("SampleProgress"))))
+                dynamic_cast<ui::Progress*>(manager->FindControl(monitor_page::kSampleProgress)))
             progress->SetValue(block);
     });
 }
@@ -40,7 +41,7 @@ void WindowMonitorSink::SamplingFinished(const SamplingSamples& samples) {
     // Copies only: the closure may run after this sink has gone.
     manager.Post(
         [manager = &manager, language = language, showPage = showWavePage, channels = std::move(channels)] {
-            if (auto* area = dynamic_cast<ui::Container*>(manager->FindControl(QStringLiteral("WaveArea")))) {
+            if (auto* area = dynamic_cast<ui::Container*>(manager->FindControl(monitor_page::kWaveArea))) {
                 DrawWaveform(*area, channels, WaveformTexts::ForLanguage(language));
             }
             if (showPage) showPage();
@@ -49,6 +50,6 @@ void WindowMonitorSink::SamplingFinished(const SamplingSamples& samples) {
 
 void WindowMonitorSink::SamplingEnded() {
     manager.Post([manager = &manager] {
-        if (ui::Control* start = manager->FindControl(QStringLiteral("StartSample"))) start->SetEnabled(true);
+        if (ui::Control* start = manager->FindControl(monitor_page::kStartSample)) start->SetEnabled(true);
     });
 }

@@ -25,6 +25,9 @@ public:
     virtual std::string Endpoint() const = 0;
     // Why the last Open failed, as the driver or the system said it; empty after one that succeeded.
     const std::string& OpenFailure() const { return openFailure; }
+    // What the driver said beyond success on the last Open that succeeded (the CAN bus runs at another
+    // bit rate than the one asked for); empty when it said nothing.
+    const std::string& OpenNotice() const { return openNotice; }
     // Stores the value in the owner's link timing and, while open, in the link thread.
     void SetTimeout(int ms) { owner.SetTimeout(ms); }
     void SetResendCount(int n) { owner.SetResendCount(n); }
@@ -38,6 +41,7 @@ protected:
     // Keeps the reason of a failed Open and returns false, so an Open ends with "return Refused(...)".
     bool Refused(std::string reason) {
         openFailure = std::move(reason);
+        openNotice.clear();
         return false;
     }
     // Why an Open cannot begin at all, or empty when it can.
@@ -49,6 +53,7 @@ protected:
 
     LinkThreadOwner owner;
     std::string openFailure;
+    std::string openNotice;
     // Shared with the link thread, which may outlive the device after a timed-out stop.
     const std::shared_ptr<std::atomic<bool>> isOpen = std::make_shared<std::atomic<bool>>(false);
 };

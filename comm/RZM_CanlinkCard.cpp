@@ -38,6 +38,8 @@ bool RZM_CanlinkCard::Open() {
                                       : std::move(reason));
     }
     openFailure.clear();
+    // After a successful init the driver's message is its notice, such as the rate the bus really runs at.
+    openNotice = CanDriverMessage();
     // The flag goes up before the thread starts, so the thread never drops its first request for a card
     // that looks closed.
     *isOpen = true;

@@ -2,10 +2,11 @@
 
 #include "files/CommunicationConfigFile.h"
 #include "views/StationIcon.h"
+#include "dialogs/DialogControls.h"
 
 DeviceManagerWnd::DeviceManagerWnd(StationIcon* icon)
     : DialogWnd(QStringLiteral("DeviceManager.xml"), closedResult), icon(icon) {
-    inverter = icon != nullptr && icon->GetClass() == QLatin1String("RZM_INVENTER");
+    inverter = icon != nullptr && icon->GetClass() == device_manager_dialog::kInverterIcon;
 }
 
 void DeviceManagerWnd::OnSkinBuilt() {
@@ -13,17 +14,17 @@ void DeviceManagerWnd::OnSkinBuilt() {
     address = icon->GetStationAddress();
     timeout = icon->GetTimeout();
     timeoutCount = icon->GetTimeoutCount();
-    SetTextOf(QStringLiteral("CurrentMac"), QString::number(address));
-    SetTextOf(QStringLiteral("CurrentTimeout"), QString::number(timeout));
-    SetTextOf(QStringLiteral("CurrentTimeoutCount"), QString::number(timeoutCount));
+    SetTextOf(device_manager_dialog::kAddress, QString::number(address));
+    SetTextOf(device_manager_dialog::kTimeout, QString::number(timeout));
+    SetTextOf(device_manager_dialog::kTimeoutCount, QString::number(timeoutCount));
     // A servo's buttons keep the state its skin gives them.
     if (inverter) SetJoined(icon->IsOnline());
 }
 
 void DeviceManagerWnd::SetJoined(bool joined) {
-    if (ui::Control* join = GetPaintManager().FindControl(QStringLiteral("JoinNet")))
+    if (ui::Control* join = GetPaintManager().FindControl(device_manager_dialog::kJoin))
         join->SetEnabled(!joined);
-    if (ui::Control* detach = GetPaintManager().FindControl(QStringLiteral("DetachNet")))
+    if (ui::Control* detach = GetPaintManager().FindControl(device_manager_dialog::kDetach))
         detach->SetEnabled(joined);
 }
 
@@ -32,22 +33,22 @@ void DeviceManagerWnd::Notify(ui::Notification& msg) {
     const QString name = msg.sender->GetName();
     if (msg.type == QLatin1String("textchanged")) {
         const int32_t value = LinkChoices::LeadingInt(msg.sender->GetText().toStdString());
-        if (name == QLatin1String("CurrentMac")) address = value;
-        if (name == QLatin1String("CurrentTimeout")) timeout = value;
-        if (name == QLatin1String("CurrentTimeoutCount")) timeoutCount = value;
+        if (name == device_manager_dialog::kAddress) address = value;
+        if (name == device_manager_dialog::kTimeout) timeout = value;
+        if (name == device_manager_dialog::kTimeoutCount) timeoutCount = value;
         return;
     }
     if (msg.type != QLatin1String("click")) return;
-    if (msg.sender == CloseButton() || name == QLatin1String("CancelOperate")) {
+    if (msg.sender == CloseButton() || name == device_manager_dialog::kCancel) {
         Close(kResultClosed);
-    } else if (name == QLatin1String("JoinNet")) {
+    } else if (name == device_manager_dialog::kJoin) {
         if (icon != nullptr) {
             icon->SetTimeout(timeout);
             icon->SetTimeoutCount(timeoutCount);
             icon->SetStationAddress(address);
         }
         SetJoined(true);
-    } else if (name == QLatin1String("DetachNet")) {
+    } else if (name == device_manager_dialog::kDetach) {
         SetJoined(false);
     }
 }

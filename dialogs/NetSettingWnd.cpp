@@ -10,6 +10,7 @@
 #include "ui/ListLabelElement.h"
 #include "ui/Option.h"
 #include "ui/TabLayout.h"
+#include "dialogs/DialogControls.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ void NetSettingWnd::OnSkinBuilt() {
     }
     FillPortList(records.serial.port);
     ShowForm(FormOfSettings(records));
-    SetTextOf(QStringLiteral("Edit_USBCommTimeout"), QString::number(records.usb.timeoutMs));
-    SetTextOf(QStringLiteral("Edit_USBReSendCount"), QString::number(records.usb.resendCount));
+    SetTextOf(link_settings_dialog::kUsbTimeout, QString::number(records.usb.timeoutMs));
+    SetTextOf(link_settings_dialog::kUsbResendCount, QString::number(records.usb.resendCount));
     switch (targets.links.linkType.load()) {
         case CommParts::kCanLink:
             SelectPage(kCanPage);
@@ -61,7 +62,7 @@ void NetSettingWnd::OnSkinBuilt() {
 
 void NetSettingWnd::FillPortList(int selectPort) {
     auto* combo =
-        dynamic_cast<ui::ComboBox*>(GetPaintManager().FindControl(QStringLiteral("Combo_SelectedCom")));
+        dynamic_cast<ui::ComboBox*>(GetPaintManager().FindControl(link_settings_dialog::kSerialPort));
     if (combo == nullptr) return;
     combo->RemoveAll();
     std::vector<std::string> ports;
@@ -78,7 +79,7 @@ void NetSettingWnd::FillPortList(int selectPort) {
 
 void NetSettingWnd::SelectPage(int page) {
     if (auto* tabs = dynamic_cast<ui::TabLayout*>(
-            GetPaintManager().FindControl(QStringLiteral("switchcommunicationcard")))) {
+            GetPaintManager().FindControl(link_settings_dialog::kLinkPages))) {
         tabs->SelectItem(page);
     }
     for (const PageOption& option : kPageOptions) {
@@ -92,14 +93,14 @@ void NetSettingWnd::SelectPage(int page) {
 
 int NetSettingWnd::ShownPage() {
     auto* tabs = dynamic_cast<ui::TabLayout*>(
-        GetPaintManager().FindControl(QStringLiteral("switchcommunicationcard")));
+        GetPaintManager().FindControl(link_settings_dialog::kLinkPages));
     return tabs == nullptr ? kSerialPage : tabs->GetCurSel();
 }
 
 void NetSettingWnd::ShowSource(int page) {
     const bool fromProject = targets.active.SourceOf(page + 1) == ActiveLinkSettings::Source::kProject;
     const int text = fromProject ? kFromProjectText : kFromDefaultsText;
-    SetTextOf(QStringLiteral("LinkSettingsSource"), targets.text ? targets.text(text) : QString());
+    SetTextOf(link_settings_dialog::kSource, targets.text ? targets.text(text) : QString());
 }
 
 void NetSettingWnd::Notify(ui::Notification& msg) {
@@ -108,9 +109,9 @@ void NetSettingWnd::Notify(ui::Notification& msg) {
     if (msg.type == QLatin1String("selectchanged")) {
         OnPageOption(name);
     } else if (msg.type == QLatin1String("click")) {
-        if (name == QLatin1String("Config_YES")) {
+        if (name == link_settings_dialog::kConfirm) {
             OnConfirm();
-        } else if (name == QLatin1String("Config_Cancel") || msg.sender == CloseButton()) {
+        } else if (name == link_settings_dialog::kCancel || msg.sender == CloseButton()) {
             Close(kResultClosed);
         }
     }
@@ -124,7 +125,7 @@ void NetSettingWnd::OnPageOption(const QString& name) {
             return;
         }
         if (auto* tabs = dynamic_cast<ui::TabLayout*>(
-                GetPaintManager().FindControl(QStringLiteral("switchcommunicationcard")))) {
+                GetPaintManager().FindControl(link_settings_dialog::kLinkPages))) {
             tabs->SelectItem(option.page);
         }
         // The port list may have changed since the dialog opened; the port in force stays selected.
@@ -196,9 +197,9 @@ void NetSettingWnd::ShowForm(const LinkSettingsForm& form) {
     select("Combo_StopBit", form.stopBitsIndex);
     select("Combo_CanlinkSelectedCom", form.canAdapterIndex);
     select("Combo_CanlinkselectedBaudRate", form.canBaudRateIndex);
-    SetTextOf(QStringLiteral("Edit_CommTimeout"), QString::fromStdString(form.serialTimeout));
-    SetTextOf(QStringLiteral("Edit_CommWaitTime"), QString::fromStdString(form.frameTimeout));
-    SetTextOf(QStringLiteral("Edit_ReSendCount"), QString::fromStdString(form.serialResendCount));
-    SetTextOf(QStringLiteral("Edit_CanlinkCommTimeout"), QString::fromStdString(form.canTimeout));
-    SetTextOf(QStringLiteral("Edit_CanlinkReSendCount"), QString::fromStdString(form.canResendCount));
+    SetTextOf(link_settings_dialog::kSerialTimeout, QString::fromStdString(form.serialTimeout));
+    SetTextOf(link_settings_dialog::kSerialFrameTimeout, QString::fromStdString(form.frameTimeout));
+    SetTextOf(link_settings_dialog::kSerialResendCount, QString::fromStdString(form.serialResendCount));
+    SetTextOf(link_settings_dialog::kCanTimeout, QString::fromStdString(form.canTimeout));
+    SetTextOf(link_settings_dialog::kCanResendCount, QString::fromStdString(form.canResendCount));
 }

@@ -35,10 +35,10 @@ struct NetSettingTargets {
 // with result 1 however it is closed.
 class NetSettingWnd : public DialogWnd {
 public:
-    static constexpr int kSwitchLinkTypeText = 4;
+    static constexpr int kSwitchLinkTypeText = TextId::ID_MSG_LINK_TYPE_CHANGE;
     // The source label: the shown page's settings come from the open project, or are the saved defaults.
-    static constexpr int kFromProjectText = 40;
-    static constexpr int kFromDefaultsText = 41;
+    static constexpr int kFromProjectText = TextId::ID_LINK_SETTINGS_FROM_PROJECT;
+    static constexpr int kFromDefaultsText = TextId::ID_LINK_SETTINGS_FROM_DEFAULTS;
     // The saved settings file cannot be read (followed by why); it is kept and the defaults are shown.
     static constexpr int kUnreadableDefaultsText = TextId::ID_MSG_LINK_SETTINGS_UNREADABLE;
 

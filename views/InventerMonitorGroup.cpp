@@ -14,6 +14,7 @@
 #include "ui/Label.h"
 #include "views/MonitorList.h"
 #include "views/StationIcon.h"
+#include "devicedata/TextIds.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ constexpr int kRowHeight = 24;
 constexpr int kSettingRowHeight = 60;
 constexpr int kCellWidth = 50;
 constexpr int kButtonWidth = 75;
-constexpr int kAlarmText = 20;
-constexpr int kWriteText = 2;
+constexpr int kAlarmText = TextId::ID_ALARM_ROW;
+constexpr int kWriteText = TextId::ID_BUTTON_WRITE;
 constexpr quint32 kEditBorderColor = 0x000000FF;
 const char* const kCheckBoxAttributes =
     "width=\"16\" height=\"16\" textcolor=\"#FFbac0c5\" hottextcolor=\"#FF386382\" "

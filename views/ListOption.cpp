@@ -12,6 +12,7 @@
 #include "ui/Label.h"
 #include "ui/ListLabelElement.h"
 #include "views/RowLayout.h"
+#include "devicedata/TextIds.h"
 
 namespace {
 
@@ -111,7 +112,9 @@ void ListOption::BuildRow(const DeviceData& device, const ParameterRecord& recor
     row->name = DisplayText(record.name);
     row->cellName = ValueCellName(QStringLiteral("ParameterList"), device.station, row->code);
     row->entries = EntryTexts(device, GetRegisterAddr());
-    for (int i = 0; i < 3; ++i) row->buttonCaptions[i] = QString::fromStdString(texts.Text(i + 1));
+    // Read, Write and Details, in the order of the row's buttons.
+    constexpr int kButtonTexts[] = {TextId::ID_BUTTON_READ, TextId::ID_BUTTON_WRITE, TextId::ID_BUTTON_DETAIL};
+    for (int i = 0; i < 3; ++i) row->buttonCaptions[i] = QString::fromStdString(texts.Text(kButtonTexts[i]));
     noValueReason = QString::fromStdString(texts.Text(kNoValueReasonText));
     checkReason = QString::fromStdString(texts.Text(kCheckReasonText));
     outsideListMark = QString::fromStdString(texts.Text(kNotInListText));

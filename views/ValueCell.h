@@ -6,6 +6,7 @@
 #include <string>
 
 #include "devicedata/ValueFormat.h"
+#include "devicedata/TextIds.h"
 
 namespace ui {
 class ComboBox;
@@ -15,9 +16,9 @@ class Edit;
 
 // Language texts of the value cells: the reason a row was not written when it holds no value, the
 // lead of the reason when its value fails the check, and the mark of a value outside a select list.
-inline constexpr int kNoValueReasonText = 31;
-inline constexpr int kCheckReasonText = 32;
-inline constexpr int kNotInListText = 33;
+inline constexpr int kNoValueReasonText = TextId::ID_REASON_NO_VALUE;
+inline constexpr int kCheckReasonText = TextId::ID_REASON_CHECK_FAILED;
+inline constexpr int kNotInListText = TextId::ID_NOT_IN_LIST;
 // Shown when the language texts are not at hand (a row built without them).
 inline constexpr const char* kNotInListFallback = "(not in list)";
 

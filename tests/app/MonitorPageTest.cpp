@@ -56,7 +56,7 @@ protected:
     ui::Control* SettingWriteButton(InventerMonitorGroup* group) {
         return group->Rows(group->SettingList()).at(0)->GetItemAt(MonitorListElement::kWriteChild);
     }
-    MonitorLayerThread& Layer() { return dynamic_cast<MonitorLayerThread&>(*context.monitorLayer); }
+    MonitorLayerThread& Layer() { return *context.MonitorLayer(); }
 
     MonitorNet* view = nullptr;
 };
@@ -288,7 +288,7 @@ TEST_F(MonitorPage, TickedValuesShowRepliesAndTheDescriptionFollowsTheTickBoxes)
 
 TEST_F(MonitorPage, MenusAddOnceRemoveAndMonitorEveryStation) {
     context.SelectStation(2);
-    DeviceMenu deviceMenu(window, nullptr);
+    DeviceMenu deviceMenu(context, window->StationCommands(), nullptr);
     deviceMenu.Receive(DeviceMenu::kAddToMonitor);
     deviceMenu.Receive(DeviceMenu::kAddToMonitor);
     EXPECT_EQ(view->Groups().size(), 1u);
@@ -297,12 +297,12 @@ TEST_F(MonitorPage, MenusAddOnceRemoveAndMonitorEveryStation) {
     EXPECT_TRUE(view->Groups().empty());
     EXPECT_EQ(context.monitorGroups.Count(), 0u);
 
-    NetBusAreaMenu busMenu(window);
+    NetBusAreaMenu busMenu(window->StationCommands());
     busMenu.Receive(NetBusAreaMenu::kMonitorAll);
     EXPECT_EQ(window->MonitorPage().GroupStations(), (std::vector<int32_t>{1, 2}));
     busMenu.Receive(NetBusAreaMenu::kMonitorAll);
     EXPECT_EQ(context.monitorGroups.Count(), 2u);
-    MonitorAreaMenu monitorMenu(window);
+    MonitorAreaMenu monitorMenu(window->StationCommands());
     monitorMenu.Receive(MonitorAreaMenu::kRemoveAllMonitor);
     EXPECT_TRUE(view->Groups().empty());
     EXPECT_EQ(context.monitorGroups.Count(), 0u);

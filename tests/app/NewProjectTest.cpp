@@ -257,7 +257,7 @@ TEST_F(NewProjectCommand, WizardAddsAStationWithItsDatabaseAndIconAndSelectsIt) 
     EXPECT_EQ(station->description.database, "DemoInverter.db");
     EXPECT_GT(station->Data().GroupedParameterCount(), 0u);
     EXPECT_EQ(window->GetNetBus()->StationCount(), 1);
-    EXPECT_EQ(context.selectedStationEntry, station);
+    EXPECT_EQ(context.SelectedEntry(), station);
 }
 
 }  // namespace

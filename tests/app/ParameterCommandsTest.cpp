@@ -42,7 +42,7 @@ protected:
         Settle();
     }
 
-    ParameterLayerThread& Layer() { return dynamic_cast<ParameterLayerThread&>(*context.parameterLayer); }
+    ParameterLayerThread& Layer() { return *context.ParameterLayer(); }
 
     ListOption* Row(int index) { return dynamic_cast<ListOption*>(list->GetItemAt(index)); }
 
@@ -108,7 +108,7 @@ TEST_F(ParameterArea, LoadingAStationListsEveryFunctionCodeAndItsGroups) {
 TEST_F(ParameterArea, DeviceMenuLoadsTheSelectedStationAndClearsSelectAll) {
     dynamic_cast<ui::CheckBox*>(Find("SelectAllParameter"))->SetCheck(true, false);
     context.SelectStation(2);
-    DeviceMenu menu(window, nullptr);
+    DeviceMenu menu(context, window->StationCommands(), nullptr);
     menu.Receive(DeviceMenu::kLoadStationParameters);
 
     EXPECT_EQ(list->GetRegisterAddr(), 2u);

@@ -141,7 +141,7 @@ TEST_F(ProjectCommandsFixture, LoadingAProjectReplacesStationsLinkAndIcons) {
     EXPECT_EQ(context.timing.communicationTimeout, 250);
     EXPECT_EQ(context.timing.resendCount, 2);
     // The refresh selects the first station and numbers the icons.
-    EXPECT_EQ(context.selectedStation, 3);
+    EXPECT_EQ(context.SelectedStation(), 3);
     EXPECT_EQ(window->GetNetBus()->IconAt(3)->GetItemAt(StationIcon::kCountChild)->GetText(), "-  2  -");
     // A second project replaces the first.
     LoadText(Project(
@@ -562,7 +562,7 @@ TEST_F(ProjectCommandsFixture, CancelledOpenStillSelectsAndRenumbers) {
     chosenPath.reset();
     Click("LoadProject");
     EXPECT_EQ(chooserCalls, std::vector<bool>{false});
-    EXPECT_EQ(context.selectedStation, 3);
+    EXPECT_EQ(context.SelectedStation(), 3);
     EXPECT_EQ(window->GetNetBus()->IconAt(2)->GetItemAt(StationIcon::kCountChild)->GetText(), "-  1  -");
 }
 
@@ -587,7 +587,7 @@ TEST_F(ProjectCommandsFixture, RemovingOneStationTakesTheIconsOwnEntryAndRenumbe
     window->SendMessage(MainFrameWnd::kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(last));
     Settle();
     EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3}));
-    EXPECT_EQ(context.selectedStationEntry, nullptr);
+    EXPECT_EQ(context.SelectedEntry(), nullptr);
     // An icon that is gone already is not removed twice.
     window->SendMessage(MainFrameWnd::kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(last));
     EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3}));

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QLatin1String>
+
+// The control names of the monitor and waveform pages, as the skin and the monitor view give them.
+namespace monitor_page {
+
+// The monitor view: its class in the skin and its control name.
+inline constexpr QLatin1String kMonitorNet{"MonitorNet"};
+// What the run buttons' container of a monitor group carries as its user data.
+inline constexpr QLatin1String kRunControlGroup{"RunControlGroup"};
+
+// The sampling panel.
+inline constexpr QLatin1String kSampleSettingClass{"SampleSetting"};
+inline constexpr QLatin1String kStartSample{"StartSample"};
+inline constexpr QLatin1String kCancelSample{"CancelSample"};
+inline constexpr QLatin1String kSampleProgress{"SampleProgress"};
+inline constexpr QLatin1String kSampleRate{"SampleBaudRate"};
+inline constexpr QLatin1String kSampleCount{"SampleCounts"};
+inline constexpr QLatin1String kChannelEdits[] = {QLatin1String{"Channel1Edit"}, QLatin1String{"Channel2Edit"},
+                                                  QLatin1String{"Channel3Edit"}, QLatin1String{"Channel4Edit"}};
+
+// The waveform page.
+inline constexpr QLatin1String kWaveArea{"WaveArea"};
+inline constexpr QLatin1String kResetWaveZoom{"ResetWaveZoom"};
+inline constexpr QLatin1String kExportWavePng{"ExportWavePng"};
+inline constexpr QLatin1String kExportWaveCsv{"ExportWaveCsv"};
+// The accessible description of the exports' save dialog.
+inline constexpr QLatin1String kExportFileDialog{"ExportFileDialog"};
+
+}  // namespace monitor_page
