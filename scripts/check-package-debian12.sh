@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian package into a fresh Debian 12 tree and checks that it works there: apt-get
 # resolves its dependencies, `drivedesk --version` and `drivedesk-cli --version` answer from
-# /usr/bin, the installed command-line tool reads a register of a simulated drive served from the
-# installed demo database, and dpkg lists the desktop entry and the MIME type. Needs root and the
-# Debian mirror; not part of test.sh.
+# /usr/bin, dpkg lists the desktop entry and the MIME type, the installed command-line tool reads a
+# register of a simulated drive from the installed demo database, and the window starts with its
+# installed skin. Needs root and the Debian mirror; not part of test.sh.
 # Usage: scripts/check-package-debian12.sh [BUILD_DIR [ROOT_DIR]]   (defaults: build, /tmp/deb12)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,18 +38,16 @@ in_root drivedesk --version
 in_root drivedesk-cli --version
 in_root dpkg -L drivedesk | grep -E 'applications/drivedesk\.desktop$|mime/packages/drivedesk\.xml$'
 
-# The installed programs find each other's data: a simulated drive serves the installed database
-# and the installed command-line tool reads one of its registers.
-in_root sh -c '
-  mkfifo /tmp/sim-in
-  drivedesk-sim --serial --stations 1 --db /usr/lib/drivedesk/DataBase/DemoInverter.db </tmp/sim-in >/tmp/sim-out &
-  exec 4>/tmp/sim-in
-  for i in $(seq 100); do grep -q "^serial " /tmp/sim-out && break; sleep 0.1; done
-  port=$(sed -n "s/^serial //p" /tmp/sim-out)
-  drivedesk-cli --port "$port" --db /usr/lib/drivedesk/DataBase/DemoInverter.db read F00.00
-  status=$?
-  exec 4>&-
-  wait
-  rm -f /tmp/sim-in /tmp/sim-out
-  exit $status'
+# The installed command-line tool reads a register of a simulated drive (in its own process) served
+# from the installed demo database.
+in_root drivedesk-cli --link usb --usb sim --db /usr/lib/drivedesk/DataBase/DemoInverter.db read F00.00
+
+# The window finds its skin beside its real path: without one it ends at once with exit 1; with it, it
+# runs until stopped (timeout's 124).
+status=0
+in_root env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/root timeout 10 drivedesk || status=$?
+if [ "$status" -ne 124 ]; then
+  echo "drivedesk ended with $status instead of running its window"
+  exit 1
+fi
 echo "drivedesk installs and runs in $root"
