@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package from a finished build into a temporary folder and checks what it holds:
 # the programs under /usr/lib/drivedesk with links in /usr/bin, the databases and skins beside them,
-# the desktop entry, the MIME type and the icon, computed library dependencies, and no maintainer
-# scripts. Usage: check-package-contents.sh [--quick] BUILD_DIR
+# the desktop entry, the MIME type and the icon, the programs' --version without a display, computed
+# library dependencies, and no maintainer scripts. Usage: check-package-contents.sh [--quick] BUILD_DIR
 # --quick leaves out the dependency computation (dpkg-shlibdeps runs `file` on every packed file, the
 # slow part) and with it the check of the computed dependencies; the file list is the same.
 set -euo pipefail
@@ -59,6 +59,14 @@ grep -q 'MimeType=application/x-drivedesk-project;' "$desktop" ||
   { echo "the desktop entry names no project MIME type"; failures=$((failures + 1)); }
 grep -q 'glob pattern="\*\.RZMProj"' "$out/root/usr/share/mime/packages/drivedesk.xml" ||
   { echo "the MIME type does not match *.RZMProj"; failures=$((failures + 1)); }
+
+# The packed programs tell their version without a display.
+version=$(dpkg-deb -f "$deb" Version)
+for program in drivedesk drivedesk-cli; do
+  said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$out/root/usr/lib/drivedesk/$program" --version 2>&1) ||
+    { echo "$program --version failed: $said"; failures=$((failures + 1)); }
+  [ "$said" = "$program $version" ] || { echo "$program --version said \"$said\", not \"$program $version\""; failures=$((failures + 1)); }
+done
 
 # Library dependencies are computed, and nothing runs at install time.
 depends=$(dpkg-deb -f "$deb" Depends)
