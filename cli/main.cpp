@@ -4,8 +4,10 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
+#include "DriveDeskVersion.h"
 #include "cli/CliOptions.h"
 #include "cli/CliOutput.h"
 #include "cli/Commissioning.h"
@@ -286,6 +288,10 @@ int Run(const CliOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        CliOutput::Result(std::string("drivedesk-cli ") + kDriveDeskVersion);
+        return kExitDone;
+    }
     CliOptions options;
     std::string error;
     if (!options.Parse(argc, argv, error)) return UsageError(error);

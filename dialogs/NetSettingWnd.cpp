@@ -6,6 +6,7 @@
 #include "comm/ActiveLinkSettings.h"
 #include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
+#include "platform/SerialPortMap.h"
 #include "ui/ComboBox.h"
 #include "ui/ListLabelElement.h"
 #include "ui/Option.h"
@@ -65,14 +66,15 @@ void NetSettingWnd::FillPortList(int selectPort) {
         dynamic_cast<ui::ComboBox*>(GetPaintManager().FindControl(link_settings_dialog::kSerialPort));
     if (combo == nullptr) return;
     combo->RemoveAll();
-    std::vector<std::string> ports;
-    ListSerialPorts(ports);
+    // Each entry shows the device path and the adapter's name beside its number; the number alone is
+    // what the settings keep.
+    const std::vector<SerialPortEntry> ports = SerialPortMap::Instance().Entries(targets.serialByIdFolder);
     int selection = ports.empty() ? -1 : 0;
     for (std::size_t i = 0; i < ports.size(); ++i) {
         auto* entry = new ui::ListLabelElement;
-        entry->SetText(QString::fromStdString(ports[i]));
+        entry->SetText(QString::fromStdString(ports[i].ListText()));
         combo->Add(entry);
-        if (LinkChoices::PortNumber(ports[i]) == selectPort) selection = static_cast<int>(i);
+        if (ports[i].port == selectPort) selection = static_cast<int>(i);
     }
     if (selection >= 0) combo->SelectItem(selection);
 }

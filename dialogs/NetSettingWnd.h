@@ -8,6 +8,7 @@
 #include "devicedata/TextIds.h"
 #include "dialogs/DialogWnd.h"
 #include "files/CommunicationConfigFile.h"
+#include "platform/SerialAdapterNames.h"
 
 class ActiveLinkSettings;
 struct LinkStack;
@@ -26,6 +27,8 @@ struct NetSettingTargets {
     std::function<QString(int)> text;
     // Tells the user of a problem with the saved settings file (one that cannot be read or written).
     std::function<void(const QString&)> report;
+    // Where the system names the serial adapters (links named after each adapter), for the port list.
+    std::filesystem::path serialByIdFolder = kSerialByIdFolder;
 };
 
 // The modal dialog in which the user picks the link type (a page each for serial, CAN and USB) and

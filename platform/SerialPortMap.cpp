@@ -96,6 +96,31 @@ std::vector<std::string> SerialPortMap::Labels() {
     return labels;
 }
 
+std::vector<SerialPortEntry> SerialPortMap::Entries(const std::filesystem::path& byIdFolder) {
+    std::vector<SerialPortEntry> entries;
+    {
+        std::lock_guard guard(mapLock);
+        RefreshLocked();
+        for (int n = kFirstPort; n <= kLastPort; ++n) {
+            if (!paths[n].empty()) entries.push_back({n, paths[n], {}});
+        }
+    }
+    // Read outside the lock: the folder is the file system's, not the map's.
+    const std::map<std::string, std::string> names = ReadSerialAdapterNames(byIdFolder);
+    for (SerialPortEntry& entry : entries) {
+        if (auto found = names.find(ResolvedDevicePath(entry.path)); found != names.end()) {
+            entry.adapterName = found->second;
+        }
+    }
+    return entries;
+}
+
+std::string SerialPortEntry::ListText() const {
+    std::string text = "COM" + std::to_string(port) + "  " + path;
+    if (!adapterName.empty()) text += "  " + adapterName;
+    return text;
+}
+
 std::string SerialPortMap::Label(int port, const std::string& path) {
     return "COM" + std::to_string(port) + " (" + path + ")";
 }

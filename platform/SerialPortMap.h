@@ -1,7 +1,22 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "platform/SerialAdapterNames.h"
+
+// One port of the list the user picks from: its number, its device and, where the system knows it,
+// the name of the adapter behind it.
+struct SerialPortEntry {
+    int port = 0;
+    std::string path;
+    std::string adapterName;  // empty when the system does not know it
+
+    // "COM1  /dev/ttyUSB0  FTDI FT232R USB UART"; "COM1  /dev/ttyS0" without an adapter name. It
+    // starts with "COMn", so the port number is read back from the text as from a bare "COMn".
+    std::string ListText() const;
+};
 
 // Serial ports are numbered 1 to 10 (COM1 to COM10). On this platform the devices found on the machine
 // are numbered in sorted order when first listed, and keep their number while the program runs; a new
@@ -23,6 +38,9 @@ public:
     int PortForPath(const std::string& path);
     // "COMn (path)" for every mapped port, in port order, after looking for new devices.
     std::vector<std::string> Labels();
+    // Every mapped port in port order, after looking for new devices, with the adapter names the links
+    // in byIdFolder give.
+    std::vector<SerialPortEntry> Entries(const std::filesystem::path& byIdFolder = kSerialByIdFolder);
 
     static std::string Label(int port, const std::string& path);
 

@@ -63,6 +63,7 @@ protected:
                                   },
                                   [](int id) { return QStringLiteral("text %1").arg(id); },
                                   [this](const QString& text) { reports.push_back(text); }};
+        targets.serialByIdFolder = folder / "serial" / "by-id";
         dialog = new NetSettingWnd(targets);
         dialog->Create(nullptr, QStringLiteral("DeviceManagerWnd"), ui::WindowStyle::kDialog, 0, 0, 0, 350,
                        500);
@@ -109,6 +110,31 @@ TEST_F(NetSettingDialog, SerialLinkSelectsThePortInForceOrTheFirstListed) {
         delete dialog;
         dialog = nullptr;
     }
+}
+
+TEST_F(NetSettingDialog, PortEntriesShowPathAndAdapterNameAndOkKeepsTheNumber) {
+    // The adapter on port 3 is known to the system by its by-id link; the device on port 5 is not.
+    std::filesystem::create_directories(folder / "serial" / "by-id");
+    std::filesystem::create_symlink("/dev/null",
+                                    folder / "serial" / "by-id" / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    CommunicationSettings settings;
+    settings.serial.port = 5;
+    active.UseSavedDefaults(settings);
+    Open();
+    auto* ports = Find<ui::ComboBox>("Combo_SelectedCom");
+    QStringList texts;
+    for (int i = 0; i < ports->GetCount(); ++i) texts << ports->GetItemAt(i)->GetText();
+    EXPECT_EQ(ports->GetText(), "COM5  /dev/zero") << texts.join('|').toStdString();
+    const int adapterEntry = texts.indexOf("COM3  /dev/null  FTDI FT232R USB UART");
+    ASSERT_GE(adapterEntry, 0) << texts.join('|').toStdString();
+
+    ports->SelectItem(adapterEntry, true);
+    Click("Config_YES");
+    EXPECT_EQ(active.Records().serial.port, 3);
+    EXPECT_EQ(context.serialCard->GetPort(), 3);
+    LinkSettingsForm saved;
+    ASSERT_TRUE(ReadCommunicationConfiguration(SavedFile(), saved));
+    EXPECT_EQ(saved.portText, "COM3");
 }
 
 TEST_F(NetSettingDialog, ShowsTheSettingsInForceAndOkSavesThemAsTheDefaults) {
