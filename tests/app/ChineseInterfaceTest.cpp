@@ -48,9 +48,13 @@ protected:
         QObject::connect(poll, &QTimer::timeout, poll, [this] {
             ui::WindowBase* box = FindOpenWindow(QStringLiteral("MessageBox"));
             if (box == nullptr) return;
-            if (ui::Control* code = box->GetPaintManager().FindControl(QStringLiteral("Edit_ErrorCode")))
-                boxes.push_back(code->GetText());
-            ClickControl(box->GetPaintManager().FindControl(QStringLiteral("MessageBoxOKBtn")));
+            ui::PaintManager& manager = box->GetPaintManager();
+            // A message box shows a code; the parameter detail window a help text.
+            if (ui::Control* code = manager.FindControl(QStringLiteral("Edit_ErrorCode"))) boxes << code->GetText();
+            if (ui::Control* help = manager.FindControl(QStringLiteral("Edit_HelpShow"))) helps << help->GetText();
+            ui::Control* close = manager.FindControl(QStringLiteral("MessageBoxOKBtn"));
+            if (close == nullptr) close = manager.FindControl(QStringLiteral("MessageBoxCancelBtn"));
+            ClickControl(close);
         });
         poll->start();
         return application->Start({db, QStringLiteral(DRIVEDESK_BIN_SKIN_DIR), project});
@@ -89,6 +93,7 @@ protected:
     std::unique_ptr<Application> application;
     std::unique_ptr<QObject> watch;  // owns the message box watch of the running program
     QStringList boxes;
+    QStringList helps;
 };
 
 TEST_F(ChineseInterface, TheDemoProjectOpensWithChineseDeviceTexts) {
@@ -119,6 +124,11 @@ TEST_F(ChineseInterface, TheDemoProjectOpensWithChineseDeviceTexts) {
                                 QStringLiteral("故障自动复位次数")}) {
         EXPECT_TRUE(names.contains(name)) << name.toStdString();
     }
+    // The detail window reads its help text from the same database.
+    ClickControl(first->GetItemAt(ListOption::kDetailButton));
+    EXPECT_TRUE(ProcessEventsUntil([this] { return !helps.isEmpty(); }));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(',').toStdString();
+    EXPECT_EQ(helps.value(0), QStringLiteral("可选：0：无速度传感器矢量控制；1：V/F控制；2：有速度传感器矢量控制。"));
     // The parameter tree names every function code in Chinese too.
     QStringList texts = ShownTexts();
     EXPECT_FALSE(texts.filter(QRegularExpression(QStringLiteral("^F00\\.00 +电机控制方式$"))).isEmpty());
