@@ -28,6 +28,8 @@ bool Application::Start(const Options& options) {
     context.resourceDatabase = options.resourceDatabase;
     context.languageTexts = LoadLanguageTable(options.resourceDatabase);
     context.language = context.languageTexts.Language();
+    // Stations load their device database in the interface language from here on.
+    SetDeviceTextLanguage(context.language);
 
     // Without a selected language the window still gets a skin: the English one.
     const QString folder =

@@ -189,8 +189,12 @@ void ParameterCommands::ShowDetail(uint32_t registerAddress) {
     if (list == nullptr) return;
     StationEntry* station = context.stationList.Find(static_cast<int32_t>(list->GetRegisterAddr()));
     if (station == nullptr) return;
-    const std::string path = (DataBaseFolder() / station->description.database).string();
-    for (const ParameterDetail& detail : ReadParameterDetails(path, static_cast<int32_t>(registerAddress))) {
+    // The help text in the language the station's rows were loaded in.
+    const std::optional<std::filesystem::path> path =
+        ResolveDeviceDatabase(DataBaseFolder(), station->description.database, DeviceTextLanguage());
+    if (!path) return;
+    for (const ParameterDetail& detail :
+         ReadParameterDetails(path->string(), static_cast<int32_t>(registerAddress))) {
         auto* dialog = new MoreDetail(context.messageBoxResult);
         dialog->SetDetail(QString::fromStdString(Utf8ToAnsi(detail.functionCode)),
                           QString::fromStdString(Utf8ToAnsi(detail.minimumText)),

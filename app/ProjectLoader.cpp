@@ -52,7 +52,7 @@ bool ProjectLoader::Load(const std::filesystem::path& path) {
 bool ProjectLoader::Apply(const ProjectFile::Document& document) {
     using ProjectFile::LanguageCheck;
     using Type = ProjectFile::Step::Type;
-    if (document.languageCheck != LanguageCheck::kMatches && hooks.showBox)
+    if (document.languageCheck != LanguageCheck::kKnownLanguage && hooks.showBox)
         hooks.showBox(kLanguageMismatchBox);
     if (document.languageCheck == LanguageCheck::kRefuse) return false;
     ClearProject();
@@ -79,7 +79,7 @@ bool ProjectLoader::Apply(const ProjectFile::Document& document) {
                 ApplyUsb(step);
                 break;
             case Type::kNetBus:
-                if (step.language != context.language) {
+                if (!step.languageAccepted) {
                     ReportRefusedAddresses(refusedAddresses);
                     if (hooks.showBox) hooks.showBox(kLanguageMismatchBox);
                     return false;

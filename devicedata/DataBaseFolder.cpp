@@ -1,6 +1,15 @@
 #include "devicedata/DataBaseFolder.h"
 
+#include <atomic>
 #include <system_error>
+
+#include "devicedata/LanguageTable.h"
+
+namespace {
+
+std::atomic<int32_t> deviceTextLanguage{LanguageTable::kEnglish};
+
+}  // namespace
 
 std::filesystem::path ExecutableFolder() {
     std::error_code error;
@@ -32,4 +41,23 @@ std::optional<std::filesystem::path> ResolvePlainFileName(const std::filesystem:
         return std::nullopt;
     }
     return folder / std::string(name);
+}
+
+std::optional<std::filesystem::path> ResolveDeviceDatabase(const std::filesystem::path& folder,
+                                                           std::string_view name, int32_t language,
+                                                           std::string* error) {
+    std::optional<std::filesystem::path> path = ResolvePlainFileName(folder, name, error);
+    if (!path || language != LanguageTable::kChinese) return path;
+    std::filesystem::path twin = folder / kChineseDeviceDatabaseFolder / std::string(name);
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(twin, ignored)) return twin;
+    return path;
+}
+
+void SetDeviceTextLanguage(int32_t language) {
+    deviceTextLanguage.store(language);
+}
+
+int32_t DeviceTextLanguage() {
+    return deviceTextLanguage.load();
 }

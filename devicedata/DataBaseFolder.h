@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,3 +20,19 @@ bool IsPlainFileName(std::string_view name);
 std::optional<std::filesystem::path> ResolvePlainFileName(const std::filesystem::path& folder,
                                                           std::string_view name,
                                                           std::string* error = nullptr);
+
+// A device database carries its texts in one language. "<name>" in the DataBase folder is the English
+// one; its Chinese twin, with the same rows and Chinese texts, is "<name>" in the subfolder "CN". Files
+// keep naming the plain "<name>", so a project reads the same devices in either language.
+inline constexpr const char* kChineseDeviceDatabaseFolder = "CN";
+
+// The device database file to read for a language (LanguageTable::kEnglish or kChinese): for Chinese
+// the twin when it exists, otherwise folder / name. name must be plain, as for ResolvePlainFileName.
+std::optional<std::filesystem::path> ResolveDeviceDatabase(const std::filesystem::path& folder,
+                                                           std::string_view name, int32_t language,
+                                                           std::string* error = nullptr);
+
+// The language device databases are read in: the interface language, set once at start-up before any
+// station loads (English until then).
+void SetDeviceTextLanguage(int32_t language);
+int32_t DeviceTextLanguage();

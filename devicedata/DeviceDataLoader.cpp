@@ -182,7 +182,8 @@ int32_t LoadDeviceData(const std::string& path, StationEntry* entry, std::string
 
 int32_t LoadDeviceDataFile(const std::filesystem::path& dataBaseFolder, std::string_view fileName,
                            StationEntry* entry, std::string* error) {
-    std::optional<std::filesystem::path> path = ResolvePlainFileName(dataBaseFolder, fileName, error);
+    std::optional<std::filesystem::path> path =
+        ResolveDeviceDatabase(dataBaseFolder, fileName, DeviceTextLanguage(), error);
     if (!path) return 0;
     return LoadDeviceData(path->string(), entry, error);
 }

@@ -21,5 +21,6 @@ int32_t LoadDeviceData(const std::string& path, StationEntry* entry, std::string
 
 // The same for a database file name taken from a file (catalogue, project, parameters file): the
 // name must be a plain name inside dataBaseFolder; "../x.db" or "a/b.db" is refused with a message.
+// The database is read in the device text language: its Chinese twin when that exists (DataBaseFolder.h).
 int32_t LoadDeviceDataFile(const std::filesystem::path& dataBaseFolder, std::string_view fileName,
                            StationEntry* entry, std::string* error = nullptr);

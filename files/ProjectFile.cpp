@@ -117,7 +117,7 @@ void ReadStation(const pugi::xml_node& node, ProjectStation::Kind kind, Step& st
     }
 }
 
-void Walk(const pugi::xml_node& parent, Document& document) {
+void Walk(const pugi::xml_node& parent, int32_t language, Document& document) {
     for (pugi::xml_node node = parent.first_child(); node; node = node.next_sibling()) {
         if (node.type() != pugi::node_element) continue;
         if (node.first_attribute()) {
@@ -136,6 +136,7 @@ void Walk(const pugi::xml_node& parent, Document& document) {
             } else if (name == "NetBus") {
                 step.type = Step::Type::kNetBus;
                 step.language = Int(node.attribute("LanType"));
+                step.languageAccepted = AcceptsNetBusLanguage(step.language, language);
             } else if (name == "Inverter" || name == "Servo") {
                 step.type = Step::Type::kStation;
                 ReadStation(node,
@@ -152,19 +153,23 @@ void Walk(const pugi::xml_node& parent, Document& document) {
             }
             if (known) document.steps.push_back(std::move(step));
         }
-        Walk(node, document);
+        Walk(node, language, document);
     }
 }
 
-LanguageCheck CheckLanguage(const pugi::xml_node& root, int32_t language) {
+// The language LanguageType names: kEnglish, kChinese, or 0 for any other text.
+int32_t NamedLanguage(std::string_view value) {
+    if (value == "English") return kEnglish;
+    if (value == "Chinese") return kChinese;
+    return 0;
+}
+
+LanguageCheck CheckLanguage(const pugi::xml_node& root) {
     const pugi::xml_attribute declared = root.attribute("LanguageType");
     if (!declared) return LanguageCheck::kRefuse;
     if (std::string_view(root.first_attribute().name()) != "LanguageType")
         return LanguageCheck::kWarnThenLoad;
-    const std::string_view value = declared.value();
-    if (value == "English") return language == kEnglish ? LanguageCheck::kMatches : LanguageCheck::kRefuse;
-    if (value == "Chinese") return language == kChinese ? LanguageCheck::kMatches : LanguageCheck::kRefuse;
-    return LanguageCheck::kWarnThenLoad;
+    return NamedLanguage(declared.value()) != 0 ? LanguageCheck::kKnownLanguage : LanguageCheck::kWarnThenLoad;
 }
 
 }  // namespace
@@ -258,6 +263,10 @@ bool Write(const std::filesystem::path& path, const ProjectSnapshot& project, st
     return WriteFileAtomically(path.string(), Format(project), error);
 }
 
+bool AcceptsNetBusLanguage(int32_t lanType, int32_t language) {
+    return lanType == kEnglish || lanType == kChinese || lanType == language;
+}
+
 std::optional<int32_t> StationAddress(std::string_view text) {
     if (text.empty() || text.size() > 3) return std::nullopt;
     int32_t value = 0;
@@ -276,8 +285,9 @@ bool Parse(const std::string& text, int32_t language, Document& document) {
     const pugi::xml_node root = xml.document_element();
     if (std::string_view(root.name()) != "Project") return false;
     Document parsed;
-    parsed.languageCheck = CheckLanguage(root, language);
-    Walk(root, parsed);
+    parsed.languageCheck = CheckLanguage(root);
+    parsed.savedLanguage = NamedLanguage(root.attribute("LanguageType").value());
+    Walk(root, language, parsed);
     document = std::move(parsed);
     return true;
 }

@@ -50,12 +50,17 @@ inline constexpr int32_t kLastStationAddress = 247;
 // The station address a MacAddress text names: decimal digits only, 1 to 247; none otherwise.
 std::optional<int32_t> StationAddress(std::string_view text);
 
-// How the root's language attribute compares with the running language.
+// What the root's language attribute says. A project names the language it was saved in and opens in
+// either language: its device databases are named plainly and read in the running language.
 enum class LanguageCheck {
-    kMatches,
-    kWarnThenLoad,  // not the first attribute, or a value that names no language: warn, then load
-    kRefuse,        // missing, or the other language: warn and load nothing
+    kKnownLanguage,  // "English" or "Chinese" as the first attribute
+    kWarnThenLoad,   // not the first attribute, or a value that names no language: warn, then load
+    kRefuse,         // missing: warn and load nothing
 };
+
+// The language of a NetBus LanType: English or Chinese whatever the running language; any other value
+// only when it equals the running one.
+bool AcceptsNetBusLanguage(int32_t lanType, int32_t language);
 
 // One element of the project in document order, as the loader applies it.
 struct Step {
@@ -68,6 +73,7 @@ struct Step {
     // Which of the attributes were present (the loader changes only those).
     std::vector<std::string> present;
     int32_t language = 0;  // kNetBus: its LanType
+    bool languageAccepted = false;  // kNetBus: AcceptsNetBusLanguage of its LanType
     ProjectStation station;
     // kStation: the MacAddress text as written, and whether it names a station the bus can address.
     std::string addressText;
@@ -76,7 +82,8 @@ struct Step {
 };
 
 struct Document {
-    LanguageCheck languageCheck = LanguageCheck::kMatches;
+    LanguageCheck languageCheck = LanguageCheck::kKnownLanguage;
+    int32_t savedLanguage = 0;  // kEnglish or kChinese as LanguageType names it; 0 for anything else
     std::vector<Step> steps;
 };
 

@@ -194,8 +194,13 @@ TEST_P(ProjectLoading, ShowsTheRightBoxesAndLoadsWhatItMay) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ProjectLoading,
     ::testing::Values(
-        LoadCase{
-            "ChineseProjectInEnglish", Project("<Project LanguageType=\"Chinese\">", ""), {"21"}, {3, 5}},
+        // A project opens in either language: one saved in Chinese loads while the program speaks English.
+        LoadCase{"ChineseProjectInEnglish",
+                 Project("<Project LanguageType=\"Chinese\">",
+                         "<NetBus LanType=\"2\"><Inverter Type=\"DD300 Inverter\" MacAddress=\"7\" "
+                         "DeviceImage=\"Inverter.png\" DataBase=\"DemoInverter.db\" /></NetBus>"),
+                 {},
+                 {7}},
         LoadCase{"NoLanguageAttribute", Project("<Project>", ""), {"21"}, {3, 5}},
         LoadCase{"OtherFirstAttributeWarnsThenLoads",
                  Project("<Project Name=\"x\" LanguageType=\"English\">",
@@ -203,9 +208,9 @@ INSTANTIATE_TEST_SUITE_P(
                          "DeviceImage=\"Inverter.png\" DataBase=\"DemoInverter.db\" /></NetBus>"),
                  {"21"},
                  {7}},
-        LoadCase{"NetBusOfOtherLanguageStopsAfterEmptying",
+        LoadCase{"NetBusOfUnknownLanguageStopsAfterEmptying",
                  Project("<Project LanguageType=\"English\">",
-                         "<NetBus LanType=\"2\"><Inverter Type=\"DD300 Inverter\" MacAddress=\"7\" "
+                         "<NetBus LanType=\"9\"><Inverter Type=\"DD300 Inverter\" MacAddress=\"7\" "
                          "DeviceImage=\"Inverter.png\" DataBase=\"DemoInverter.db\" /></NetBus>"),
                  {"21"},
                  {}},

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "devicedata/DataBaseFolder.h"
 #include "devicedata/DeviceCatalogue.h"
 #include "devicedata/DeviceDataLoader.h"
 #include "devicedata/DeviceRegisterTable.h"
 #include "devicedata/LanguageResources.h"
+#include "devicedata/LanguageTable.h"
 #include "devicedata/ParameterDisplay.h"
 #include "devicedata/SqliteDatabase.h"
 #include "devicedata/TextIds.h"
@@ -194,6 +196,108 @@ TEST(DemoResource, EveryNamedTextIdIsThePlaceOfItsRow) {
         EXPECT_EQ(names[static_cast<size_t>(text.id - 1)], text.name);
     }
     EXPECT_EQ(TextId::ID_MSG_BUSY, 19);
+}
+
+// The columns of each device table that hold texts. Everything else (registers, limits, formats,
+// defaults, ids) is the same in a database and its Chinese twin.
+struct TableTexts {
+    const char* table;
+    std::set<int> textColumns;
+    int nameColumn;  // the text the window shows: Chinese in the twin
+};
+const TableTexts kDeviceTables[] = {
+    {"OverView", {2}, 2},       {"Parameter", {3, 12, 13}, 3}, {"SelectList", {4}, -1},
+    {"MonitorParam", {1, 2}, 2}, {"StateWord", {2}, 2},         {"AlarmWord", {2}, 2},
+    {"OperateWord", {2}, 2},     {"SelfDef", {1}, 1},
+};
+
+// True when text holds a character of the CJK unified ideographs (U+4E00-U+9FFF: lead byte E4-E9).
+bool HasChineseCharacter(const std::string& text) {
+    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead >= 0xE4 && lead <= 0xE9 && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) return true;
+    }
+    return false;
+}
+
+// The "N: " a select-list text starts with: its raw value, the same in both languages.
+std::string ValuePrefix(const std::string& text) {
+    return text.substr(0, text.find(": ") + 2);
+}
+
+class DemoChineseTwin : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DemoChineseTwin, HasTheSameRowsWithChineseTexts) {
+    SqliteDatabase english;
+    SqliteDatabase chinese;
+    english.Open((kDataBase / GetParam()).string());
+    chinese.Open((kDataBase / kChineseDeviceDatabaseFolder / GetParam()).string());
+    for (const TableTexts& table : kDeviceTables) {
+        SCOPED_TRACE(table.table);
+        const std::string sql = std::string("Select * from ") + table.table + " order by rowid";
+        SqliteTable plain = english.GetTable(sql);
+        SqliteTable twin = chinese.GetTable(sql);
+        ASSERT_EQ(twin.NumRows(), plain.NumRows());
+        ASSERT_EQ(twin.NumFields(), plain.NumFields());
+        ASSERT_GT(plain.NumRows(), 0);
+        for (int row = 0; row < plain.NumRows(); ++row) {
+            plain.SetRow(row);
+            twin.SetRow(row);
+            SCOPED_TRACE("row " + std::to_string(row) + ": " + plain.GetStringField(table.nameColumn < 0 ? 4 : table.nameColumn));
+            for (int column = 0; column < plain.NumFields(); ++column) {
+                if (table.textColumns.contains(column)) continue;
+                EXPECT_EQ(twin.FieldIsNull(column), plain.FieldIsNull(column)) << "column " << column;
+                EXPECT_EQ(twin.GetStringField(column), plain.GetStringField(column)) << "column " << column;
+            }
+            if (table.nameColumn >= 0) {
+                EXPECT_TRUE(HasChineseCharacter(twin.GetStringField(table.nameColumn)))
+                    << twin.GetStringField(table.nameColumn);
+            }
+        }
+        if (std::string_view(table.table) == "Parameter") {
+            for (int row = 0; row < plain.NumRows(); ++row) {
+                twin.SetRow(row);
+                EXPECT_TRUE(HasChineseCharacter(twin.GetStringField(13))) << twin.GetStringField(13);
+            }
+        }
+        if (std::string_view(table.table) == "SelectList") {
+            int translated = 0;
+            for (int row = 0; row < plain.NumRows(); ++row) {
+                plain.SetRow(row);
+                twin.SetRow(row);
+                EXPECT_EQ(ValuePrefix(twin.GetStringField(4)), ValuePrefix(plain.GetStringField(4)));
+                translated += HasChineseCharacter(twin.GetStringField(4)) ? 1 : 0;
+            }
+            // Texts such as "AI1" or "9600 bps" read the same in both languages; the rest are Chinese.
+            EXPECT_GT(translated * 10, plain.NumRows() * 7) << translated << " of " << plain.NumRows();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, DemoChineseTwin, ::testing::Values("DemoInverter.db", "DemoServo.db"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             return name.substr(0, name.find('.'));
+                         });
+
+TEST(DemoChineseTwin, LoadsInChineseUnderThePlainName) {
+    devicedata_test::DeviceTextLanguageGuard chinese(LanguageTable::kChinese);
+    StationEntry entry;
+    std::string error;
+    ASSERT_EQ(LoadDeviceDataFile(kDataBase, "DemoInverter.db", &entry, &error), 1) << error;
+    const DeviceData& data = entry.Data();
+    ASSERT_GT(data.groups.Count(), 0u);
+    EXPECT_EQ(data.groups.At(0)->name, "基本功能参数");
+    const ParameterRecord* first = data.FindParameter(int32_t{0x0000});
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->name, "电机控制方式");
+    EXPECT_EQ(first->functionCode, "F00.00");
+    std::vector<std::string> choices;
+    for (const SelectListRecord* entryText : data.SelectTexts(0x0000)) choices.push_back(entryText->text);
+    EXPECT_EQ(choices, (std::vector<std::string>{"0: 无速度传感器矢量控制", "1: V/F控制", "2: 有速度传感器矢量控制"}));
+    const std::vector<std::string> commands = Names(data.operateWords);
+    EXPECT_EQ(commands.front(), "正转运行");
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "故障复位"), commands.end());
 }
 
 TEST(DemoCatalogue, OffersEveryLinkTypeAndLoadableDatabases) {

@@ -5,7 +5,9 @@
 #include <memory>
 #include <tuple>
 
+#include "devicedata/DataBaseFolder.h"
 #include "devicedata/DeviceDataLoader.h"
+#include "devicedata/LanguageTable.h"
 #include "devicedata/ParameterDetail.h"
 #include "devicedata/ParameterDisplay.h"
 #include "devicedata/StationList.h"
@@ -15,6 +17,7 @@ namespace {
 
 using devicedata_test::CreateDatabase;
 using devicedata_test::DeviceSchema;
+using devicedata_test::DeviceTextLanguageGuard;
 using devicedata_test::TempFolder;
 
 std::string ParameterRow(int id, const std::string& code, int address, const std::string& name = "P") {
@@ -416,6 +419,75 @@ TEST_F(DeviceDataLoaderFixture, FileNameFromAFile_MustBePlain) {
         EXPECT_EQ(LoadDeviceDataFile(folder.Path(), name, &entry, &error), 0) << name;
         EXPECT_NE(error.find("Refused file name"), std::string::npos) << name << ": " << error;
     }
+}
+
+struct TwinCase {
+    const char* name;
+    const char* fileName;
+    int32_t language;
+    const char* expected;  // relative to the folder; nullptr when refused
+};
+
+class DeviceDatabaseTwin : public ::testing::TestWithParam<TwinCase> {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(folder.Path() / kChineseDeviceDatabaseFolder);
+        for (const char* name : {"Both.db", "EnglishOnly.db"}) std::ofstream(folder.File(name)) << "x";
+        std::ofstream(folder.Path() / kChineseDeviceDatabaseFolder / "Both.db") << "x";
+    }
+    TempFolder folder;
+};
+
+TEST_P(DeviceDatabaseTwin, ChineseReadsTheTwinWhenThereIsOne) {
+    const TwinCase& c = GetParam();
+    std::string error;
+    const std::optional<std::filesystem::path> path =
+        ResolveDeviceDatabase(folder.Path(), c.fileName, c.language, &error);
+    if (c.expected == nullptr) {
+        EXPECT_FALSE(path.has_value()) << path->string();
+        EXPECT_NE(error.find("Refused file name"), std::string::npos) << error;
+        return;
+    }
+    ASSERT_TRUE(path.has_value()) << error;
+    EXPECT_EQ(*path, folder.Path() / c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, DeviceDatabaseTwin,
+    ::testing::Values(TwinCase{"EnglishReadsThePlainFile", "Both.db", LanguageTable::kEnglish, "Both.db"},
+                      TwinCase{"ChineseReadsTheTwin", "Both.db", LanguageTable::kChinese, "CN/Both.db"},
+                      TwinCase{"ChineseWithoutTwinFallsBack", "EnglishOnly.db", LanguageTable::kChinese,
+                               "EnglishOnly.db"},
+                      TwinCase{"NoLanguageReadsThePlainFile", "Both.db", LanguageTable::kLanguageUnset,
+                               "Both.db"},
+                      // A missing file stays the plain name: the load then reports it by that name.
+                      TwinCase{"MissingInChinese", "Missing.db", LanguageTable::kChinese, "Missing.db"},
+                      TwinCase{"ChineseStillRefusesPaths", "../Both.db", LanguageTable::kChinese, nullptr},
+                      TwinCase{"TheTwinFolderIsNoName", "CN/Both.db", LanguageTable::kEnglish, nullptr},
+                      TwinCase{"TheTwinFolderIsNoNameInChinese", "CN/Both.db", LanguageTable::kChinese,
+                               nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceDataLoaderFixture, FileNameFromAFile_IsReadInTheDeviceTextLanguage) {
+    std::filesystem::create_directories(folder.Path() / kChineseDeviceDatabaseFolder);
+    CreateDatabase(folder.File("Drive.db"),
+                   DeviceSchema() + "INSERT INTO OverView VALUES (0, 'F00', 'Basic settings', 0);\n");
+    CreateDatabase(folder.Path() / kChineseDeviceDatabaseFolder / "Drive.db",
+                   DeviceSchema() + "INSERT INTO OverView VALUES (0, 'F00', '基本参数', 0);\n");
+    CreateDatabase(folder.File("Plain.db"), DeviceSchema() + "INSERT INTO OverView VALUES (0, 'F00', 'Only', 0);\n");
+    const auto groupName = [this](const char* fileName) {
+        error.clear();
+        if (LoadDeviceDataFile(folder.Path(), fileName, &entry, &error) != 1) return "failed: " + error;
+        const ParameterGroup* group = entry.Data().groups.At(0);
+        return group == nullptr ? std::string("no group") : group->name;
+    };
+    {
+        DeviceTextLanguageGuard chinese(LanguageTable::kChinese);
+        EXPECT_EQ(groupName("Drive.db"), "基本参数");
+        EXPECT_EQ(groupName("Plain.db"), "Only");
+    }
+    DeviceTextLanguageGuard english(LanguageTable::kEnglish);
+    EXPECT_EQ(groupName("Drive.db"), "Basic settings");
 }
 
 TEST_F(DeviceDataLoaderFixture, Lookups) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+
+#include "devicedata/DataBaseFolder.h"
 
 namespace devicedata_test {
 
@@ -32,5 +35,19 @@ const std::string& ResourceSchema();
 
 // Single value of a query on the database at path, as text ("" for NULL or no row).
 std::string QueryText(const std::filesystem::path& path, const std::string& sql);
+
+// Sets the language device databases are read in for one scope and restores the previous one.
+class DeviceTextLanguageGuard {
+public:
+    explicit DeviceTextLanguageGuard(int32_t language) : previous(DeviceTextLanguage()) {
+        SetDeviceTextLanguage(language);
+    }
+    ~DeviceTextLanguageGuard() { SetDeviceTextLanguage(previous); }
+    DeviceTextLanguageGuard(const DeviceTextLanguageGuard&) = delete;
+    DeviceTextLanguageGuard& operator=(const DeviceTextLanguageGuard&) = delete;
+
+private:
+    int32_t previous;
+};
 
 }  // namespace devicedata_test

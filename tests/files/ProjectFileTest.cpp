@@ -83,7 +83,7 @@ TEST_P(ProjectRoundTrip, RestoresLinkStationsAndAreas) {
     ASSERT_TRUE(ProjectFile::Write(path, saved));
     Document document;
     ASSERT_TRUE(ProjectFile::Read(path, ProjectFile::kEnglish, document));
-    EXPECT_EQ(document.languageCheck, LanguageCheck::kMatches);
+    EXPECT_EQ(document.languageCheck, LanguageCheck::kKnownLanguage);
     ASSERT_EQ(document.steps.size(), 1u + 1u + 2u + 1u + 2u);
     const Step& link = document.steps[0];
     EXPECT_EQ(link.type, c.linkStep);
@@ -135,6 +135,7 @@ struct LanguageCase {
     const char* root;
     int32_t running;
     LanguageCheck expected;
+    int32_t savedLanguage;
 };
 
 class ProjectLanguage : public ::testing::TestWithParam<LanguageCase> {};
@@ -145,20 +146,76 @@ TEST_P(ProjectLanguage, IsCheckedOnTheRoot) {
     ASSERT_TRUE(
         ProjectFile::Parse(std::string(c.root) + "<NetBus LanType=\"1\" /></Project>", c.running, document));
     EXPECT_EQ(document.languageCheck, c.expected);
+    EXPECT_EQ(document.savedLanguage, c.savedLanguage);
 }
 
+// A project opens in either language; only a missing or unknown language is questioned.
 INSTANTIATE_TEST_SUITE_P(
     Roots, ProjectLanguage,
     ::testing::Values(
-        LanguageCase{"SameLanguage", "<Project LanguageType=\"English\">", 1, LanguageCheck::kMatches},
-        LanguageCase{"EnglishWhileChinese", "<Project LanguageType=\"English\">", 2, LanguageCheck::kRefuse},
-        LanguageCase{"ChineseWhileEnglish", "<Project LanguageType=\"Chinese\">", 1, LanguageCheck::kRefuse},
-        LanguageCase{"NoLanguage", "<Project Name=\"x\">", 1, LanguageCheck::kRefuse},
+        LanguageCase{"SameLanguage", "<Project LanguageType=\"English\">", 1, LanguageCheck::kKnownLanguage, 1},
+        LanguageCase{"EnglishWhileChinese", "<Project LanguageType=\"English\">", 2,
+                     LanguageCheck::kKnownLanguage, 1},
+        LanguageCase{"ChineseWhileEnglish", "<Project LanguageType=\"Chinese\">", 1,
+                     LanguageCheck::kKnownLanguage, 2},
+        LanguageCase{"ChineseWhileChinese", "<Project LanguageType=\"Chinese\">", 2,
+                     LanguageCheck::kKnownLanguage, 2},
+        LanguageCase{"NoLanguage", "<Project Name=\"x\">", 1, LanguageCheck::kRefuse, 0},
+        LanguageCase{"NoLanguageWhileChinese", "<Project>", 2, LanguageCheck::kRefuse, 0},
         LanguageCase{"OtherFirstAttribute", "<Project Name=\"x\" LanguageType=\"English\">", 1,
-                     LanguageCheck::kWarnThenLoad},
+                     LanguageCheck::kWarnThenLoad, 1},
         LanguageCase{"UnknownLanguage", "<Project LanguageType=\"Klingon\">", 1,
-                     LanguageCheck::kWarnThenLoad}),
+                     LanguageCheck::kWarnThenLoad, 0},
+        LanguageCase{"LowerCaseIsUnknown", "<Project LanguageType=\"chinese\">", 2,
+                     LanguageCheck::kWarnThenLoad, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct NetBusLanguageCase {
+    const char* name;
+    const char* lanType;
+    int32_t running;
+    bool accepted;
+};
+
+class NetBusLanguage : public ::testing::TestWithParam<NetBusLanguageCase> {};
+
+TEST_P(NetBusLanguage, AcceptsEitherLanguage) {
+    const NetBusLanguageCase& c = GetParam();
+    Document document;
+    ASSERT_TRUE(ProjectFile::Parse(
+        std::string("<Project LanguageType=\"English\"><NetBus LanType=\"") + c.lanType + "\" /></Project>",
+        c.running, document));
+    ASSERT_EQ(document.steps.size(), 1u);
+    EXPECT_EQ(document.steps[0].type, Step::Type::kNetBus);
+    EXPECT_EQ(document.steps[0].languageAccepted, c.accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LanTypes, NetBusLanguage,
+    ::testing::Values(NetBusLanguageCase{"EnglishWhileEnglish", "1", 1, true},
+                      NetBusLanguageCase{"EnglishWhileChinese", "1", 2, true},
+                      NetBusLanguageCase{"ChineseWhileEnglish", "2", 1, true},
+                      NetBusLanguageCase{"UnknownWhileEnglish", "3", 1, false},
+                      NetBusLanguageCase{"NoNumberWhileChinese", "x", 2, false},
+                      // Without a chosen language only a LanType without a language matches.
+                      NetBusLanguageCase{"NoneWhileUnset", "0", 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProjectFileWriter, AProjectSavedInChineseNamesItsLanguageAndOpensInEnglish) {
+    ProjectSnapshot project = TwoStations(1);
+    project.language = ProjectFile::kChinese;
+    const std::string text = ProjectFile::Format(project);
+    EXPECT_NE(text.find("<Project LanguageType=\"Chinese\"  >\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("<NetBus LanType=\"2\"   >\r\n"), std::string::npos) << text;
+    Document document;
+    ASSERT_TRUE(ProjectFile::Parse(text, ProjectFile::kEnglish, document));
+    EXPECT_EQ(document.languageCheck, LanguageCheck::kKnownLanguage);
+    EXPECT_EQ(document.savedLanguage, ProjectFile::kChinese);
+    ASSERT_GE(document.steps.size(), 2u);
+    EXPECT_TRUE(document.steps[1].languageAccepted);
+    // The databases stay named plainly: the running language picks their texts.
+    EXPECT_EQ(document.steps[2].station.database, "DemoInverter.db");
+}
 
 struct CanTypeCase {
     const char* type;
