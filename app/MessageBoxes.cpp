@@ -3,6 +3,7 @@
 #include "app/ApplicationContext.h"
 #include "app/MainFrameWnd.h"
 #include "app/MainWindowControls.h"
+#include "devicedata/TextIds.h"
 #include "dialogs/MessageBoxWnd.h"
 #include "ui/WindowMessages.h"
 
@@ -13,9 +14,19 @@ int OpenModalChild(ui::WindowBase* dialog, QWidget* parent, const QString& windo
     return dialog->ShowModal();
 }
 
+namespace {
+
+// The messages that ask the user something; every other message only tells.
+bool AsksQuestion(int code) {
+    return code == TextId::ID_MSG_LINK_TYPE_CHANGE || code == TextId::ID_MSG_SWITCH_LANGUAGE;
+}
+
+}  // namespace
+
 int ShowMessageText(ApplicationContext& context, int code, const QString& text) {
     auto* box = new MessageBoxWnd(context.messageBoxResult);
     box->SetMessage(code, text);
+    box->SetQuestion(AsksQuestion(code));
     OpenModalChild(box, context.mainWindow, main_window::kMessageBoxWindow);
     return context.messageBoxResult;
 }

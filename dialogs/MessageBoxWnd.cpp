@@ -1,5 +1,8 @@
 #include "dialogs/MessageBoxWnd.h"
 
+#include "ui/Control.h"
+#include "ui/PaintManager.h"
+
 MessageBoxWnd::MessageBoxWnd(int32_t& result) : DialogWnd(QStringLiteral("MessageBox.xml"), result) {}
 
 void MessageBoxWnd::SetMessage(int code, const QString& text) {
@@ -10,7 +13,15 @@ void MessageBoxWnd::SetMessage(int code, const QString& text) {
     SetTextOf(QStringLiteral("Edit_HelpShow"), text);
 }
 
+void MessageBoxWnd::SetQuestion(bool asks) {
+    question = asks;
+    if (ui::Control* cancel = GetPaintManager().FindControl(QStringLiteral("MessageBoxCancelBtn"))) {
+        cancel->SetVisible(asks);
+    }
+}
+
 void MessageBoxWnd::OnSkinBuilt() {
     // A message given before the window existed is shown now.
     if (hasMessage) SetMessage(messageCode, messageText);
+    SetQuestion(question);
 }

@@ -2,7 +2,8 @@
 
 #include "dialogs/DialogWnd.h"
 
-// The message box: a numbered message (its code and its text) with OK and Cancel.
+// The message box: a numbered message (its code and its text). A question offers OK and Cancel; a
+// notice only OK, so there is no choice where there is nothing to choose. OK holds the focus.
 class MessageBoxWnd : public DialogWnd {
 public:
     explicit MessageBoxWnd(int32_t& result);
@@ -10,6 +11,8 @@ public:
     QString GetWindowClassName() const override { return QStringLiteral("UIMessageBoxWnd"); }
     // Shows code as "%d" in "Edit_ErrorCode" and the text in "Edit_HelpShow", each when present.
     void SetMessage(int code, const QString& text);
+    // A question keeps "MessageBoxCancelBtn"; a notice (the default) hides it.
+    void SetQuestion(bool asks);
 
 protected:
     void OnSkinBuilt() override;
@@ -18,4 +21,5 @@ private:
     bool hasMessage = false;
     int messageCode = 0;
     QString messageText;
+    bool question = false;
 };

@@ -37,11 +37,19 @@ void Control::SetText(const QString& value) {
     UI_CHECK_WINDOW_THREAD();
     if (text == value) return;
     text = value;
-    setAccessibleName(value);
+    setAccessibleName(spokenName.isEmpty() ? value : spokenName);
     AnnounceNameChange(this);
     UpdateCaptionToolTip();
     update();
     if (auto* container = dynamic_cast<Container*>(parentControl)) container->OnItemChanged(this);
+}
+
+void Control::SetSpokenName(const QString& value) {
+    UI_CHECK_WINDOW_THREAD();
+    spokenName = value;
+    // Also the widget's own name, which any accessible of the widget reads.
+    setAccessibleName(value.isEmpty() ? text : value);
+    AnnounceNameChange(this);
 }
 
 void Control::SetUserData(const QString& value) {

@@ -37,6 +37,10 @@ public:
     void SetTag(quintptr value);
     QString GetToolTip() const { return toolTip(); }
     void SetToolTip(const QString& value);
+    // What a screen reader calls the control when its caption alone does not tell it apart (a row's
+    // "Read" button is "Read F00.05"); empty: the caption.
+    QString GetSpokenName() const { return spokenName; }
+    void SetSpokenName(const QString& value);
 
     // The container that holds this control; none for a window's root.
     Control* GetParent() const { return parentControl; }
@@ -149,6 +153,7 @@ private:
     QString name;
     QString text;
     QString userData;
+    QString spokenName;
     quintptr tag = 0;
     Control* parentControl = nullptr;
     QPointer<PaintManager> manager;

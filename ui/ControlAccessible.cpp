@@ -97,6 +97,19 @@ QString WithoutMnemonic(QString caption) {
     return caption;
 }
 
+// The text of the label that stands just before a field in its row: what names the field for the user.
+QString CaptionBefore(const Control* field) {
+    const auto* row = dynamic_cast<const Container*>(field->GetParent());
+    if (row == nullptr) return {};
+    for (int i = 1; i < row->GetCount(); ++i) {
+        if (row->GetItemAt(i) != field) continue;
+        const auto* label = dynamic_cast<const Label*>(row->GetItemAt(i - 1));
+        if (label == nullptr || dynamic_cast<const Button*>(label) != nullptr) return {};
+        return label->IsShowHtml() ? MarkupPlainText(label->GetText()) : WithoutMnemonic(label->GetText());
+    }
+    return {};
+}
+
 QAccessibleInterface* Factory(const QString&, QObject* object) {
     if (auto* control = dynamic_cast<Control*>(object)) return new ControlAccessible(control);
     if (auto* window = dynamic_cast<WindowBase*>(object)) return new WindowAccessible(window);
@@ -119,8 +132,11 @@ QString ControlAccessible::text(QAccessible::Text type) const {
     Control* control = GetControl();
     switch (type) {
         case QAccessible::Name: {
-            if (dynamic_cast<Edit*>(control) || dynamic_cast<RichEdit*>(control))
-                return control->GetToolTip();
+            if (!control->GetSpokenName().isEmpty()) return control->GetSpokenName();
+            if (dynamic_cast<Edit*>(control) || dynamic_cast<RichEdit*>(control)) {
+                const QString tip = control->GetToolTip();
+                return tip.isEmpty() ? CaptionBefore(control) : tip;
+            }
             auto* label = dynamic_cast<Label*>(control);
             const QString caption = label != nullptr && label->IsShowHtml()
                                         ? MarkupPlainText(control->GetText())

@@ -97,6 +97,10 @@ void DialogBuilder::ApplyWindowAttributes(const pugi::xml_node& window, PaintMan
             manager->SetRoundCorner(ParseSize(value));
         } else if (name == "mininfo") {
             manager->SetMinInfo(ParseSize(value));
+        } else if (name == "title") {
+            manager->SetTitle(value);
+        } else if (name == "defaultfocus") {
+            manager->SetDefaultFocus(value);
         }
     }
     int nextFontId = 0;

@@ -1,5 +1,7 @@
 #include "ui/List.h"
 
+#include "ui/ListContainerElement.h"
+
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include "ui/AttributeValues.h"
 #include "ui/ControlAccessible.h"
 #include "ui/ListBody.h"
+#include "ui/ListContainerElement.h"
 #include "ui/ListHeader.h"
 #include "ui/ThreadCheck.h"
 
@@ -170,6 +173,10 @@ void List::EnsureVisible(int index) {
 void List::keyPressEvent(QKeyEvent* event) {
     const int count = GetCount();
     const int current = currentSelection;
+    if (auto* row = dynamic_cast<ListContainerElement*>(GetItemAt(current)); row && row->OnRowKey(event)) {
+        event->accept();
+        return;
+    }
     const int page = std::max(1, body->height() / 30);
     int target = -2;
     switch (event->key()) {

@@ -4,6 +4,8 @@
 
 #include "ui/HorizontalLayout.h"
 
+class QKeyEvent;
+
 namespace ui {
 
 class List;
@@ -22,6 +24,9 @@ public:
     std::vector<QRect> GetColumnSpans() const;
     // Selects this row in its list and raises "itemclick", as a click on it does.
     void Select();
+    // A key pressed while this row is the list's current one; true when the row used it (a row of
+    // controls ticks its box on Space, say). The list handles what the row leaves.
+    virtual bool OnRowKey(QKeyEvent*) { return false; }
 
 protected:
     void LayoutChildren() override;

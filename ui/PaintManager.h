@@ -106,6 +106,12 @@ public:
     void SetRoundCorner(const QSize& size) { roundCorner = size; }
     QSize GetMinInfo() const { return minInfo; }
     void SetMinInfo(const QSize& size) { minInfo = size; }
+    // The window's name as the user reads it (title bar, screen reader), in the skin's language.
+    QString GetTitle() const { return title; }
+    void SetTitle(const QString& value) { title = value; }
+    // The control that holds the focus when the window is shown (its default answer).
+    QString GetDefaultFocus() const { return defaultFocus; }
+    void SetDefaultFocus(const QString& name) { defaultFocus = name; }
 
     void OnControlDestroyed(Control* control);
 
@@ -135,6 +141,8 @@ private:
     QMargins sizeBox;
     QSize roundCorner;
     QSize minInfo;
+    QString title;
+    QString defaultFocus;
 };
 
 }  // namespace ui

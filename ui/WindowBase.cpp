@@ -38,6 +38,8 @@ bool WindowBase::Create(QWidget* parent, const QString& windowName, quint32 styl
     setWindowTitle(windowName.isEmpty() ? QApplication::applicationName() : windowName);
     setGeometry(x, y, cx, cy);
     SendMessage(Msg::kCreate);
+    // A skin that names its window gives the title that the title bar and screen readers show.
+    if (const QString title = paintManager.GetTitle(); !title.isEmpty()) setWindowTitle(title);
     // The skin may give the window its own size.
     const QSize skinSize = paintManager.GetInitSize();
     if (skinSize.width() > 0 && skinSize.height() > 0) resize(skinSize);
@@ -79,6 +81,7 @@ void WindowBase::ShowWindow(bool show) {
     if (show) {
         raise();
         activateWindow();
+        FocusDefaultControl();
     }
 }
 
@@ -312,6 +315,13 @@ void WindowBase::mousePressEvent(QMouseEvent* event) {
 void WindowBase::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && OnEscape()) return;
     QWidget::keyPressEvent(event);
+}
+
+void WindowBase::FocusDefaultControl() {
+    const QString name = paintManager.GetDefaultFocus();
+    if (name.isEmpty()) return;
+    Control* control = paintManager.FindControl(name);
+    if (control != nullptr && FocusChain::IsStop(control, this)) control->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool WindowBase::focusNextPrevChild(bool next) {

@@ -25,6 +25,9 @@ public:
                 int cx, int cy);
     void CenterWindow();
     void ShowWindow(bool show = true);
+    // Gives the focus to the control the skin names as the window's default ("defaultfocus"), when it
+    // can take it; showing the window does this, so Enter answers with the default button.
+    void FocusDefaultControl();
     // Shows the window modally and returns its result once it has closed.
     int ShowModal();
     // Ends the window with a result (what ShowModal returns).

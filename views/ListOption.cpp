@@ -1,5 +1,9 @@
 #include "views/ListOption.h"
 
+#include <QLineEdit>
+
+#include <QKeyEvent>
+
 #include <vector>
 
 #include "devicedata/DeviceData.h"
@@ -10,6 +14,7 @@
 #include "ui/ComboBox.h"
 #include "ui/Edit.h"
 #include "ui/Label.h"
+#include "ui/List.h"
 #include "ui/ListLabelElement.h"
 #include "views/RowLayout.h"
 #include "devicedata/TextIds.h"
@@ -154,9 +159,39 @@ void ListOption::CreateChildren() {
     }
     SetValueCellReason(cell, row->cellReason);
 
-    for (const QString& caption : row->buttonCaptions) Add(MakeRowButton(caption));
+    for (const QString& caption : row->buttonCaptions) {
+        ui::Control* button = MakeRowButton(caption);
+        // Every row has its "Read": the code tells them apart for a screen reader.
+        button->SetSpokenName(caption + QLatin1Char(' ') + row->code);
+        Add(button);
+    }
+    check->SetSpokenName(row->code + QLatin1Char(' ') + row->name);
     for (const QString& text : row->limitTexts) Add(MakeLabel(text, 30));
     if (!row->controlsEnabled) SetRowControlsEnabled(false);
+}
+
+bool ListOption::OnRowKey(QKeyEvent* event) {
+    if (!IsEnabled()) return false;
+    switch (event->key()) {
+        case Qt::Key_Space:
+            if (auto* check = dynamic_cast<ui::CheckBox*>(Child(kCheckBox)); check && check->IsEnabled()) {
+                check->Activate();  // as a click: the same notifications follow
+            }
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F2: {
+            ui::Control* cell = ValueCell();
+            if (cell == nullptr || !cell->IsEnabled()) return true;
+            if (ui::List* list = GetOwnerList()) list->EnsureVisible(GetIndex());
+            QWidget* target = cell->focusProxy() != nullptr ? cell->focusProxy() : cell;
+            target->setFocus(Qt::OtherFocusReason);
+            if (auto* line = qobject_cast<QLineEdit*>(target)) line->selectAll();
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 int ListOption::GetCount() const {

@@ -89,6 +89,9 @@ public:
     // else Register; Register too for a combo box with nothing selected.
     int32_t CurrentValue() const;
 
+    // Space ticks the row's box; Enter or F2 puts the cursor into its value cell.
+    bool OnRowKey(QKeyEvent* event) override;
+
 protected:
     void LayoutChildren() override;
 

@@ -1,5 +1,6 @@
 #include "views/StationIcon.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -101,6 +102,21 @@ void StationIcon::mousePressEvent(QMouseEvent* event) {
 void StationIcon::wheelEvent(QWheelEvent* event) {
     // A wheel over an icon does not scroll the view.
     event->accept();
+}
+
+void StationIcon::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool opensMenu = (key == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+                           (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier) ||
+                           ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+                            modifiers == Qt::NoModifier);
+    if (!opensMenu || !IsEnabled()) {
+        ui::Container::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (hooks.onMenu) hooks.onMenu(this, mapToGlobal(rect().center()));
 }
 
 void StationIcon::focusInEvent(QFocusEvent* event) {

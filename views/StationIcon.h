@@ -72,6 +72,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    // The menu key, Shift+F10, Enter and Space open the icon's menu, as the right button does.
+    void keyPressEvent(QKeyEvent* event) override;
     virtual bool HasCountLabel() const { return false; }
     void UpdateAccessibleNames();
 

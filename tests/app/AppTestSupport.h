@@ -22,6 +22,9 @@ struct AnsweredBox {
     bool seen = false;
     QString code;
     QString text;
+    bool cancelShown = false;
+    // The control that held the focus when the box came up.
+    QString focused;
 };
 
 inline ui::WindowBase* FindOpenWindow(const QString& windowName) {
@@ -51,6 +54,9 @@ inline void AnswerNextMessageBox(const QString& button, std::shared_ptr<Answered
             record->code = code->GetText();
         if (ui::Control* text = manager.FindControl(QStringLiteral("Edit_HelpShow")))
             record->text = text->GetText();
+        if (ui::Control* cancel = manager.FindControl(QStringLiteral("MessageBoxCancelBtn")))
+            record->cancelShown = cancel->IsVisible();
+        if (auto* focused = dynamic_cast<ui::Control*>(box->focusWidget())) record->focused = focused->GetName();
         poll->stop();
         poll->deleteLater();
         ClickControl(manager.FindControl(button));

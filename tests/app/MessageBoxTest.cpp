@@ -2,6 +2,7 @@
 
 #include "AppTestSupport.h"
 #include "app/MessageBoxes.h"
+#include "devicedata/TextIds.h"
 #include "dialogs/MoreDetail.h"
 
 namespace {
@@ -31,12 +32,37 @@ TEST_P(MessageBoxN, ShowsCodeAndTextNAndLeavesTheAnswer) {
 INSTANTIATE_TEST_SUITE_P(Answers, MessageBoxN,
                          ::testing::Values(AnswerCase{9, "close_praph_btn", 1},
                                            AnswerCase{22, "MessageBoxOKBtn", 2},
-                                           AnswerCase{16, "MessageBoxCancelBtn", 3}),
+                                           AnswerCase{4, "MessageBoxCancelBtn", 3}),
                          [](const auto& info) {
                              return "Code" + std::to_string(info.param.code) + "_" + info.param.button;
                          });
 
 using MessageBoxes = MainWindowFixture;
+
+struct ButtonsCase {
+    int code;
+    bool asks;
+};
+
+class MessageBoxButtons : public MainWindowFixture, public ::testing::WithParamInterface<ButtonsCase> {};
+
+TEST_P(MessageBoxButtons, AQuestionOffersCancelANoticeOnlyOkAndOkHoldsTheFocus) {
+    const ButtonsCase& c = GetParam();
+    auto box = std::make_shared<AnsweredBox>();
+    AnswerNextMessageBox("MessageBoxOKBtn", box);
+    EXPECT_EQ(ShowMessageBox(context, c.code), 2);
+    ASSERT_TRUE(box->seen);
+    EXPECT_EQ(box->cancelShown, c.asks);
+    // Enter answers with the focused button: OK, never the close cross.
+    EXPECT_EQ(box->focused, "MessageBoxOKBtn");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MessageBoxButtons,
+                         ::testing::Values(ButtonsCase{TextId::ID_MSG_SWITCH_LANGUAGE, true},
+                                           ButtonsCase{TextId::ID_MSG_LINK_TYPE_CHANGE, true},
+                                           ButtonsCase{TextId::ID_MSG_NO_STATION, false},
+                                           ButtonsCase{TextId::ID_MSG_OPEN_485_FIRST, false}),
+                         [](const auto& info) { return "Code" + std::to_string(info.param.code); });
 
 TEST_F(MessageBoxes, MissingTextShowsTheResourceError) {
     auto box = std::make_shared<AnsweredBox>();

@@ -32,6 +32,9 @@ constexpr const char* kSkin = R"(<Window size="600,400"><VerticalLayout>
   <List name="Rows"><ListContainerElement name="Row0" height="20"/><ListContainerElement name="Row1" height="20"/></List>
   <TreeView name="Tree"><TreeNode name="Node" text="Node"/></TreeView>
   <Control name="Spacer"/>
+  <HorizontalLayout height="30"><Label text="Timeout in ms" width="100"/><Edit name="Timeout" width="100"/>
+    <Label text="Port" width="60"/><ComboBox name="Port" width="100"><ListLabelElement name="P1" text="COM1"/></ComboBox>
+    <Button name="Apply" text="Apply" width="60"/><Edit name="AfterButton" width="100"/></HorizontalLayout>
 </VerticalLayout></Window>)";
 
 class Accessibility : public ::testing::Test {
@@ -86,6 +89,14 @@ TEST_F(Accessibility, NameIsTheCaptionWithoutItsMnemonicMarkOrTheEditsTooltip) {
     EXPECT_EQ(Of("Go")->text(QAccessible::Name), "Go");
     EXPECT_EQ(Of("Name")->text(QAccessible::Name), "Station name");
     EXPECT_EQ(Of("Choice")->text(QAccessible::Value), "One");
+}
+
+TEST_F(Accessibility, AFieldWithoutTooltipIsNamedByTheLabelJustBeforeIt) {
+    EXPECT_EQ(Of("Timeout")->text(QAccessible::Name), "Timeout in ms");
+    // A combo box keeps its chosen entry as its name, as readers of the lists expect.
+    EXPECT_EQ(Of("Port")->text(QAccessible::Value), "COM1");
+    // A button is no caption: the field after it stays unnamed rather than named "Apply".
+    EXPECT_EQ(Of("AfterButton")->text(QAccessible::Name), "");
 }
 
 TEST_F(Accessibility, StateFollowsEnabledCheckedSelectedAndReadOnly) {
@@ -151,6 +162,19 @@ TEST_F(Accessibility, WindowIsAWindowAndAModalOneADialog) {
     EXPECT_EQ(a->text(QAccessible::Description), "probe");
     window.setWindowModality(Qt::ApplicationModal);
     EXPECT_EQ(a->role(), QAccessible::Dialog);
+}
+
+TEST(WindowTitle, ASkinThatNamesItsWindowGivesTheTitleAndFocusesItsDefaultControl) {
+    QApplication& app = TestApplication();
+    Q_UNUSED(app);
+    SkinTestWindow box{R"(<Window size="300,100" title="Message" defaultfocus="Ok"><HorizontalLayout>
+      <Button name="Close" text="X" width="40"/><Button name="Ok" text="OK" width="60"/>
+      <Button name="Cancel" text="Cancel" width="60"/></HorizontalLayout></Window>)"};
+    ASSERT_TRUE(box.Show("MessageBox", 300, 100, SkinTestWindow::Wait::kActive));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&box);
+    EXPECT_EQ(a->text(QAccessible::Name), "Message");
+    EXPECT_EQ(a->text(QAccessible::Description), "MessageBox");
+    EXPECT_EQ(QApplication::focusWidget(), box.Find("Ok"));
 }
 
 }  // namespace

@@ -76,6 +76,14 @@ TEST_F(Keyboard, TabAndShiftTabFollowReadingOrderOverEnabledShownControls) {
     EXPECT_EQ(backward, (std::vector<QString>{"Rows", "TabB", "TabA", "Check", "Name", "Go"}));
 }
 
+TEST_F(Keyboard, AFocusedControlThatDisablesItselfHandsTheFocusToItsNeighbour) {
+    Find("Check")->setFocus();
+    ASSERT_EQ(FocusedName(), "Check");
+    Find("Check")->SetEnabled(false);
+    // Not back to the first control of the window.
+    EXPECT_EQ(FocusedName(), "TabA");
+}
+
 TEST_F(Keyboard, TabReachesAControlOnceItIsEnabledAgain) {
     Find("Off")->SetEnabled(true);
     Find("Go")->setFocus();
