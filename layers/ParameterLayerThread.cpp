@@ -29,41 +29,29 @@ ParameterRowKey KeyOf(const MessageRecord& record) {
 
 }  // namespace
 
-ParameterLayerThread::ParameterLayerThread(Collaborators collaborators) : parts(std::move(collaborators)) {
-    inbox.WakeOnPut(WakeTarget());
-}
+ParameterLayerThread::ParameterLayerThread(Collaborators collaborators)
+    : WorkerThread(kInboxCapacity), parts(std::move(collaborators)) {}
 
 ParameterLayerThread::~ParameterLayerThread() {
-    ParameterLayerThread::Stop();
+    // Stopped here, while the members the body uses still exist.
+    Stop();
 }
 
-int ParameterLayerThread::Stop() {
-    quit = 1;
-    return Thread::Stop();
-}
-
-int ParameterLayerThread::OnMessage(uint32_t, ThreadMessage* message) {
-    if (message == nullptr) return 0;
-    switch (message->type) {
-        case ThreadMessage::kDeliver:
-            if (const MessageRecord* record = message->DeliveredRecord()) inbox.Put(*record);
-            return 1;
+int ParameterLayerThread::OnOwnMessage(uint32_t, const ThreadMessage& message) {
+    const ThreadMessage* m = &message;
+    switch (m->type) {
         case kReadRow:
         case kReadSelected:
         case kWriteRow:
         case kWriteSelected: {
             ParameterOperation operation;
-            if (message->record != nullptr && message->length == sizeof(ParameterOperation)) {
-                operation = *static_cast<const ParameterOperation*>(message->record);
+            if (m->record != nullptr && m->length == sizeof(ParameterOperation)) {
+                operation = *static_cast<const ParameterOperation*>(m->record);
             }
-            operation.write = IsWrite(message->type);
+            operation.write = IsWrite(m->type);
             StartOperation(operation);
             return 1;
         }
-        case ThreadMessage::kQuit:
-            quit = 1;
-            Wake(WakeEvent::kQuit);
-            return 1;
         case kPause:
             pauseRequest = 1;
             Wake(WakeEvent::kMessage);  // the window waits for the acknowledgement
@@ -172,10 +160,10 @@ void ParameterLayerThread::Report(const Step& step) {
 }
 
 void ParameterLayerThread::Run() {
-    while (quit.load() == 0) {
+    while (!QuitRequested()) {
         RunCycle();
         // Only a running operation is timed (its watchdog); otherwise a reply or a message brings work.
-        if (outstanding.Count() > 0 || inbox.HasData()) {
+        if (outstanding.Count() > 0 || Inbox().HasData()) {
             WaitCycle();
         } else {
             WaitForWork();
@@ -184,7 +172,7 @@ void ParameterLayerThread::Run() {
 }
 
 void ParameterLayerThread::RunCycle() {
-    if (quit.load() != 0) return;
+    if (QuitRequested()) return;
     const int32_t mode = parts.comm.modeWord.Get();
     MessageRecord reply;
     if (IsParameterMode(mode)) {
@@ -192,13 +180,13 @@ void ParameterLayerThread::RunCycle() {
             pausedAck = 1;
             return;
         }
-        if (inbox.Get(reply)) {
+        if (Inbox().Get(reply)) {
             HandleParameterReply(reply);
         } else {
             ExpireOperation(false);
         }
     } else if (mode == CommParts::kModeCopy) {
-        if (inbox.Get(reply)) {
+        if (Inbox().Get(reply)) {
             HandleCopyReply(reply);
         } else {
             ExpireOperation(true);

@@ -11,8 +11,7 @@
 
 #include "comm/CommParts.h"
 #include "comm/RecordQueue.h"
-#include "comm/Thread.h"
-#include "comm/ThreadObserver.h"
+#include "comm/WorkerThread.h"
 #include "layers/OutstandingRequests.h"
 #include "layers/ParameterViewSink.h"
 
@@ -41,7 +40,7 @@ struct ParameterOperation {
 // unanswered the watchdog ends the operation. A row of a write without a value to send is not sent: it
 // counts as done, and the end of the operation says how many there were. In copy mode the same loop
 // reports the copy's progress and report lines. The layer never touches a widget.
-class ParameterLayerThread : public ThreadObserver, public Thread {
+class ParameterLayerThread : public WorkerThread {
 public:
     // Read or write messages point at a ParameterOperation (length its size); whether it reads or
     // writes is the message's type. One row or the ticked rows is the window's choice of rows.
@@ -68,10 +67,7 @@ public:
     ~ParameterLayerThread() override;
 
     const char* GetName() const override { return kServiceName; }
-    int OnMessage(uint32_t senderThreadId, ThreadMessage* message) override;
-    int Stop() override;
 
-    RecordQueue& Inbox() { return inbox; }
     bool IsPausedAck() const { return pausedAck.load() != 0; }
     bool IsPauseRequested() const { return pauseRequest.load() != 0; }
 
@@ -99,6 +95,8 @@ public:
 
 protected:
     void Run() override;
+    // The operations (read or write rows, pause, resume) the window hands over.
+    int OnOwnMessage(uint32_t senderThreadId, const ThreadMessage& message) override;
 
 private:
     // The running operation's count of rows done; taken with the outstanding requests under one lock, so
@@ -133,11 +131,9 @@ private:
     static std::string CopyLine(const MessageRecord& record, const std::string& outcome);
 
     Collaborators parts;
-    RecordQueue inbox{kInboxCapacity};
     OutstandingRequests outstanding;
     std::mutex progressLock;
     Progress progress;
-    std::atomic<int32_t> quit{0};
     std::atomic<int32_t> pausedAck{0};
     std::atomic<int32_t> pauseRequest{0};
 };

@@ -14,7 +14,7 @@
 #include "app/ProjectCommands.h"
 #include "devicedata/DataBaseFolder.h"
 #include "devicedata/LanguageResources.h"
-#include "layers/ParameterArea.h"
+#include "views/ParameterArea.h"
 #include "ui/List.h"
 #include "views/ListOption.h"
 #include "views/NetBus.h"
@@ -72,7 +72,7 @@ protected:
     // What a user does to see a station's parameters: the station's menu, "load its parameters".
     ui::List* ShowParameters(int32_t station) {
         context->SelectStation(station);
-        DeviceMenu menu(&Window(), nullptr);
+        DeviceMenu menu(*context, Window().StationCommands(), nullptr);
         menu.Receive(DeviceMenu::kLoadStationParameters);
         return parameter_area::FindList(Window().GetPaintManager());
     }
