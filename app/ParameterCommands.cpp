@@ -3,8 +3,9 @@
 #include <QFileDialog>
 
 #include "app/ApplicationContext.h"
-#include "app/MainFrameWnd.h"
+#include "app/CommandGuards.h"
 #include "app/MessageBoxes.h"
+#include "app/WindowServices.h"
 #include "comm/LinkDevice.h"
 #include "comm/LinkThread.h"
 #include "devicedata/DataBaseFolder.h"
@@ -67,7 +68,7 @@ ParameterOperation RowsOperation(ui::List& list, bool write, const std::function
     return operation;
 }
 
-ParameterCommands::ParameterCommands(ApplicationContext& context, MainFrameWnd& window)
+ParameterCommands::ParameterCommands(ApplicationContext& context, WindowServices& window)
     : context(context), window(window) {}
 
 ParameterLayerThread* ParameterCommands::Layer() const {
@@ -75,7 +76,7 @@ ParameterLayerThread* ParameterCommands::Layer() const {
 }
 
 ui::PaintManager& ParameterCommands::Manager() const {
-    return window.GetPaintManager();
+    return window.Controls();
 }
 
 void ParameterCommands::SendLayer(uint32_t type, ParameterOperation operation) {
@@ -201,7 +202,7 @@ void ParameterCommands::ShowDetail(uint32_t registerAddress) {
                           QString::fromStdString(Utf8ToAnsi(detail.maximumText)),
                           QString::fromStdString(Utf8ToAnsi(detail.defaultText)),
                           QString::fromStdString(Utf8ToAnsi(detail.helpText)));
-        OpenModalChild(dialog, &window, QStringLiteral("MessageBox"));
+        OpenModalChild(dialog, window.DialogOwner(), QStringLiteral("MessageBox"));
     }
 }
 
@@ -272,7 +273,7 @@ void ParameterCommands::OpenCopyDialog() {
                                                      [this](int code) { ShowMessageBox(context, code); }},
                          context.messageBoxResult);
     context.copyDialog = dialog;
-    OpenModalChild(dialog, &window, QStringLiteral("ParamCopyWnd"));
+    OpenModalChild(dialog, window.DialogOwner(), QStringLiteral("ParamCopyWnd"));
     context.copyDialog = nullptr;
     context.modeWord.Set(CommContext::kModeNormal);
 }
@@ -328,8 +329,8 @@ void ParameterCommands::CancelParamSetting() {
 QString ParameterCommands::ChooseFile(bool save) {
     if (chooseFile) return chooseFile(save);
     const QString filter = QStringLiteral("parameters File (*.parameters)");
-    return save ? QFileDialog::getSaveFileName(&window, QString(), QString(), filter)
-                : QFileDialog::getOpenFileName(&window, QString(), QString(), filter);
+    return save ? QFileDialog::getSaveFileName(window.DialogOwner(), QString(), QString(), filter)
+                : QFileDialog::getOpenFileName(window.DialogOwner(), QString(), QString(), filter);
 }
 
 void ParameterCommands::ImportParameters() {
@@ -374,7 +375,7 @@ void ParameterCommands::ImportParameters() {
             context.importedParameters, DataBaseFolder(), Manager(), context.languageTexts, Layer(),
             [this](const QString& error) { ShowMessageText(context, 0, error); }},
         context.messageBoxResult);
-    OpenModalChild(dialog, &window, QStringLiteral("ParameterImportWnd"));
+    OpenModalChild(dialog, window.DialogOwner(), QStringLiteral("ParameterImportWnd"));
 }
 
 void ParameterCommands::ExportParameters() {

@@ -8,7 +8,7 @@
 
 class ApplicationContext;
 class ListOption;
-class MainFrameWnd;
+class WindowServices;
 class ParameterLayerThread;
 class StationEntry;
 struct ParameterOperation;
@@ -33,7 +33,7 @@ ParameterOperation RowsOperation(ui::List& list, bool write, const std::function
 // box loses the focus, and loading a station into the area.
 class ParameterCommands {
 public:
-    ParameterCommands(ApplicationContext& context, MainFrameWnd& window);
+    ParameterCommands(ApplicationContext& context, WindowServices& window);
 
     // Each returns true when the notification was a parameter-area command (handled here).
     bool OnClick(ui::Control* sender);
@@ -66,6 +66,6 @@ private:
     void ClearSelectAllParameter();
 
     ApplicationContext& context;
-    MainFrameWnd& window;
+    WindowServices& window;
     std::function<QString(bool save)> chooseFile;
 };
