@@ -1,6 +1,7 @@
 #include "app/BusMenus.h"
 
 #include "app/ApplicationContext.h"
+#include "app/MainWindowControls.h"
 #include "views/StationIcon.h"
 
 namespace {
@@ -16,9 +17,13 @@ void Call(const Hook& hook, Arguments&&... arguments) {
 void DeviceMenu::Receive(int value) {
     if (value == kLoadStationParameters) {
         // The selected station, looked up again: the menu may outlive a removed station.
-        if (StationEntry* station = context.SelectedEntry()) Call(hooks.showParameters, *station, TreeTextStyle::OneBlank);
+        if (StationEntry* station = context.SelectedEntry()) {
+            Call(hooks.showParameters, *station, TreeTextStyle::OneBlank);
+            Call(hooks.showPage, main_window::kParameterPageIndex);
+        }
     } else if (value == kAddToMonitor) {
         Call(hooks.addMonitorStationOnce, context.SelectedStation());
+        Call(hooks.showPage, main_window::kMonitorPageIndex);
     } else if (value == kRemoveFromMonitor) {
         Call(hooks.removeMonitorStation, context.SelectedStation());
     } else if (value == kRemoveDevice && icon != nullptr) {

@@ -57,6 +57,8 @@ constexpr PageOption kPages[] = {
 constexpr int kFontSwitchThreshold = 18;
 constexpr int kNoAnswerText = TextId::ID_MSG_NO_ANSWER;
 constexpr int kNotWrittenText = TextId::ID_MSG_NOT_WRITTEN;
+constexpr int kRemoveStationText = TextId::ID_MSG_REMOVE_STATION;
+constexpr int kOkAnswer = 2;
 
 struct CommandShortcut {
     const char* key;
@@ -100,15 +102,31 @@ StationHooks MainFrameWnd::MakeStationHooks() {
         parameterCommands->LoadStationParameters(station, style);
     };
     hooks.addMonitorGroup = [this](int32_t station) { return monitorCommands->AddGroup(station); };
-    hooks.addMonitorStationOnce = [this](int32_t station) { return monitorCommands->AddStationOnce(station); };
-    hooks.removeMonitorStation = [this](int32_t station) { return monitorCommands->RemoveStation(station); };
-    hooks.monitorAll = [this] { monitorCommands->MonitorAll(); };
-    hooks.clearMonitor = [this] { monitorCommands->RemoveAllGroups(); };
+    // The menus change the monitor groups outside this window's notifications: the title follows here.
+    hooks.addMonitorStationOnce = [this](int32_t station) {
+        const bool added = monitorCommands->AddStationOnce(station);
+        projects.ShowTitle();
+        return added;
+    };
+    hooks.removeMonitorStation = [this](int32_t station) {
+        const bool removed = monitorCommands->RemoveStation(station);
+        projects.ShowTitle();
+        return removed;
+    };
+    hooks.monitorAll = [this] {
+        monitorCommands->MonitorAll();
+        projects.ShowTitle();
+    };
+    hooks.clearMonitor = [this] {
+        monitorCommands->RemoveAllGroups();
+        projects.ShowTitle();
+    };
     hooks.monitorStations = [this] { return monitorCommands->GroupStations(); };
     hooks.removeDevice = [this](StationIcon* icon) {
         PostMessage(kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(icon));
     };
     hooks.removeAllDevices = [this] { PostMessage(kMsgRemoveAllDevices); };
+    hooks.showPage = [this](int page) { ShowPage(page); };
     return hooks;
 }
 
@@ -141,8 +159,15 @@ MonitorViewSink* MainFrameWnd::MonitorSink() const {
 }
 
 void MainFrameWnd::ShowWavePage() {
-    if (auto* option = dynamic_cast<ui::Option*>(FindControl(main_window::kWavePage))) option->Selected(true);
-    SwitchPage(main_window::kWavePage);
+    ShowPage(main_window::kWavePageIndex);
+}
+
+void MainFrameWnd::ShowPage(int page) {
+    for (const PageOption& option : kPages) {
+        if (option.page != page) continue;
+        if (auto* tab = dynamic_cast<ui::Option*>(FindControl(option.option))) tab->Selected(true);
+        SwitchPage(option.option);
+    }
 }
 
 void MainFrameWnd::CreateParameterLayer() {
@@ -198,7 +223,7 @@ qintptr MainFrameWnd::HandleMessage(quint32 message, quintptr wParam, qintptr lP
             return 0;
         case ui::Msg::kSysCommand:
             if ((wParam & 0xFFF0) == ui::SysCommand::kClose) {
-                PostQuit(0);
+                QuitAfterAsking();
                 return 0;
             }
             break;
@@ -214,9 +239,11 @@ qintptr MainFrameWnd::HandleMessage(quint32 message, quintptr wParam, qintptr lP
             return 0;
         case kMsgRemoveAllDevices:
             OnRemoveAllDevices();
+            projects.ShowTitle();
             return 0;
         case kMsgRemoveDevice:
             OnRemoveDevice(lParam);
+            projects.ShowTitle();
             return 1;
         default:
             break;
@@ -249,6 +276,7 @@ void MainFrameWnd::OnCreate() {
     ConnectNetBus();
     CreateParameterLayer();
     context.AttachAndStartLayers();
+    projects.ShowTitle();
 }
 
 void MainFrameWnd::CreateNetLayer() {
@@ -294,6 +322,8 @@ void MainFrameWnd::OnRemoveDevice(qintptr iconPointer) {
     }
     if (icon == nullptr) return;
     const int32_t address = icon->GetStationAddress();
+    const QString question = QString::fromStdString(context.languageTexts.Text(kRemoveStationText)).arg(address);
+    if (ShowMessageText(context, kRemoveStationText, question) != kOkAnswer) return;
     std::lock_guard guard(context.monitorLock);
     netBus->RemoveDevice(icon);
     // The entry of the removed icon's own station goes, not whichever station is selected.
@@ -316,7 +346,11 @@ void MainFrameWnd::Notify(ui::Notification& msg) {
         OnSelectChanged(msg.sender);
     } else if (msg.type == QLatin1String("killfocus")) {
         if (!parameterCommands->OnKillFocus(msg.sender)) monitorCommands->OnKillFocus(msg.sender);
+    } else {
+        return;
     }
+    // Any command may have changed the project (its stations, monitor groups or link settings).
+    projects.ShowTitle();
 }
 
 void MainFrameWnd::OnWindowInit() {
@@ -353,7 +387,7 @@ void MainFrameWnd::OnClick(ui::Control* sender) {
     if (name == main_window::kSystemMenu) {
         ShowSystemMenuAtButton();
     } else if (name == main_window::kQuit) {
-        PostQuit(0);
+        QuitAfterAsking();
     } else if (name == main_window::kExit) {
         OnExitCommand();
     } else if (name == main_window::kFontSwitch) {
@@ -381,12 +415,16 @@ void MainFrameWnd::OnSelectChanged(ui::Control* sender) {
 
 void MainFrameWnd::OnCloseCommand() {
     if (!guards.RequireNoLink()) return;
-    PostQuit(0);
+    QuitAfterAsking();
 }
 
 void MainFrameWnd::OnExitCommand() {
     if (!guards.RequireNoLink()) return;
-    PostQuit(0);
+    QuitAfterAsking();
+}
+
+void MainFrameWnd::QuitAfterAsking() {
+    if (projects.ConfirmLeave()) PostQuit(0);
 }
 
 void MainFrameWnd::OnLinkSettings() {
@@ -450,7 +488,7 @@ void MainFrameWnd::OnSwitchLanguage() {
         context.language = previous;
         return;
     }
-    if (ShowMessageBox(context, TextId::ID_MSG_SWITCH_LANGUAGE) != 2) {
+    if (ShowMessageBox(context, TextId::ID_MSG_SWITCH_LANGUAGE) != 2 || !projects.ConfirmLeave()) {
         context.language = previous;
         return;
     }
@@ -465,7 +503,15 @@ void MainFrameWnd::OnSwitchLanguage() {
 }
 
 void MainFrameWnd::ShowSystemMenu(const QPoint& screenPoint) {
-    auto* menu = new SysMenu(context, {[this] { PostMessage(kMsgSwitchLanguage); }, [this] { PostQuit(0); }});
+    // With nothing to ask the menu quits at once; a question waits until the menu has closed.
+    auto quit = [this] {
+        if (!projects.HasUnsavedChanges()) {
+            PostQuit(0);
+            return;
+        }
+        QMetaObject::invokeMethod(this, [this] { QuitAfterAsking(); }, Qt::QueuedConnection);
+    };
+    auto* menu = new SysMenu(context, {[this] { PostMessage(kMsgSwitchLanguage); }, std::move(quit)});
     menu->Init(this, QStringLiteral("SysMenu.xml"), screenPoint);
 }
 
@@ -498,6 +544,11 @@ void MainFrameWnd::ShowSystemMenuAtButton() {
 
 void MainFrameWnd::SetEnabledOf(const QString& name, bool enabled) {
     if (ui::Control* control = FindControl(name)) control->SetEnabled(enabled);
+}
+
+void MainFrameWnd::ShowProjectTitle(const QString& title) {
+    if (ui::Control* label = FindControl(main_window::kTitle)) label->SetText(title);
+    setWindowTitle(title);
 }
 
 int MainFrameWnd::ShownPage() {

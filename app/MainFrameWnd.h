@@ -58,6 +58,7 @@ public:
     NetBus* GetNetBus() const override { return netBus; }
     MonitorNet* GetMonitorNet() const override { return monitorNet; }
     int ShownPage() override;
+    void ShowProjectTitle(const QString& title) override;
 
     ApplicationContext& Context() const { return context; }
     ProjectCommands& Projects() { return projects; }
@@ -69,6 +70,8 @@ public:
     MonitorViewSink* MonitorSink() const;
     // Brings the waveform page to the front, as its tab does.
     void ShowWavePage();
+    // Brings the page with the index to the front, as its tab does.
+    void ShowPage(int page);
 
 protected:
     qintptr HandleMessage(quint32 message, quintptr wParam, qintptr lParam) override;
@@ -88,6 +91,8 @@ private:
     void OnSelectChanged(ui::Control* sender);
     void OnCloseCommand();
     void OnExitCommand();
+    // Ends the program once the user has had the chance to save the project's changes.
+    void QuitAfterAsking();
     void OnFontSwitch();
     void OnLinkSettings();
     // True when the sender was one of the page options.

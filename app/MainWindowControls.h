@@ -14,6 +14,8 @@ inline constexpr QLatin1String kMinimise{"minbtn"};
 inline constexpr QLatin1String kSystemMenu{"sysmenubtn"};
 inline constexpr QLatin1String kQuit{"quitbtn"};
 inline constexpr QLatin1String kFontSwitch{"fontswitch"};
+// The label that shows the open project's title.
+inline constexpr QLatin1String kTitle{"titletext"};
 
 // Command bar.
 inline constexpr QLatin1String kNewProject{"NewProject"};

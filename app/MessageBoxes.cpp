@@ -18,7 +18,8 @@ namespace {
 
 // The messages that ask the user something; every other message only tells.
 bool AsksQuestion(int code) {
-    return code == TextId::ID_MSG_LINK_TYPE_CHANGE || code == TextId::ID_MSG_SWITCH_LANGUAGE;
+    return code == TextId::ID_MSG_LINK_TYPE_CHANGE || code == TextId::ID_MSG_SWITCH_LANGUAGE ||
+           code == TextId::ID_MSG_SAVE_CHANGES || code == TextId::ID_MSG_REMOVE_STATION;
 }
 
 }  // namespace

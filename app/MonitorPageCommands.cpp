@@ -1,6 +1,7 @@
 #include "app/MonitorPageCommands.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
@@ -217,8 +218,12 @@ WaveformChart* MonitorPageCommands::Chart() const {
 void MonitorPageCommands::Export(bool picture) {
     WaveformChart* chart = Chart();
     if (chart == nullptr) return;
-    const QString path = chooseFile(picture ? QStringLiteral("PNG (*.png)") : QStringLiteral("CSV (*.csv)"));
-    if (path.isEmpty()) return;
+    const QString chosen = chooseFile(picture ? QStringLiteral("PNG (*.png)") : QStringLiteral("CSV (*.csv)"));
+    if (chosen.isEmpty()) return;
+    // A name typed without an extension gets the one of the format; one the user typed is kept.
+    const QString path = QFileInfo(chosen).suffix().isEmpty()
+                             ? chosen + (picture ? QStringLiteral(".png") : QStringLiteral(".csv"))
+                             : chosen;
     QString error;
     const bool written = picture ? chart->ExportPng(path, &error) : chart->ExportCsv(path, &error);
     if (!written) ShowMessageText(context, 0, path + QStringLiteral("\n") + error);

@@ -23,7 +23,10 @@
 namespace {
 
 constexpr int kNoStationBox = TextId::ID_MSG_NO_STATION;
+constexpr int kOkAnswer = 2;
+constexpr int kCancelAnswer = 3;
 const QString kProjectFilter = QStringLiteral("RZMProj (*.RZMProj)");
+const QString kApplicationName = QStringLiteral("DriveDesk");
 
 }  // namespace
 
@@ -41,6 +44,8 @@ std::optional<std::filesystem::path> ProjectCommands::AskWithFileDialog(QWidget*
 
 void ProjectCommands::New() {
     if (!window.Guards().RequireIdle()) return;
+    if (!ConfirmLeave()) return;
+    const ProjectState before = Snapshot();
     NewProjectTargets targets{
         context.deviceCatalogue,
         QDir(ui::PaintManager::GetResourcePath()).filePath(QStringLiteral("DeviceList.xml")).toStdString(),
@@ -54,6 +59,9 @@ void ProjectCommands::New() {
         }};
     OpenModalChild(new NewProject(std::move(targets)), window.DialogOwner(), main_window::kNewProjectWindow);
     Refresh();
+    // Stations from the wizard make a new project that has no file yet; a cancelled wizard changes nothing.
+    if (Snapshot().stations != before.stations) Establish(std::nullopt);
+    ShowTitle();
 }
 
 bool ProjectCommands::AddStation(const DeviceDescription& description, int32_t address) {
@@ -70,29 +78,34 @@ bool ProjectCommands::AddStation(const DeviceDescription& description, int32_t a
     return true;
 }
 
-void ProjectCommands::Save() {
+bool ProjectCommands::Save() {
     if (context.stationList.Empty()) {
         ShowMessageBox(context, kNoStationBox);
-        return;
+        return false;
     }
-    if (!window.Guards().RequireNoLink()) return;
+    if (!window.Guards().RequireNoLink()) return false;
     const std::optional<std::filesystem::path> chosen = choosePath(true);
-    if (!chosen) return;
+    if (!chosen) return false;
+    const std::filesystem::path file = ProjectFile::WithExtension(*chosen);
     ProjectLoader::Hooks loaderHooks;
     loaderHooks.monitorStations = hooks.monitorStations;
     ProjectLoader loader(context, window.GetNetBus(), window.Controls(), std::move(loaderHooks));
     std::string error;
-    if (!ProjectFile::Write(ProjectFile::WithExtension(*chosen), loader.Capture(), &error)) {
+    if (!ProjectFile::Write(file, loader.Capture(), &error)) {
         const QString text = QString::fromStdString(context.languageTexts.Text(kNotSavedText));
         ShowMessageText(context, kNotSavedText, text + QLatin1Char('\n') + QString::fromStdString(error));
-        return;
+        return false;
     }
     // The saved file now carries the settings of its link type.
     context.linkSettings.SavedInProject(context.linkType.load());
+    Establish(file);
+    ShowTitle();
+    return true;
 }
 
 void ProjectCommands::Load() {
     if (!window.Guards().RequireNoLink()) return;
+    if (!ConfirmLeave()) return;
     if (const std::optional<std::filesystem::path> chosen = choosePath(false)) {
         Open(*chosen);
         return;
@@ -115,10 +128,47 @@ bool ProjectCommands::Open(const std::filesystem::path& path) {
                           [this](int code, const QString& text) { ShowMessageText(context, code, text); }});
     const bool loaded = loader.Load(path);
     Refresh();
+    if (loaded) Establish(path);
+    ShowTitle();
     return loaded;
 }
 
 void ProjectCommands::Refresh() {
     if (StationEntry* first = context.stationList.At(0)) context.SelectStation(first->station);
     if (NetBus* bus = window.GetNetBus()) bus->RenumberIcons();
+}
+
+ProjectState ProjectCommands::Snapshot() const {
+    return ProjectState::Take(context, hooks.monitorStations ? hooks.monitorStations() : std::vector<int32_t>{});
+}
+
+void ProjectCommands::Establish(std::optional<std::filesystem::path> file) {
+    projectFile = std::move(file);
+    saved = Snapshot();
+}
+
+bool ProjectCommands::HasUnsavedChanges() const {
+    const ProjectState current = Snapshot();
+    // A project without a file has saved nothing: whatever it holds is unsaved.
+    if (!projectFile) return !current.stations.empty() || !current.monitorStations.empty();
+    return current != saved;
+}
+
+QString ProjectCommands::Title() const {
+    const QString name = projectFile ? QString::fromStdString(projectFile->stem().string())
+                                     : QString::fromStdString(context.languageTexts.Text(kUntitledText));
+    const QString mark = HasUnsavedChanges() ? QStringLiteral("*") : QString();
+    return name + mark + QStringLiteral(" \u2014 ") + kApplicationName;
+}
+
+void ProjectCommands::ShowTitle() {
+    window.ShowProjectTitle(Title());
+}
+
+bool ProjectCommands::ConfirmLeave() {
+    if (!HasUnsavedChanges()) return true;
+    const int answer = ShowMessageBox(context, kSaveChangesText);
+    if (answer == kOkAnswer) return Save();
+    // A box closed without an answer leaves the project as it is.
+    return answer == kCancelAnswer;
 }

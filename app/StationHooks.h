@@ -27,4 +27,6 @@ struct StationHooks {
     // message, so the menu that asks has closed first).
     std::function<void(StationIcon*)> removeDevice;
     std::function<void()> removeAllDevices;
+    // Brings a page to the front (bus 0, parameters 1, monitor 2, waveform 3).
+    std::function<void(int)> showPage;
 };

@@ -31,4 +31,6 @@ public:
     virtual MonitorNet* GetMonitorNet() const = 0;
     // The index of the page shown (bus 0, parameters 1, monitor 2, waveform 3), or -1 without pages.
     virtual int ShownPage() = 0;
+    // Shows the open project's title in the title bar and as the window title.
+    virtual void ShowProjectTitle(const QString& title) = 0;
 };

@@ -44,3 +44,8 @@ INSERT INTO Resource VALUES (38, 'ID_MSG_LINK_OPEN_REASON', '端口：%1。原�
 INSERT INTO Resource VALUES (39, 'ID_MSG_PARAMETERS_UNREADABLE', '无法读取该参数文件，未载入任何数据：', 'The parameters file could not be read; nothing was loaded:');
 INSERT INTO Resource VALUES (40, 'ID_LINK_SETTINGS_FROM_PROJECT', '当前显示：打开的工程中的通讯设置', 'Shown: the link settings of the open project');
 INSERT INTO Resource VALUES (41, 'ID_LINK_SETTINGS_FROM_DEFAULTS', '当前显示：保存的默认通讯设置', 'Shown: the saved default link settings');
+INSERT INTO Resource VALUES (42, 'ID_UNTITLED_PROJECT', '未命名', 'Untitled');
+INSERT INTO Resource VALUES (43, 'ID_MSG_SAVE_CHANGES', '是否保存对工程的更改？确定：保存；取消：不保存，继续。', 'Save changes to the project? OK saves them; Cancel goes on without saving.');
+INSERT INTO Resource VALUES (44, 'ID_MSG_REMOVE_STATION', '是否从工程中删除站点 %1？', 'Remove station %1 from the project?');
+INSERT INTO Resource VALUES (45, 'ID_RESERVED_45', '保留', 'Reserved');
+INSERT INTO Resource VALUES (46, 'ID_RESERVED_46', '保留', 'Reserved');

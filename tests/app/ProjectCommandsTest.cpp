@@ -86,16 +86,18 @@ protected:
         const auto path = WriteFile("loaded.RZMProj", text);
         return WithBoxesAnswered([&] { window->Projects().Open(path); });
     }
-    std::vector<QString> WithBoxesAnswered(const std::function<void()>& action) {
+    // Answers every message box the action shows with the button (OK unless told).
+    std::vector<QString> WithBoxesAnswered(const std::function<void()>& action,
+                                           const QString& button = QStringLiteral("MessageBoxOKBtn")) {
         std::vector<QString> codes;
         QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [this, &codes] {
+        QObject::connect(&poll, &QTimer::timeout, [this, &codes, &button] {
             ui::WindowBase* box = FindOpenWindow(QStringLiteral("MessageBox"));
             if (box == nullptr || !box->isVisible()) return;
             ui::PaintManager& manager = box->GetPaintManager();
             codes.push_back(manager.FindControl(QStringLiteral("Edit_ErrorCode"))->GetText());
             shownTexts.push_back(manager.FindControl(QStringLiteral("Edit_HelpShow"))->GetText());
-            ClickControl(manager.FindControl(QStringLiteral("MessageBoxOKBtn")));
+            ClickControl(manager.FindControl(button));
         });
         poll.start(10);
         action();
@@ -367,7 +369,9 @@ TEST_F(ProjectCommandsFixture, SaveThenLoadRestoresStationsLinkAndIcons) {
     context.linkType = CommContext::kSerialLink;
     context.canCard->SetBaudRateK(1000);
     chosenPath = folder / "plant.RZMProj";
-    EXPECT_TRUE(WithBoxesAnswered([&] { Click("LoadProject"); }).empty());
+    // The changed link type is not saved over the file.
+    EXPECT_EQ(WithBoxesAnswered([&] { Click("LoadProject"); }, QStringLiteral("MessageBoxCancelBtn")),
+              std::vector<QString>{"43"});
     EXPECT_EQ(context.linkType.load(), CommContext::kCanLink);
     EXPECT_EQ(context.canCard->GetBaudRateK(), 500);
     EXPECT_EQ(context.canCard->GetAdapter(), 2);
@@ -398,13 +402,18 @@ TEST_F(ProjectCommandsFixture, MonitorGroupsAreLoadedSavedAndGoWithTheirStation)
 
     window->MonitorPage().RemoveAllGroups();
     chosenPath = folder / "plant.RZMProj";
-    EXPECT_TRUE(WithBoxesAnswered([&] { Click("LoadProject"); }).empty());
+    // The emptied monitor page is not saved over the file.
+    EXPECT_EQ(WithBoxesAnswered([&] { Click("LoadProject"); }, QStringLiteral("MessageBoxCancelBtn")),
+              std::vector<QString>{"43"});
     EXPECT_EQ(window->MonitorPage().GroupStations(), (std::vector<int32_t>{5, 3}));
     EXPECT_EQ(context.monitorGroups.Count(), 2u);
 
-    // Removing station 3 takes its group along.
+    // Removing station 3 (once the user agrees) takes its group along.
     NetBus* bus = window->GetNetBus();
-    window->SendMessage(MainFrameWnd::kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(bus->IconAt(2)));
+    EXPECT_EQ(WithBoxesAnswered([&] {
+                  window->SendMessage(MainFrameWnd::kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(bus->IconAt(2)));
+              }),
+              std::vector<QString>{"44"});
     EXPECT_EQ(window->MonitorPage().GroupStations(), (std::vector<int32_t>{5}));
     EXPECT_EQ(context.monitorGroups.Count(), 1u);
 }
@@ -582,19 +591,27 @@ TEST_F(ProjectCommandsFixture, RemovingOneStationTakesTheIconsOwnEntryAndRenumbe
         "DataBase=\"DemoInverter.db\" /></NetBus>"));
     context.SelectStation(5);
     StationIcon* servo = window->GetNetBus()->IconAt(3);
-    EXPECT_EQ(window->SendMessage(MainFrameWnd::kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(servo)), 1);
-    Settle();
+    qintptr handled = 0;
+    EXPECT_EQ(WithBoxesAnswered([&] {
+                  handled = window->SendMessage(MainFrameWnd::kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(servo));
+              }),
+              std::vector<QString>{"44"});
+    EXPECT_EQ(handled, 1);
     EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3, 5}));
     EXPECT_EQ(IconAddresses(), (std::vector<int32_t>{3, 5}));
     EXPECT_EQ(window->GetNetBus()->IconAt(3)->GetItemAt(StationIcon::kCountChild)->GetText(), "-  2  -");
     // The selected station's entry went with it when it was the one removed.
     StationIcon* last = window->GetNetBus()->IconAt(3);
-    window->SendMessage(MainFrameWnd::kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(last));
-    Settle();
+    EXPECT_EQ(WithBoxesAnswered([&] {
+                  window->SendMessage(MainFrameWnd::kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(last));
+              }),
+              std::vector<QString>{"44"});
     EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3}));
     EXPECT_EQ(context.SelectedEntry(), nullptr);
-    // An icon that is gone already is not removed twice.
-    window->SendMessage(MainFrameWnd::kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(last));
+    // An icon that is gone already is not removed twice (nor asked about).
+    EXPECT_TRUE(WithBoxesAnswered([&] {
+                    window->SendMessage(MainFrameWnd::kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(last));
+                }).empty());
     EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3}));
 
     window->SendMessage(MainFrameWnd::kMsgRemoveAllDevices);

@@ -36,6 +36,7 @@ protected:
         hooks.monitorAll = [this] { calls.push_back("monitor all"); };
         hooks.clearMonitor = [this] { calls.push_back("clear monitor"); };
         hooks.removeAllDevices = [this] { calls.push_back("remove all devices"); };
+        hooks.showPage = [this](int page) { calls.push_back("page " + std::to_string(page)); };
     }
 
     QApplication& app = TestApplication();
@@ -63,10 +64,11 @@ TEST_P(DeviceMenuItems, WorkOnTheSelectedStation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Items, DeviceMenuItems,
-    ::testing::Values(MenuCase{"LoadParameters", DeviceMenu::kLoadStationParameters, 7, {"parameters 7"}},
+    ::testing::Values(// Showing a station's parameters or monitoring it brings that page to the front.
+                      MenuCase{"LoadParameters", DeviceMenu::kLoadStationParameters, 7, {"parameters 7", "page 1"}},
                       // A station gone since the menu opened (or never there) loads nothing.
                       MenuCase{"LoadParametersOfNoStation", DeviceMenu::kLoadStationParameters, 9, {}},
-                      MenuCase{"AddToMonitor", DeviceMenu::kAddToMonitor, 2, {"add 2"}},
+                      MenuCase{"AddToMonitor", DeviceMenu::kAddToMonitor, 2, {"add 2", "page 2"}},
                       MenuCase{"RemoveFromMonitor", DeviceMenu::kRemoveFromMonitor, 7, {"remove 7"}},
                       // Without an icon there is nothing to remove.
                       MenuCase{"RemoveDeviceWithoutIcon", DeviceMenu::kRemoveDevice, 2, {}}),

@@ -1,0 +1,374 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "AppTestSupport.h"
+#include "app/MainWindowControls.h"
+#include "app/MonitorPageCommands.h"
+#include "comm/CommunicationSettings.h"
+#include "devicedata/DeviceDescription.h"
+#include "ui/Container.h"
+#include "ui/Option.h"
+#include "views/NetBus.h"
+#include "views/StationIcon.h"
+#include "views/WaveformChart.h"
+
+namespace {
+
+constexpr int kSaveChangesCode = 43;
+constexpr int kRemoveStationCode = 44;
+
+const std::string kPlant =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Project LanguageType=\"English\">\r\n"
+    "<NetBus LanType=\"1\">"
+    "<Inverter Type=\"DD300 Inverter\" MacAddress=\"3\" DeviceImage=\"Inverter.png\" "
+    "DataBase=\"DemoInverter.db\" />"
+    "<Inverter Type=\"DD300 Inverter\" MacAddress=\"5\" DeviceImage=\"Inverter.png\" "
+    "DataBase=\"DemoInverter.db\" />"
+    "</NetBus></Project>\r\n";
+
+// Texts numbered like the resource database's, with the project texts readable.
+LanguageTable ProjectTexts() {
+    LanguageTable table;
+    for (int id = 1; id <= 46; ++id) {
+        if (id == 42) {
+            table.Append("Untitled");
+        } else if (id == kRemoveStationCode) {
+            table.Append("Remove station %1?");
+        } else {
+            table.Append("text " + std::to_string(id));
+        }
+    }
+    table.SetLanguage(LanguageTable::kEnglish);
+    return table;
+}
+
+// A main window with a project file "plant.RZMProj" (stations 3 and 5) ready to open; the file chooser
+// gives savePath for a save and openPath for an open.
+class ProjectFlow : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        context.linkType = CommContext::kSerialLink;
+        context.languageTexts = ProjectTexts();
+        // The window showed its title with the fixture's first texts.
+        window->Projects().ShowTitle();
+        std::string testName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(testName.begin(), testName.end(), '/', '_');
+        folder = std::filesystem::temp_directory_path() / ("drivedesk-flow-" + testName);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        openPath = folder / "plant.RZMProj";
+        std::ofstream(*openPath, std::ios::binary) << kPlant;
+        window->Projects().SetPathChooser([this](bool save) -> std::optional<std::filesystem::path> {
+            chooserCalls.push_back(save);
+            return save ? savePath : openPath;
+        });
+    }
+    void TearDown() override {
+        MainWindowFixture::TearDown();
+        std::filesystem::remove_all(folder);
+    }
+
+    // Runs the action, answering each message box it shows with the button; returns the boxes' codes.
+    std::vector<QString> Answering(const QString& button, const std::function<void()>& action) {
+        std::vector<QString> codes;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [this, &codes, &button] {
+            ui::WindowBase* box = FindOpenWindow(QStringLiteral("MessageBox"));
+            if (box == nullptr) return;
+            ui::PaintManager& manager = box->GetPaintManager();
+            codes.push_back(manager.FindControl(QStringLiteral("Edit_ErrorCode"))->GetText());
+            texts.push_back(manager.FindControl(QStringLiteral("Edit_HelpShow"))->GetText());
+            ClickControl(manager.FindControl(button));
+        });
+        poll.start(10);
+        action();
+        poll.stop();
+        Settle();
+        return codes;
+    }
+    std::vector<QString> AnsweringOk(const std::function<void()>& action) {
+        return Answering(QStringLiteral("MessageBoxOKBtn"), action);
+    }
+
+    void OpenPlant() {
+        ASSERT_TRUE(AnsweringOk([this] { ASSERT_TRUE(window->Projects().Open(*openPath)); }).empty());
+    }
+    // The title bar's label, which must read as the window title does.
+    QString ShownTitle() {
+        const QString label = Find("titletext")->GetText();
+        EXPECT_EQ(window->windowTitle(), label);
+        return label;
+    }
+    void Click(const char* name) { Find(name)->Notify(QStringLiteral("click")); }
+    std::vector<int32_t> StationAddresses() {
+        std::vector<int32_t> addresses;
+        for (const auto& entry : context.stationList) addresses.push_back(entry->station);
+        return addresses;
+    }
+    StationIcon* IconOf(int32_t address) {
+        NetBus* bus = window->GetNetBus();
+        for (int i = NetBus::kFirstStation; i < bus->GetCount(); ++i) {
+            if (bus->IconAt(i)->GetStationAddress() == address) return bus->IconAt(i);
+        }
+        return nullptr;
+    }
+
+    std::filesystem::path folder;
+    std::optional<std::filesystem::path> savePath;
+    std::optional<std::filesystem::path> openPath;
+    std::vector<bool> chooserCalls;
+    std::vector<QString> texts;
+};
+
+TEST_F(ProjectFlow, ANewProjectIsUntitledAndMarkedOnceItHoldsAStation) {
+    EXPECT_EQ(ShownTitle(), QStringLiteral("Untitled \u2014 DriveDesk"));
+    EXPECT_FALSE(window->Projects().HasUnsavedChanges());
+    DeviceDescription inverter;
+    inverter.type = "DD300 Inverter";
+    inverter.database = "DemoInverter.db";
+    ASSERT_TRUE(window->Projects().AddStation(inverter, 4));
+    window->Projects().ShowTitle();
+    EXPECT_EQ(ShownTitle(), QStringLiteral("Untitled* \u2014 DriveDesk"));
+}
+
+TEST_F(ProjectFlow, OpeningAndSavingNameTheProjectAndClearTheMark) {
+    OpenPlant();
+    EXPECT_EQ(ShownTitle(), QStringLiteral("plant \u2014 DriveDesk"));
+    // A change through the window's own path marks the title at once.
+    EXPECT_EQ(AnsweringOk([this] {
+                  window->SendMessage(MainFrameWnd::kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(IconOf(3)));
+              }),
+              std::vector<QString>{QString::number(kRemoveStationCode)});
+    EXPECT_EQ(ShownTitle(), QStringLiteral("plant* \u2014 DriveDesk"));
+    // Saved under a typed name without extension: the file gets it, the title drops it.
+    savePath = folder / "line two";
+    EXPECT_TRUE(AnsweringOk([this] { Click("SaveProject"); }).empty());
+    EXPECT_TRUE(std::filesystem::exists(folder / "line two.RZMProj"));
+    EXPECT_EQ(ShownTitle(), QStringLiteral("line two \u2014 DriveDesk"));
+}
+
+struct ChangeCase {
+    const char* name;
+    std::function<void(ApplicationContext&, MainFrameWnd&)> change;
+    bool marks;
+};
+
+class ProjectChange : public ProjectFlow, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ProjectChange, MarksTheTitleUntilSaved) {
+    OpenPlant();
+    ASSERT_FALSE(window->Projects().HasUnsavedChanges());
+    GetParam().change(context, *window);
+    EXPECT_EQ(window->Projects().HasUnsavedChanges(), GetParam().marks);
+    EXPECT_EQ(window->Projects().Title(),
+              GetParam().marks ? QStringLiteral("plant* \u2014 DriveDesk") : QStringLiteral("plant \u2014 DriveDesk"));
+    savePath = folder / "plant.RZMProj";
+    EXPECT_TRUE(AnsweringOk([this] { Click("SaveProject"); }).empty());
+    EXPECT_FALSE(window->Projects().HasUnsavedChanges());
+    EXPECT_EQ(ShownTitle(), QStringLiteral("plant \u2014 DriveDesk"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ProjectChange,
+    ::testing::Values(
+        ChangeCase{"StationReaddressed",
+                   [](ApplicationContext& context, MainFrameWnd&) { context.stationList.At(1)->SetStation(9); },
+                   true},
+        ChangeCase{"MonitorGroupAdded",
+                   [](ApplicationContext&, MainFrameWnd& window) { window.StationCommands().addMonitorStationOnce(5); },
+                   true},
+        ChangeCase{"LinkSettingsConfirmed",
+                   [](ApplicationContext& context, MainFrameWnd&) {
+                       CommunicationSettings changed = context.linkSettings.Records();
+                       changed.serial.baudRate = changed.serial.baudRate == 38400 ? 19200 : 38400;
+                       context.linkSettings.Confirm(changed, CommContext::kSerialLink);
+                   },
+                   true},
+        ChangeCase{"LinkTypeChanged",
+                   [](ApplicationContext& context, MainFrameWnd&) { context.linkType = CommContext::kCanLink; },
+                   true},
+        // Looking at a station or a page is no change to the project.
+        ChangeCase{"StationSelectedAndPageShown",
+                   [](ApplicationContext& context, MainFrameWnd& window) {
+                       context.SelectStation(5);
+                       window.ShowPage(main_window::kMonitorPageIndex);
+                   },
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+enum class Answer { kSave, kSaveCancelled, kDontSave };
+
+struct LeaveCase {
+    const char* name;
+    const char* command;  // a button, or "system close" for the window system's close request
+    Answer answer;
+};
+
+class LeavingTheProject : public ProjectFlow, public ::testing::WithParamInterface<LeaveCase> {
+protected:
+    // Runs the command, closing the new-project wizard should it open; true when the command went on.
+    bool RunCommand(const LeaveCase& c) {
+        bool wizardOpened = false;
+        QTimer closeWizard;
+        QObject::connect(&closeWizard, &QTimer::timeout, [&wizardOpened] {
+            ui::WindowBase* wizard = FindOpenWindow(QStringLiteral("NewProject"));
+            if (wizard == nullptr) return;
+            wizardOpened = true;
+            ClickControl(wizard->GetPaintManager().FindControl(QStringLiteral("CancelNewProject")));
+        });
+        closeWizard.start(10);
+        const QString button = c.answer == Answer::kDontSave ? QStringLiteral("MessageBoxCancelBtn")
+                                                              : QStringLiteral("MessageBoxOKBtn");
+        boxes = Answering(button, [&] {
+            if (std::string(c.command) == "system close") {
+                window->SendMessage(ui::Msg::kSysCommand, ui::SysCommand::kClose);
+            } else {
+                Click(c.command);
+            }
+        });
+        closeWizard.stop();
+        const std::string command = c.command;
+        if (command == "LoadProject") return std::count(chooserCalls.begin(), chooserCalls.end(), false) > 0;
+        if (command == "NewProject") return wizardOpened;
+        return quitCodes == std::vector<int>{0};
+    }
+
+    std::vector<QString> boxes;
+};
+
+TEST_P(LeavingTheProject, AsksToSaveOnlyWhenThereAreChanges) {
+    const LeaveCase& c = GetParam();
+    OpenPlant();
+    savePath = c.answer == Answer::kSaveCancelled ? std::nullopt : std::optional(folder / "kept.RZMProj");
+
+    // Nothing changed: nothing to ask.
+    EXPECT_TRUE(RunCommand(c));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder / "kept.RZMProj"));
+    quitCodes.clear();
+    chooserCalls.clear();
+
+    context.stationList.At(0)->SetStation(7);
+    const bool wentOn = RunCommand(c);
+    EXPECT_EQ(boxes, std::vector<QString>{QString::number(kSaveChangesCode)});
+    // Saving first and then going on, or going on without saving; a save that did not happen stops it.
+    EXPECT_EQ(wentOn, c.answer != Answer::kSaveCancelled);
+    EXPECT_EQ(std::filesystem::exists(folder / "kept.RZMProj"), c.answer == Answer::kSave);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LeavingTheProject,
+    ::testing::Values(LeaveCase{"ExitSaves", "ExitApp", Answer::kSave},
+                      LeaveCase{"ExitStopsWhenTheSaveIsCancelled", "ExitApp", Answer::kSaveCancelled},
+                      LeaveCase{"ExitWithoutSaving", "ExitApp", Answer::kDontSave},
+                      LeaveCase{"QuitSaves", "quitbtn", Answer::kSave},
+                      LeaveCase{"QuitStopsWhenTheSaveIsCancelled", "quitbtn", Answer::kSaveCancelled},
+                      LeaveCase{"CloseButtonWithoutSaving", "closebtn", Answer::kDontSave},
+                      LeaveCase{"CloseButtonStopsWhenTheSaveIsCancelled", "closebtn", Answer::kSaveCancelled},
+                      LeaveCase{"SystemCloseSaves", "system close", Answer::kSave},
+                      LeaveCase{"SystemCloseStopsWhenTheSaveIsCancelled", "system close", Answer::kSaveCancelled},
+                      LeaveCase{"OpenSaves", "LoadProject", Answer::kSave},
+                      LeaveCase{"OpenStopsWhenTheSaveIsCancelled", "LoadProject", Answer::kSaveCancelled},
+                      LeaveCase{"OpenWithoutSaving", "LoadProject", Answer::kDontSave},
+                      LeaveCase{"NewSaves", "NewProject", Answer::kSave},
+                      LeaveCase{"NewStopsWhenTheSaveIsCancelled", "NewProject", Answer::kSaveCancelled},
+                      LeaveCase{"NewWithoutSaving", "NewProject", Answer::kDontSave}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectFlow, RemovingAStationAsksFirstNamingItsAddress) {
+    OpenPlant();
+    struct Step {
+        QString button;
+        std::vector<int32_t> left;
+    };
+    for (const Step& step : {Step{QStringLiteral("MessageBoxCancelBtn"), {3, 5}},
+                             Step{QStringLiteral("MessageBoxOKBtn"), {3}}}) {
+        texts.clear();
+        EXPECT_EQ(Answering(step.button,
+                            [this] {
+                                window->SendMessage(MainFrameWnd::kMsgRemoveDevice, 0,
+                                                    reinterpret_cast<qintptr>(IconOf(5)));
+                            }),
+                  std::vector<QString>{QString::number(kRemoveStationCode)});
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0], QStringLiteral("Remove station 5?"));
+        EXPECT_EQ(StationAddresses(), step.left);
+        EXPECT_EQ(IconOf(5) != nullptr, step.left.size() == 2);
+    }
+}
+
+TEST_F(ProjectFlow, StationCommandsBringTheirPageToTheFront) {
+    for (int page : {main_window::kParameterPageIndex, main_window::kMonitorPageIndex, main_window::kBusPageIndex}) {
+        window->StationCommands().showPage(page);
+        EXPECT_EQ(window->ShownPage(), page);
+    }
+    // The tab of the page shown is the one selected.
+    EXPECT_TRUE(dynamic_cast<ui::Option*>(Find("hallswitch"))->IsSelected());
+    EXPECT_FALSE(dynamic_cast<ui::Option*>(Find("MonitorArea"))->IsSelected());
+}
+
+struct WaveExportCase {
+    const char* name;
+    const char* button;
+    const char* typed;
+    const char* written;
+};
+
+class WaveformExport : public ProjectFlow, public ::testing::WithParamInterface<WaveExportCase> {};
+
+TEST_P(WaveformExport, AddsTheFormatsExtensionOnlyWhenNoneWasTyped) {
+    auto* area = dynamic_cast<ui::Container*>(Find("WaveArea"));
+    ASSERT_NE(area, nullptr);
+    WaveformChannels channels;
+    for (auto& channel : channels) channel = {1, 2, 3};
+    DrawWaveform(*area, channels, WaveformTexts::ForLanguage(LanguageTable::kEnglish));
+    QTemporaryDir out;
+    window->MonitorPage().SetFileChooser([&](const QString&) { return out.filePath(GetParam().typed); });
+    ASSERT_TRUE(AnsweringOk([this] { Click(GetParam().button); }).empty());
+    EXPECT_TRUE(QFile::exists(out.filePath(GetParam().written))) << GetParam().written;
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, WaveformExport,
+                         ::testing::Values(WaveExportCase{"CsvWithout", "ExportWaveCsv", "run", "run.csv"},
+                                           WaveExportCase{"CsvTyped", "ExportWaveCsv", "run.csv", "run.csv"},
+                                           WaveExportCase{"PngWithout", "ExportWavePng", "run", "run.png"},
+                                           WaveExportCase{"OtherTypedKept", "ExportWaveCsv", "run.txt", "run.txt"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The exit commands say in both languages what each does, and the two differ.
+TEST(ExitTooltips, SayWhatEachExitCommandDoes) {
+    for (const char* language : {"EN", "CN"}) {
+        std::map<QString, QString> tips;
+        for (const char* file : {"MainWindow.xml", "SysMenu.xml"}) {
+            QFile skin(QStringLiteral(DRIVEDESK_BIN_SKIN_DIR "/%1/%2").arg(language, file));
+            ASSERT_TRUE(skin.open(QIODevice::ReadOnly)) << skin.fileName().toStdString();
+            QXmlStreamReader xml(&skin);
+            while (!xml.atEnd()) {
+                if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+                const QString name = xml.attributes().value(QStringLiteral("name")).toString();
+                if (name == QLatin1String("ExitApp") || name == QLatin1String("quitbtn") ||
+                    name == QLatin1String("MenuQuit")) {
+                    tips[name] = xml.attributes().value(QStringLiteral("tooltip")).toString();
+                }
+            }
+        }
+        SCOPED_TRACE(language);
+        ASSERT_EQ(tips.size(), 3u);
+        for (const auto& [name, tip] : tips) EXPECT_FALSE(tip.isEmpty()) << name.toStdString();
+        EXPECT_NE(tips["ExitApp"], tips["quitbtn"]);
+        EXPECT_EQ(tips["MenuQuit"], tips["quitbtn"]);
+    }
+}
+
+}  // namespace
