@@ -75,6 +75,7 @@ void ReadOperateWords(SqliteDatabase& db, DeviceData& data) {
 void ReadMonitorParams(SqliteDatabase& db, DeviceData& data) {
     ReadRows<MonitorParamRecord>(db, "MonitorParam", data.monitorParams,
                                  [&](const SqliteTable& table, MonitorParamRecord& record) {
+                                     record.display = ShortText(table, 1);
                                      record.name = ShortText(table, 2);
                                      record.registerAddress = table.GetIntField(3);
                                  });
