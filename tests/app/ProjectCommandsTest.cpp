@@ -433,7 +433,8 @@ TEST_F(ProjectCommandsFixture, AProjectPathThatIsNoRegularFileIsRefusedAtOnce) {
         if (writer >= 0) ::close(writer);
     });
     chosenPath = fifo;
-    EXPECT_TRUE(WithBoxesAnswered([&] { Click("LoadProject"); }).empty());
+    // It is refused with the message that names a file that cannot be read.
+    EXPECT_EQ(WithBoxesAnswered([&] { Click("LoadProject"); }), (std::vector<QString>{"47"}));
     loaded.set_value();
     watchdog.join();
     EXPECT_FALSE(released) << "loading waited on the FIFO";
