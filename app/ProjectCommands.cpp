@@ -116,7 +116,6 @@ void ProjectCommands::Load() {
 bool ProjectCommands::Open(const std::filesystem::path& path) {
     ProjectLoader loader(context, window.GetNetBus(), window.Controls(),
                          {[this](int code) { return ShowMessageBox(context, code); },
-                          [this](const QString& text) { ShowMessageText(context, 0, text); },
                           [this](StationEntry& station) {
                               if (hooks.showParameters) hooks.showParameters(station, TreeTextStyle::TwoBlanks);
                           },

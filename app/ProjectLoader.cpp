@@ -45,7 +45,15 @@ ProjectLoader::ProjectLoader(ApplicationContext& context, NetBus* netBus, ui::Pa
 
 bool ProjectLoader::Load(const std::filesystem::path& path) {
     ProjectFile::Document document;
-    if (!ProjectFile::Read(path, context.language, document)) return false;
+    std::string reason;
+    if (!ProjectFile::Read(path, context.language, document, &reason)) {
+        if (hooks.showText) {
+            const QString text = QString::fromStdString(context.languageTexts.Text(kUnreadableText));
+            hooks.showText(kUnreadableText, text.arg(QString::fromStdString(path.string()),
+                                                     QString::fromStdString(reason)));
+        }
+        return false;
+    }
     return Apply(document);
 }
 
@@ -57,6 +65,8 @@ bool ProjectLoader::Apply(const ProjectFile::Document& document) {
     if (document.languageCheck == LanguageCheck::kRefuse) return false;
     ClearProject();
     readDatabases.clear();
+    unreadableDatabases.clear();
+    std::vector<QString> unreadable;
     // The defaults are in force until the project hands over the settings it carries.
     context.linkSettings.OpenProject();
     context.linkSettings.ApplyTo(context);
@@ -80,6 +90,7 @@ bool ProjectLoader::Apply(const ProjectFile::Document& document) {
                 break;
             case Type::kNetBus:
                 if (!step.languageAccepted) {
+                    ReportUnreadableDatabases(unreadable);
                     ReportRefusedAddresses(refusedAddresses);
                     if (hooks.showBox) hooks.showBox(kLanguageMismatchBox);
                     return false;
@@ -90,7 +101,10 @@ bool ProjectLoader::Apply(const ProjectFile::Document& document) {
                 if (step.addressValid && context.stationList.Find(step.station.address) != nullptr) {
                     NoteRepeat(step, repeats);
                 } else if (step.addressValid) {
-                    AddStation(step.station);
+                    if (!AddStation(step.station)) {
+                        unreadable.push_back(
+                            UnreadableDatabaseLine(step.station, unreadableDatabases[step.station.database]));
+                    }
                 } else {
                     refusedAddresses.push_back(step.addressText);
                 }
@@ -109,6 +123,7 @@ bool ProjectLoader::Apply(const ProjectFile::Document& document) {
         }
     }
     if (parameterArea) ShowParameterArea(*parameterArea);
+    ReportUnreadableDatabases(unreadable);
     ReportRefusedAddresses(refusedAddresses);
     ReportRepeats(repeats);
     return true;
@@ -119,6 +134,21 @@ void ProjectLoader::ReportRepeats(const std::vector<QString>& repeats) {
     const QStringList names(repeats.begin(), repeats.end());
     const QString text = QString::fromStdString(context.languageTexts.Text(kRepeatsLeftOutText));
     hooks.showText(kRepeatsLeftOutText, text + QLatin1Char('\n') + names.join(QStringLiteral(", ")));
+}
+
+QString ProjectLoader::UnreadableDatabaseLine(const ProjectStation& station, DeviceDataFailure failure) const {
+    int reason = TextId::ID_REASON_NOT_A_DEVICE_DATABASE;
+    if (failure == DeviceDataFailure::kMissing) reason = TextId::ID_REASON_DATABASE_MISSING;
+    if (failure == DeviceDataFailure::kNameRefused) reason = TextId::ID_REASON_DATABASE_NAME_REFUSED;
+    const QString text = QString::fromStdString(context.languageTexts.Text(kDatabaseUnreadableText));
+    return text.arg(QString::number(station.address), QString::fromStdString(station.database),
+                    QString::fromStdString(context.languageTexts.Text(reason)));
+}
+
+void ProjectLoader::ReportUnreadableDatabases(const std::vector<QString>& lines) {
+    if (lines.empty() || !hooks.showText) return;
+    const QStringList all(lines.begin(), lines.end());
+    hooks.showText(kDatabaseUnreadableText, all.join(QLatin1Char('\n')));
 }
 
 void ProjectLoader::ReportRefusedAddresses(const std::vector<std::string>& refused) {
@@ -177,7 +207,7 @@ void ProjectLoader::TakeLinkSettings(int linkType, const CommunicationSettings& 
     context.linkSettings.ApplyTo(context);
 }
 
-void ProjectLoader::AddStation(const ProjectStation& station) {
+bool ProjectLoader::AddStation(const ProjectStation& station) {
     DeviceDescription description;
     description.type = station.type;
     description.picture = station.image;
@@ -185,13 +215,14 @@ void ProjectLoader::AddStation(const ProjectStation& station) {
     description.kind = station.kind == ProjectStation::Kind::kServo ? "Servo" : "Inventer";
     auto entry = std::make_unique<StationEntry>(description);
     // The database is read once a load, and its stations share that read until one is worked on.
+    if (unreadableDatabases.count(station.database) != 0) return false;
     auto read = readDatabases.find(station.database);
     if (read == readDatabases.end()) {
-        std::string error;
         // A station whose database is refused or unreadable stays out; the rest of the project loads.
-        if (LoadDeviceDataFile(DataBaseFolder(), station.database, entry.get(), &error) != 1) {
-            if (hooks.showError) hooks.showError(QString::fromStdString(error));
-            return;
+        DeviceDataFailure failure = DeviceDataFailure::kNone;
+        if (LoadDeviceDataFile(DataBaseFolder(), station.database, entry.get(), nullptr, &failure) != 1) {
+            unreadableDatabases[station.database] = failure;
+            return false;
         }
         read = readDatabases.emplace(station.database, std::shared_ptr<const DeviceData>(entry->Data().Copy())).first;
     }
@@ -200,6 +231,7 @@ void ProjectLoader::AddStation(const ProjectStation& station) {
     StationEntry* added = context.stationList.Append(std::move(entry));
     std::lock_guard guard(context.monitorLock);
     if (netBus != nullptr) netBus->AddDevice(*added, station.address);
+    return true;
 }
 
 void ProjectLoader::ShowParameterArea(int32_t address) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/ProjectFile.h"
+#include "devicedata/DeviceDataLoader.h"
 #include "devicedata/TextIds.h"
 
 class ApplicationContext;
@@ -32,10 +33,14 @@ public:
     // Stations and monitor groups the project names more than once: the first of each loads, the
     // repeats are left out; each repeated element follows the text once.
     static constexpr int kRepeatsLeftOutText = TextId::ID_MSG_PROJECT_REPEATS_LEFT_OUT;
+    // A project file that could not be read: the file and the reason fill the text.
+    static constexpr int kUnreadableText = TextId::ID_MSG_PROJECT_UNREADABLE;
+    // A station left out because its device database could not be read: one line per station, the
+    // station, the database and the reason filling the text; the rest of the project loads.
+    static constexpr int kDatabaseUnreadableText = TextId::ID_MSG_STATION_DATABASE_UNREADABLE;
 
     struct Hooks {
         std::function<int(int)> showBox;                    // message box N
-        std::function<void(const QString&)> showError;      // a message of its own (a refused station)
         std::function<void(StationEntry&)> showParameters;  // the station of the parameter area
         // The monitor page: add a group for a station of the project, remove every group, and the
         // stations of the groups in view order.
@@ -65,11 +70,16 @@ private:
     void ApplyUsb(const ProjectFile::Step& step);
     // The settings the project carries for a link type: that type becomes current and they go into force.
     void TakeLinkSettings(int linkType, const CommunicationSettings& carried);
-    void AddStation(const ProjectStation& station);
+    // False when the station's database could not be read; the station is then left out.
+    bool AddStation(const ProjectStation& station);
     // One message naming every station address the project gave that no station can have.
     void ReportRefusedAddresses(const std::vector<std::string>& refused);
     // One message naming every station and monitor group given more than once, each name once.
     void ReportRepeats(const std::vector<QString>& repeats);
+    // One message with a line for every station left out for its database.
+    void ReportUnreadableDatabases(const std::vector<QString>& lines);
+    // The line of ReportUnreadableDatabases for a station whose database was not read.
+    QString UnreadableDatabaseLine(const ProjectStation& station, DeviceDataFailure failure) const;
     void ShowParameterArea(int32_t address);
 
     ApplicationContext& context;
@@ -78,4 +88,6 @@ private:
     Hooks hooks;
     // Each database the load read, by name: its stations share this read until one is worked on.
     std::map<std::string, std::shared_ptr<const DeviceData>> readDatabases;
+    // Why each database the load could not read failed, by name: it is tried once a load.
+    std::map<std::string, DeviceDataFailure> unreadableDatabases;
 };

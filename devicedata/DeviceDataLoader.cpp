@@ -1,5 +1,6 @@
 #include "devicedata/DeviceDataLoader.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "devicedata/DataBaseFolder.h"
@@ -74,6 +75,7 @@ void ReadOperateWords(SqliteDatabase& db, DeviceData& data) {
 void ReadMonitorParams(SqliteDatabase& db, DeviceData& data) {
     ReadRows<MonitorParamRecord>(db, "MonitorParam", data.monitorParams,
                                  [&](const SqliteTable& table, MonitorParamRecord& record) {
+                                     record.display = ShortText(table, 1);
                                      record.name = ShortText(table, 2);
                                      record.registerAddress = table.GetIntField(3);
                                  });
@@ -181,9 +183,20 @@ int32_t LoadDeviceData(const std::string& path, StationEntry* entry, std::string
 }
 
 int32_t LoadDeviceDataFile(const std::filesystem::path& dataBaseFolder, std::string_view fileName,
-                           StationEntry* entry, std::string* error) {
+                           StationEntry* entry, std::string* error, DeviceDataFailure* failure) {
+    const auto fail = [failure](DeviceDataFailure why) {
+        if (failure != nullptr) *failure = why;
+        return 0;
+    };
     std::optional<std::filesystem::path> path =
         ResolveDeviceDatabase(dataBaseFolder, fileName, DeviceTextLanguage(), error);
-    if (!path) return 0;
-    return LoadDeviceData(path->string(), entry, error);
+    if (!path) return fail(DeviceDataFailure::kNameRefused);
+    if (LoadDeviceData(path->string(), entry, error) == 1) {
+        if (failure != nullptr) *failure = DeviceDataFailure::kNone;
+        return 1;
+    }
+    // The database is opened read-only, so a missing file fails to open rather than being created.
+    std::error_code ignored;
+    return fail(std::filesystem::exists(*path, ignored) ? DeviceDataFailure::kNotReadable
+                                                        : DeviceDataFailure::kMissing);
 }

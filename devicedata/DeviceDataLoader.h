@@ -19,8 +19,18 @@ constexpr int kMaxDeviceTableRows = 100000;
 // The caller sets the station address afterwards (StationEntry::SetStation).
 int32_t LoadDeviceData(const std::string& path, StationEntry* entry, std::string* error = nullptr);
 
+// Why a database named by a file was not read, in words a user can act on.
+enum class DeviceDataFailure {
+    kNone,
+    kNameRefused,   // not a plain file name inside the database folder
+    kMissing,       // no such file
+    kNotReadable,   // the file is there but is no device database that could be read
+};
+
 // The same for a database file name taken from a file (catalogue, project, parameters file): the
 // name must be a plain name inside dataBaseFolder; "../x.db" or "a/b.db" is refused with a message.
 // The database is read in the device text language: its Chinese twin when that exists (DataBaseFolder.h).
+// failure (when given) says which of the reasons above kept it from being read.
 int32_t LoadDeviceDataFile(const std::filesystem::path& dataBaseFolder, std::string_view fileName,
-                           StationEntry* entry, std::string* error = nullptr);
+                           StationEntry* entry, std::string* error = nullptr,
+                           DeviceDataFailure* failure = nullptr);

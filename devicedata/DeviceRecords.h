@@ -55,6 +55,8 @@ struct SelectListRecord {
 struct MonitorParamRecord {
     int32_t registerAddress = 0;
     std::string name;
+    // How the value reads: its scale as a format code, a blank and its unit, e.g. "0.01 Hz"; may be empty.
+    std::string display;
 };
 
 struct StateWordRecord {

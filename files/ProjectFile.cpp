@@ -278,24 +278,36 @@ std::optional<int32_t> StationAddress(std::string_view text) {
     return value;
 }
 
-bool Parse(const std::string& text, int32_t language, Document& document) {
-    if (XmlNestedTooDeep(text)) return false;
+bool Parse(const std::string& text, int32_t language, Document& document, std::string* error) {
+    if (XmlNestedTooDeep(text)) {
+        if (error != nullptr) *error = XmlNestedTooDeepReason();
+        return false;
+    }
     pugi::xml_document xml;
-    if (!xml.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8)) return false;
+    const pugi::xml_parse_result parsed =
+        xml.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed) {
+        if (error != nullptr)
+            *error = std::string(parsed.description()) + " (byte " + std::to_string(parsed.offset) + ")";
+        return false;
+    }
     const pugi::xml_node root = xml.document_element();
-    if (std::string_view(root.name()) != "Project") return false;
-    Document parsed;
-    parsed.languageCheck = CheckLanguage(root);
-    parsed.savedLanguage = NamedLanguage(root.attribute("LanguageType").value());
-    Walk(root, language, parsed);
-    document = std::move(parsed);
+    if (std::string_view(root.name()) != "Project") {
+        if (error != nullptr) *error = "the root element is \"" + std::string(root.name()) + "\", not \"Project\"";
+        return false;
+    }
+    Document read;
+    read.languageCheck = CheckLanguage(root);
+    read.savedLanguage = NamedLanguage(root.attribute("LanguageType").value());
+    Walk(root, language, read);
+    document = std::move(read);
     return true;
 }
 
-bool Read(const std::filesystem::path& path, int32_t language, Document& document) {
+bool Read(const std::filesystem::path& path, int32_t language, Document& document, std::string* error) {
     std::string text;
-    if (!ReadSmallFile(path.string(), kMaxFileBytes, text)) return false;
-    return Parse(text, language, document);
+    if (!ReadSmallFile(path.string(), kMaxFileBytes, text, error)) return false;
+    return Parse(text, language, document, error);
 }
 
 }  // namespace ProjectFile

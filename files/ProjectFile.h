@@ -88,9 +88,13 @@ struct Document {
 };
 
 // Parses project text against the running language. False for text that does not parse, nests
-// elements deeper than kMaxXmlNesting or whose root is not "Project"; then the document is untouched.
-[[nodiscard]] bool Parse(const std::string& text, int32_t language, Document& document);
+// elements deeper than kMaxXmlNesting or whose root is not "Project"; then the document is untouched
+// and error (when given) says why: for text that does not parse, the parser's description and the
+// byte offset where it stopped.
+[[nodiscard]] bool Parse(const std::string& text, int32_t language, Document& document,
+                         std::string* error = nullptr);
 // Reads the file first: false, as for Parse, when it cannot be read, is empty or exceeds 4 MiB.
-[[nodiscard]] bool Read(const std::filesystem::path& path, int32_t language, Document& document);
+[[nodiscard]] bool Read(const std::filesystem::path& path, int32_t language, Document& document,
+                        std::string* error = nullptr);
 
 }  // namespace ProjectFile

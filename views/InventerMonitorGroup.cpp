@@ -8,6 +8,7 @@
 #include "devicedata/DeviceData.h"
 #include "devicedata/LanguageTable.h"
 #include "devicedata/TextConversion.h"
+#include "devicedata/ValueFormat.h"
 #include "ui/Button.h"
 #include "ui/CheckBox.h"
 #include "ui/Edit.h"
@@ -88,6 +89,22 @@ MonitorList* InventerMonitorGroup::ListAt(int index) const {
     return group != nullptr ? dynamic_cast<MonitorList*>(group->GetItemAt(index)) : nullptr;
 }
 
+ValueDisplay InventerMonitorGroup::DisplayOf(const DeviceData& device, int32_t registerAddress,
+                                           std::string_view own) {
+    const std::size_t blank = own.find(' ');
+    const std::string_view code = own.substr(0, blank);
+    if (ClassifyFormatCode(code) != FormatKind::Foreign) {
+        std::string_view unit = blank == std::string_view::npos ? std::string_view() : own.substr(blank + 1);
+        while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
+        while (!unit.empty() && unit.back() == ' ') unit.remove_suffix(1);
+        return {std::string(code), std::string(unit)};
+    }
+    const ParameterRecord* parameter = device.FindParameter(registerAddress);
+    if (parameter != nullptr && ClassifyFormatCode(parameter->formatCode) != FormatKind::Foreign)
+        return {parameter->formatCode, parameter->extraText};
+    return {};
+}
+
 MonitorList* InventerMonitorGroup::StateWordList() const {
     return ListAt(0);
 }
@@ -133,11 +150,12 @@ InventerMonitorGroup::Result InventerMonitorGroup::BuildRows(const DeviceData& d
         int valueRow = 0;
         for (const auto& record : device.monitorParams) {
             AddValueRow(*values, static_cast<uint32_t>(record->registerAddress), DisplayText(record->name),
-                        valueRow++);
+                        valueRow++, DisplayOf(device, record->registerAddress, record->display));
         }
         if (const AlarmWordRecord* alarm = device.alarmWords.At(0)) {
             AddValueRow(*values, static_cast<uint32_t>(alarm->registerAddress),
-                        QString::fromStdString(texts.Text(kAlarmText)), valueRow);
+                        QString::fromStdString(texts.Text(kAlarmText)), valueRow,
+                        DisplayOf(device, alarm->registerAddress, {}));
         }
     }
     if (MonitorList* settings = SettingList()) {
@@ -177,10 +195,12 @@ void InventerMonitorGroup::AddStateRow(MonitorList& list, uint32_t registerAddre
 }
 
 void InventerMonitorGroup::AddValueRow(MonitorList& list, uint32_t registerAddress, const QString& name,
-                                       int valueRow) {
+                                       int valueRow, const ValueDisplay& display) {
     auto* row = new MonitorListElement;
     row->SetKind(MonitorListElement::Kind::kValue);
     row->SetRegisterAddress(registerAddress);
+    row->SetFormatCode(display.formatCode);
+    row->SetUnit(display.unit);
     row->SetFixedHeight(kRowHeight);
     list.Add(row);
     row->SetName(RowName(stationAddress, registerAddress, name));

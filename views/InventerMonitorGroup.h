@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/HorizontalLayout.h"
@@ -11,6 +13,13 @@ class DeviceData;
 class LanguageTable;
 class MonitorList;
 class MonitorListElement;
+
+// How a monitored value is shown: a format code of devicedata/ValueFormat and the unit after it. An
+// empty format code shows the value in plain decimal.
+struct ValueDisplay {
+    std::string formatCode;
+    std::string unit;
+};
 
 // One monitored inverter station on the monitor page. Its children come from "InventerMonitor.xml"
 // and are found by position and user data:
@@ -46,6 +55,10 @@ public:
     // kStateRegistersDiffer when its state-word entries do not share one register; what was built
     // until then stays.
     Result BuildRows(const DeviceData& device, const LanguageTable& texts);
+    // The display of the value at registerAddress: its own entry when that starts with a format code
+    // ("0.01 Hz": two decimals, unit Hz), else the format and unit of the function code at the same
+    // register, else plain decimal.
+    static ValueDisplay DisplayOf(const DeviceData& device, int32_t registerAddress, std::string_view own);
 
     MonitorList* StateWordList() const;
     MonitorList* ValueList() const;
@@ -76,7 +89,9 @@ private:
     MonitorList* ListAt(int index) const;
     void AddStateRow(MonitorList& list, uint32_t registerAddress, int32_t mask, int32_t testKind,
                      const QString& text);
-    void AddValueRow(MonitorList& list, uint32_t registerAddress, const QString& name, int valueRow);
+    // display: the format code and unit the value is shown with (none: plain decimal).
+    void AddValueRow(MonitorList& list, uint32_t registerAddress, const QString& name, int valueRow,
+                     const ValueDisplay& display);
     void AddSettingRow(MonitorList& list, const struct SelfDefRecord& record, const LanguageTable& texts);
 
     int groupId = 0;

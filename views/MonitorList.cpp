@@ -1,5 +1,9 @@
 #include "views/MonitorList.h"
 
+#include <limits>
+#include <optional>
+
+#include "devicedata/ValueFormat.h"
 #include "ui/CheckBox.h"
 #include "views/RowLayout.h"
 
@@ -10,7 +14,17 @@ void MonitorListElement::SetIndicator(bool ticked) {
 
 void MonitorListElement::ShowValue(uint16_t value) {
     if (kind != Kind::kValue || !IsPolled()) return;
-    if (ui::Control* label = GetItemAt(kValueLabelChild)) label->SetText(QString::number(value));
+    if (ui::Control* label = GetItemAt(kValueLabelChild)) label->SetText(FormattedValue(value));
+}
+
+QString MonitorListElement::FormattedValue(uint16_t value) const {
+    // A live value is shown whatever its size: the limits of a setting do not bound what a drive reports.
+    const std::optional<std::string> text = FormatRawValue(formatCode, value, std::numeric_limits<int32_t>::min(),
+                                                           std::numeric_limits<int32_t>::max());
+    if (!text) return QString::number(value);
+    QString shown = QString::fromStdString(*text);
+    if (!unit.empty()) shown += QLatin1Char(' ') + QString::fromStdString(unit);
+    return shown;
 }
 
 bool MonitorListElement::IsPolled() const {

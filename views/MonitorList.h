@@ -42,12 +42,17 @@ public:
     void SetUpperLimit(int32_t value) { upperLimit = value; }
     int32_t GetLowerLimit() const { return lowerLimit; }
     void SetLowerLimit(int32_t value) { lowerLimit = value; }
+    // A value row's unit, shown after the value when its format code formats it.
+    const std::string& GetUnit() const { return unit; }
+    void SetUnit(std::string value) { unit = std::move(value); }
 
     // A state-word row's indicator as the monitor layer decided it from the row's test kind and mask.
     void SetIndicator(bool ticked);
-    // A value row shows the value in decimal while its polling box is ticked; otherwise it keeps its
-    // last text.
+    // A value row shows the value while its polling box is ticked; otherwise it keeps its last text.
+    // The row's format code and unit shape it ("25000" with "0.01" and "Hz" reads "250.00 Hz"); without
+    // a format code the database can give, it is plain decimal.
     void ShowValue(uint16_t value);
+    QString FormattedValue(uint16_t value) const;
     bool IsPolled() const;
     bool IsIndicatorOn() const;
     QString ValueText() const;
@@ -63,4 +68,5 @@ private:
     std::string formatCode;
     int32_t upperLimit = 0;
     int32_t lowerLimit = 0;
+    std::string unit;
 };

@@ -49,3 +49,8 @@ INSERT INTO Resource VALUES (43, 'ID_MSG_SAVE_CHANGES', '是否保存对工程�
 INSERT INTO Resource VALUES (44, 'ID_MSG_REMOVE_STATION', '是否从工程中删除站点 %1？', 'Remove station %1 from the project?');
 INSERT INTO Resource VALUES (45, 'ID_RESERVED_45', '保留', 'Reserved');
 INSERT INTO Resource VALUES (46, 'ID_RESERVED_46', '保留', 'Reserved');
+INSERT INTO Resource VALUES (47, 'ID_MSG_PROJECT_UNREADABLE', '无法读取工程文件 %1，当前工程保持不变。原因：%2', 'The project file %1 could not be read; the open project is unchanged. Reason: %2');
+INSERT INTO Resource VALUES (48, 'ID_MSG_STATION_DATABASE_UNREADABLE', '站点 %1 未载入：无法打开其设备数据库 %2（%3）。', 'Station %1 was left out: its device database %2 could not be opened (%3).');
+INSERT INTO Resource VALUES (49, 'ID_REASON_DATABASE_MISSING', '文件不存在', 'the file does not exist');
+INSERT INTO Resource VALUES (50, 'ID_REASON_DATABASE_NAME_REFUSED', '文件名须为 DataBase 文件夹中的普通文件名', 'the name must be a plain file name in the DataBase folder');
+INSERT INTO Resource VALUES (51, 'ID_REASON_NOT_A_DEVICE_DATABASE', '该文件不是可读取的设备数据库', 'the file is not a readable device database');

@@ -281,7 +281,7 @@ TEST_F(MonitorPage, TickedValuesShowRepliesAndTheDescriptionFollowsTheTickBoxes)
     reply.byteCount = 2;
     reply.SetValue(0, 0xFFFF);
     Layer().ApplyReply(reply);
-    EXPECT_TRUE(ProcessEventsUntil([&] { return frequency->ValueText() == "65535"; }));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return frequency->ValueText() == "655.35 Hz"; }));
     MonitorListElement* otherFrequency = view->FindGroup(1)->Rows(view->FindGroup(1)->ValueList()).at(1);
     EXPECT_EQ(otherFrequency->ValueText(), " ");
 }

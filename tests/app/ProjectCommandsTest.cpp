@@ -21,6 +21,7 @@
 #include "comm/RZM_485NetCard.h"
 #include "comm/RZM_CanlinkCard.h"
 #include "comm/UsbLink.h"
+#include "devicedata/DataBaseFolder.h"
 #include "devicedata/DeviceData.h"
 #include "devicedata/LanguageResources.h"
 #include "devicedata/TextConversion.h"
@@ -222,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "DeviceImage=\"Inverter.png\" DataBase=\"../x.db\" />"
                          "<Inverter Type=\"DD300 Inverter\" MacAddress=\"8\" DeviceImage=\"Inverter.png\" "
                          "DataBase=\"DemoInverter.db\" /></NetBus>"),
-                 {"0"},
+                 {"48"},
                  {8}},
         LoadCase{"StationsNoBusAddressCanReachAreLeftOut",
                  Project("<Project LanguageType=\"English\">",
@@ -237,9 +238,99 @@ INSTANTIATE_TEST_SUITE_P(
                          "DataBase=\"DemoServo.db\" /></NetBus>"),
                  {"34"},
                  {7}},
-        LoadCase{"UnparsableFileChangesNothing", "<Project LanguageType=\"English\"><NetBus>", {}, {3, 5}},
-        LoadCase{"ForeignRootChangesNothing", "<Projekt LanguageType=\"English\" />", {}, {3, 5}}),
+        LoadCase{"UnparsableFileChangesNothing", "<Project LanguageType=\"English\"><NetBus>", {"47"}, {3, 5}},
+        LoadCase{"ForeignRootChangesNothing", "<Projekt LanguageType=\"English\" />", {"47"}, {3, 5}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct UnreadableFileCase {
+    const char* name;
+    std::string bytes;
+    const char* reason;  // part of the parser's or reader's reason the message carries
+};
+
+class UnreadableProjectFile : public ProjectCommandsFixture,
+                              public ::testing::WithParamInterface<UnreadableFileCase> {};
+
+TEST_P(UnreadableProjectFile, ChangesNothingAndOneMessageNamesTheFileAndWhy) {
+    const UnreadableFileCase& c = GetParam();
+    LoadText(Project("<Project LanguageType=\"English\">",
+                     kTwoInverters + "<ParameterArea MacAddress=\"5\" /><MonitorArea>"
+                                     "<InventerMonitorGroup Address=\"3\" /></MonitorArea>"));
+    ASSERT_EQ(StationAddresses(), (std::vector<int32_t>{3, 5}));
+    // The real texts, so that the file and the reason are seen filled into the one that carries them.
+    context.languageTexts = LoadLanguageTable(DRIVEDESK_RESOURCE_DB);
+    shownTexts.clear();
+    const auto path = WriteFile(std::string(c.name) + ".RZMProj", c.bytes);
+    chosenPath = path;
+    EXPECT_EQ(WithBoxesAnswered([&] { Click("LoadProject"); }), (std::vector<QString>{"47"}));
+    ASSERT_EQ(shownTexts.size(), 1u);
+    EXPECT_TRUE(shownTexts[0].contains(QString::fromStdString(path.string()))) << shownTexts[0].toStdString();
+    EXPECT_TRUE(shownTexts[0].contains(QLatin1String(c.reason))) << shownTexts[0].toStdString();
+    EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3, 5}));
+    EXPECT_EQ(IconAddresses(), (std::vector<int32_t>{3, 5}));
+    EXPECT_EQ(window->MonitorPage().GroupStations(), (std::vector<int32_t>{3}));
+    EXPECT_EQ(Find("ParameterList")->GetRegisterAddr(), 5u);
+    EXPECT_EQ(context.linkSettings.Records().serial.baudRate, 19200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableProjectFile,
+    ::testing::Values(UnreadableFileCase{"Empty", "", "is empty"},
+                      UnreadableFileCase{"Garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+                                         "No document element found"},
+                      UnreadableFileCase{"Truncated",
+                                         Project("<Project LanguageType=\"English\">", kTwoInverters)
+                                             .substr(0, 120),
+                                         "(byte 1"},
+                      UnreadableFileCase{"PlainText", "stations: 3, 5", "No document element found"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A device database in the database folder for one test, removed afterwards.
+class DataBaseFixture {
+public:
+    DataBaseFixture(const std::string& name, const std::string& bytes) : path(DataBaseFolder() / name) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    ~DataBaseFixture() { std::filesystem::remove(path); }
+
+private:
+    std::filesystem::path path;
+};
+
+TEST_F(ProjectCommandsFixture, StationsWhoseDatabaseCannotBeOpenedAreLeftOutAndOneMessageSaysWhy) {
+    const std::string garbage = "Garbage-" + std::to_string(getpid()) + ".db";
+    DataBaseFixture notADatabase(garbage, std::string(4096, 'x'));
+    context.languageTexts = LoadLanguageTable(DRIVEDESK_RESOURCE_DB);
+    const auto station = [](int address, const std::string& database) {
+        return "<Inverter Type=\"DD300 Inverter\" MacAddress=\"" + std::to_string(address) +
+               "\" DeviceImage=\"Inverter.png\" DataBase=\"" + database + "\" />";
+    };
+    const std::string text = Project(
+        "<Project LanguageType=\"English\">",
+        "<NetBus LanType=\"1\">" + station(3, "Missing.db") + station(4, garbage) +
+            station(5, "DemoInverter.db") + station(6, "Missing.db") +
+            "</NetBus><ParameterArea MacAddress=\"3\" /><MonitorArea><InventerMonitorGroup Address=\"3\" />"
+            "<InventerMonitorGroup Address=\"5\" /><InventerMonitorGroup Address=\"4\" /></MonitorArea>");
+    EXPECT_EQ(LoadText(text), (std::vector<QString>{"48"}));
+
+    // Only the station whose database opened is in the project, whole: its icon and its group.
+    EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{5}));
+    EXPECT_EQ(IconAddresses(), (std::vector<int32_t>{5}));
+    EXPECT_EQ(window->MonitorPage().GroupStations(), (std::vector<int32_t>{5}));
+    EXPECT_NE(Find("ParameterList")->GetRegisterAddr(), 3u);
+
+    ASSERT_EQ(shownTexts.size(), 1u);
+    const QStringList lines = shownTexts[0].split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << shownTexts[0].toStdString();
+    EXPECT_EQ(lines[0], "Station 3 was left out: its device database Missing.db could not be opened "
+                        "(the file does not exist).");
+    EXPECT_EQ(lines[1], QStringLiteral("Station 4 was left out: its device database %1 could not be opened "
+                                       "(the file is not a readable device database).")
+                            .arg(QString::fromStdString(garbage)));
+    EXPECT_EQ(lines[2], "Station 6 was left out: its device database Missing.db could not be opened "
+                        "(the file does not exist).");
+    EXPECT_FALSE(shownTexts[0].contains(QLatin1String("SQLITE"))) << shownTexts[0].toStdString();
+}
 
 TEST_F(ProjectCommandsFixture, OneMessageNamesEveryRefusedStationAddress) {
     LoadText(Project("<Project LanguageType=\"English\">", kTwoInverters));
@@ -344,7 +435,8 @@ TEST_F(ProjectCommandsFixture, AProjectPathThatIsNoRegularFileIsRefusedAtOnce) {
         if (writer >= 0) ::close(writer);
     });
     chosenPath = fifo;
-    EXPECT_TRUE(WithBoxesAnswered([&] { Click("LoadProject"); }).empty());
+    // It is refused with the message that names a file that cannot be read.
+    EXPECT_EQ(WithBoxesAnswered([&] { Click("LoadProject"); }), (std::vector<QString>{"47"}));
     loaded.set_value();
     watchdog.join();
     EXPECT_FALSE(released) << "loading waited on the FIFO";

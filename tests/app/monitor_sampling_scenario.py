@@ -83,6 +83,12 @@ def checked(session, description):
     return "checked" in session.states(description)
 
 
+def shown_number(text):
+    """The number a value label shows, without its unit ("250.00 Hz" is 250.0); 0 while it is blank."""
+    words = text.split()
+    return float(words[0]) if words else 0.0
+
+
 def connect(session):
     session.press("ConnectDevice")
     session.wait_until(lambda: session.is_enabled("DisConnectDevice"), "the link to open", 30)
@@ -132,7 +138,7 @@ def body(session, drive, folder, options):
 
     session.press("MonitorNet/1/run/Run")
     session.wait_until(lambda: checked(session, running), "the Running bit after Run", 30)
-    session.wait_until(lambda: int(session.name(frequency + "/value").strip() or 0) > 0,
+    session.wait_until(lambda: shown_number(session.name(frequency + "/value")) > 0,
                        "a live output frequency above 0", 30)
     shoot(session, options, "monitor-running.png")
     disconnect(session)
@@ -173,7 +179,7 @@ def body(session, drive, folder, options):
     session.wait_until(lambda: "showing" in session.states("MonitorNet"), "the monitor page after the run")
     session.press("MonitorNet/1/run/Run")
     session.wait_until(lambda: checked(session, running), "the Running bit after the sampling run", 30)
-    session.wait_until(lambda: int(session.name(frequency + "/value").strip() or 0) > 0,
+    session.wait_until(lambda: shown_number(session.name(frequency + "/value")) > 0,
                        "a live output frequency after the sampling run", 30)
     session.press("MonitorNet/1/run/Stop")
     session.wait_until(lambda: not checked(session, running), "the Running bit to clear after the run", 30)

@@ -152,7 +152,7 @@ TEST(DemoServo, LoadsWithItsOwnTables) {
 }
 
 TEST(DemoResource, EveryTextInBothLanguages) {
-    constexpr size_t kTexts = 46;
+    constexpr size_t kTexts = 51;
     // Work on a copy: choosing a language writes into the database.
     devicedata_test::TempFolder folder;
     auto copy = folder.File("Resource.db");

@@ -293,6 +293,48 @@ TEST(ProjectFileReader, RefusesWhatIsNotAProject) {
     EXPECT_EQ(document.steps.size(), 1u);
 }
 
+std::string OpenedElements(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<a>";
+    return text;
+}
+
+struct UnreadableCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> reasonParts;  // the reason names each of these
+};
+
+class UnreadableProject : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadableProject, SaysWhyAndLeavesTheDocumentUntouched) {
+    const UnreadableCase& c = GetParam();
+    const auto path = TempFolder() / (std::string(c.name) + ".RZMProj");
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    Document document;
+    document.steps.push_back({});
+    std::string error;
+    EXPECT_FALSE(ProjectFile::Read(path, ProjectFile::kEnglish, document, &error));
+    EXPECT_EQ(document.steps.size(), 1u);
+    for (const std::string& part : c.reasonParts) EXPECT_NE(error.find(part), std::string::npos) << error;
+}
+
+// The parser stops where the text runs out: the offsets are at its end.
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableProject,
+    ::testing::Values(
+        UnreadableCase{"Empty", "", {"is empty"}},
+        UnreadableCase{"NotXml", "PK\x03\x04 binary", {"No document element found", "(byte 11)"}},
+        UnreadableCase{"Truncated",
+                       "<Project LanguageType=\"English\"><NetBus LanType=\"1\"><Inverter Type=\"x",
+                       {"Error parsing element attribute", "(byte 68)"}},
+        UnreadableCase{"UnclosedRoot", "<Project LanguageType=\"English\"><NetBus>",
+                       {"Start-end tags mismatch", "(byte 39)"}},
+        UnreadableCase{"ForeignRoot", "<Projekt LanguageType=\"English\" />", {"\"Projekt\"", "\"Project\""}},
+        UnreadableCase{"TooDeep", OpenedElements(300),
+                       {"nested deeper"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ProjectFileWriter, AppendsTheExtensionOnlyWhenMissing) {
     EXPECT_EQ(ProjectFile::WithExtension("/tmp/plant"), std::filesystem::path("/tmp/plant.RZMProj"));
     EXPECT_EQ(ProjectFile::WithExtension("/tmp/plant.RZMProj"), std::filesystem::path("/tmp/plant.RZMProj"));

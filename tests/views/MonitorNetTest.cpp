@@ -24,6 +24,11 @@ struct DeviceShape {
     bool settings = true;
     bool stateWords = true;
     bool secondStateRegister = false;
+    std::string frequencyDisplay;  // the monitored value's own format and unit, e.g. "0.01 Hz"
+    // A function code at the frequency register: its format code (none without one), unit and maximum.
+    const char* frequencyCodeFormat = nullptr;
+    const char* frequencyCodeUnit = "";
+    int32_t frequencyCodeMaximum = 65535;
 };
 
 std::unique_ptr<StationEntry> Inverter(int32_t address, DeviceShape shape = {}) {
@@ -37,8 +42,22 @@ std::unique_ptr<StationEntry> Inverter(int32_t address, DeviceShape shape = {}) 
         data.stateWords.Append(std::make_unique<StateWordRecord>(StateWordRecord{
             shape.secondStateRegister ? kStateRegister + 1 : kStateRegister, 3, "Stopped", 0}));
     }
-    data.monitorParams.Append(
-        std::make_unique<MonitorParamRecord>(MonitorParamRecord{kFrequencyRegister, "Output frequency"}));
+    data.monitorParams.Append(std::make_unique<MonitorParamRecord>(
+        MonitorParamRecord{kFrequencyRegister, "Output frequency", shape.frequencyDisplay}));
+    if (shape.frequencyCodeFormat != nullptr) {
+        auto code = std::make_unique<ParameterRecord>();
+        code->functionCode = "F00.01";
+        code->registerAddress = kFrequencyRegister;
+        code->formatCode = shape.frequencyCodeFormat;
+        code->extraText = shape.frequencyCodeUnit;
+        code->maximum = shape.frequencyCodeMaximum;
+        auto group = std::make_unique<ParameterGroup>();
+        group->code = "F00";
+        group->parameters.push_back(code.get());
+        code->group = group.get();
+        data.parameters.Append(std::move(code));
+        data.groups.Append(std::move(group));
+    }
     if (shape.alarm)
         data.alarmWords.Append(
             std::make_unique<AlarmWordRecord>(AlarmWordRecord{kAlarmRegister, "Fault code", 0xFFFF}));
@@ -139,6 +158,49 @@ TEST_F(MonitorNetView, TheAlarmRowComesOnlyWithAlarmWords) {
               "MonitorNet/1/2200/Alarm code");
     EXPECT_EQ(without->Rows(without->ValueList()).size(), 1u);
 }
+
+struct ValueDisplayCase {
+    const char* name;
+    std::string ownDisplay;
+    const char* codeFormat;  // the function code at the same register; none without one
+    const char* codeUnit;
+    uint16_t raw;
+    const char* shown;
+};
+
+class MonitorValueDisplay : public MonitorNetView, public ::testing::WithParamInterface<ValueDisplayCase> {};
+
+TEST_P(MonitorValueDisplay, ShowsTheValueInTheDatabasesFormat) {
+    const ValueDisplayCase& c = GetParam();
+    DeviceShape shape;
+    shape.frequencyDisplay = c.ownDisplay;
+    shape.frequencyCodeFormat = c.codeFormat;
+    shape.frequencyCodeUnit = c.codeUnit;
+    // The function code's limits bound what may be written, not what the drive reports.
+    shape.frequencyCodeMaximum = 5000;
+    InventerMonitorGroup* group = Build(4, shape);
+    group->SetGroupId(21);
+    MonitorListElement* frequency = Row(group, group->ValueList(), 0);
+    Poll(frequency, true);
+    view->ShowValue(21, 0, c.raw);
+    EXPECT_EQ(frequency->ValueText(), c.shown);
+    // The controls keep their names whatever they show.
+    EXPECT_EQ(frequency->GetItemAt(MonitorListElement::kValueLabelChild)->accessibleDescription(),
+              "MonitorNet/4/1001/Output frequency/value");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, MonitorValueDisplay,
+    ::testing::Values(
+        ValueDisplayCase{"OwnScaleAndUnit", "0.01 Hz", nullptr, "", 25000, "250.00 Hz"},
+        ValueDisplayCase{"OwnDecimalAndUnit", "1 rpm", nullptr, "", 1500, "1500 rpm"},
+        ValueDisplayCase{"OwnScaleWithoutUnit", "0.1", nullptr, "", 385, "38.5"},
+        ValueDisplayCase{"FunctionCodeOfTheSameRegister", "", "0.1", "V", 3800, "380.0 V"},
+        ValueDisplayCase{"OwnEntryBeforeTheFunctionCode", "0.01 Hz", "1", "rpm", 25000, "250.00 Hz"},
+        ValueDisplayCase{"ForeignOwnTextFallsBackToTheFunctionCode", "Hz", "0.01", "Hz", 25000, "250.00 Hz"},
+        ValueDisplayCase{"NoFormatAnywhereIsPlainDecimal", "", nullptr, "", 25000, "25000"},
+        ValueDisplayCase{"ForeignFormatsArePlainDecimal", "x Hz", "abc", "Hz", 25000, "25000"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MonitorNetView, StationAddress125ShowsTheDigits125) {
     InventerMonitorGroup* group = Build(125);
