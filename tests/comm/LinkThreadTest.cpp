@@ -69,6 +69,8 @@ TEST(LinkThreadOrder, AnAnswerGoesOnAfterTheNextWaitingRequestOnlyWhenSendingDoe
         link.Inbox().Put(second);
         ASSERT_EQ(link.Start(), 0);
 
+        // Take no answer out before both requests went: a taken answer would hide what the send saw.
+        ASSERT_TRUE(WaitFor([&] { return link.AnswerQueuedAtSends().size() == 2; }));
         std::vector<MessageRecord> answers;
         ASSERT_TRUE(WaitFor([&] {
             MessageRecord answer{};
