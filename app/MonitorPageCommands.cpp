@@ -131,10 +131,9 @@ bool MonitorPageCommands::RunControl(ui::Control* sender) {
     ui::Control* parent = sender->GetParent();
     if (parent == nullptr || parent->GetUserData() != monitor_page::kRunControlGroup) return false;
     auto* group = dynamic_cast<InventerMonitorGroup*>(parent->GetParent());
-    auto* buttons = dynamic_cast<ui::Container*>(parent);
     if (!window.Guards().RequireOpenLink()) return true;
-    if (group == nullptr || buttons == nullptr) return true;
-    const int position = buttons->GetItemIndex(sender);
+    if (group == nullptr) return true;
+    const int position = group->RunCommandIndex(sender);
     const StationEntry* station = context.stationList.Find(group->GetStationAddress());
     if (position < 0 || station == nullptr) return true;
     // A button beyond the device's run commands sends nothing.

@@ -1,5 +1,7 @@
 #include "ui/Container.h"
 
+#include <QCoreApplication>
+
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
@@ -252,11 +254,26 @@ int Container::UpdateScrollRange(int contentHeight) {
 void Container::wheelEvent(QWheelEvent* event) {
     if (scrollBar && scrollBar->isVisible()) {
         const int steps = event->angleDelta().y() / 120;
-        scrollBar->setValue(scrollBar->value() - steps * kWheelStep);
-        event->accept();
+        const int before = scrollBar->value();
+        scrollBar->setValue(before - steps * kWheelStep);
+        if (steps == 0 || scrollBar->value() != before) {
+            event->accept();
+            return;
+        }
+    }
+    // A container that cannot move that way hands the wheel to the one around it, so a list at its end
+    // lets the page scroll. Handed on here rather than left to the toolkit, which passes on only the
+    // wheel events that came from the system.
+    QWidget* outer = isWindow() ? nullptr : parentWidget();
+    if (outer == nullptr) {
+        event->ignore();
         return;
     }
-    event->ignore();
+    QWheelEvent handed(outer->mapFromGlobal(event->globalPosition()), event->globalPosition(), event->pixelDelta(),
+                       event->angleDelta(), event->buttons(), event->modifiers(), event->phase(),
+                       event->inverted());
+    QCoreApplication::sendEvent(outer, &handed);
+    event->setAccepted(handed.isAccepted());
 }
 
 void Container::PlaceFloating(Control* child, const QRect& content) {

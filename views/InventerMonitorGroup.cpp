@@ -2,7 +2,6 @@
 
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <algorithm>
 
 #include "devicedata/DeviceData.h"
@@ -20,7 +19,7 @@
 namespace {
 
 constexpr int kRowHeight = 24;
-constexpr int kSettingRowHeight = 60;
+constexpr int kSettingRowHeight = 34;
 constexpr int kCellWidth = 50;
 constexpr int kButtonWidth = 75;
 constexpr int kAlarmText = TextId::ID_ALARM_ROW;
@@ -68,8 +67,7 @@ QString InventerMonitorGroup::RunButtonName(int32_t station, const QString& comm
 
 void InventerMonitorGroup::SetStationAddress(int32_t address) {
     stationAddress = address;
-    ui::Control* digits = ChildWithUserData(kAddressChild, QStringLiteral("StationAddress"));
-    auto* container = dynamic_cast<ui::Container*>(digits);
+    ui::Container* container = AddressDigits();
     if (container == nullptr || address < 0 || address > 999) return;
     const int values[] = {address / 100, address / 10 % 10, address % 10};
     for (int i = 0; i < 3; ++i) {
@@ -121,6 +119,30 @@ MonitorList* InventerMonitorGroup::SettingList() const {
 ui::Container* InventerMonitorGroup::RunControl() const {
     return dynamic_cast<ui::Container*>(
         ChildWithUserData(kRunControlChild, QStringLiteral("RunControlGroup")));
+}
+
+ui::Container* InventerMonitorGroup::AddressDigits() const {
+    ui::Container* run = RunControl();
+    ui::Control* digits = run != nullptr ? run->GetItemAt(0) : nullptr;
+    return digits != nullptr && digits->GetUserData() == QStringLiteral("StationAddress")
+               ? dynamic_cast<ui::Container*>(digits)
+               : nullptr;
+}
+
+std::vector<ui::Button*> InventerMonitorGroup::RunButtons() const {
+    std::vector<ui::Button*> buttons;
+    ui::Container* run = RunControl();
+    if (run == nullptr) return buttons;
+    for (int i = 0; i < run->GetCount(); ++i) {
+        if (auto* button = dynamic_cast<ui::Button*>(run->GetItemAt(i))) buttons.push_back(button);
+    }
+    return buttons;
+}
+
+int InventerMonitorGroup::RunCommandIndex(const ui::Control* button) const {
+    const std::vector<ui::Button*> buttons = RunButtons();
+    const auto found = std::find(buttons.begin(), buttons.end(), button);
+    return found == buttons.end() ? -1 : static_cast<int>(found - buttons.begin());
 }
 
 std::vector<MonitorListElement*> InventerMonitorGroup::Rows(const MonitorList* list) const {
@@ -228,8 +250,8 @@ void InventerMonitorGroup::AddSettingRow(MonitorList& list, const SelfDefRecord&
     list.Add(row);
     const QString name = DisplayText(record.name);
     row->SetName(RowName(stationAddress, static_cast<uint32_t>(record.registerAddress), name));
-    row->Add(MakeLabel(name, 0, 30));
-    row->Add(MakeLabel(QString(), 0, 50));
+    row->Add(MakeLabel(name, 0, kRowHeight));
+    row->Add(MakeLabel(QString(), 0, kRowHeight));
     auto* edit = new ui::Edit;
     edit->SetFixedWidth(kButtonWidth);
     edit->SetFixedHeight(kRowHeight);
@@ -255,9 +277,5 @@ void InventerMonitorGroup::mousePressEvent(QMouseEvent* event) {
         hooks.onSelect(this, event->button() == Qt::LeftButton);
     }
     // Neither the toolkit nor the view sees the press: the view's menu belongs to its free area.
-    event->accept();
-}
-
-void InventerMonitorGroup::wheelEvent(QWheelEvent* event) {
     event->accept();
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/Button.h"
 #include "ui/HorizontalLayout.h"
 
 class DeviceData;
@@ -25,15 +26,15 @@ struct ValueDisplay {
 // and are found by position and user data:
 //   0 "MonitorListGroup"      child 0 the state-word list, child 1 the value list (MonitorList)
 //   1 "CommunicationSetting"  the setting rows (a MonitorList)
-//   2 "RunControlGroup"       one button per run command
-//   3 "StationAddress"        children 0 to 2: hundreds, tens and units digit of the address
+//   2 "RunControlGroup"       first "StationAddress" (children 0 to 2: hundreds, tens and units digit of
+//                             the address), then one button per run command
 class InventerMonitorGroup : public ui::HorizontalLayout {
 public:
     static constexpr int kListGroupChild = 0;
     static constexpr int kSettingChild = 1;
     static constexpr int kRunControlChild = 2;
-    static constexpr int kAddressChild = 3;
-    static constexpr int kWidth = 1200;
+    // Fits beside the page's scroll bar in a 1000-pixel-wide window.
+    static constexpr int kWidth = 920;
     static constexpr int kHeight = 500;
     static constexpr quint32 kFocusedColor = 0xFFCFFFA0;
     static constexpr quint32 kUnfocusedColor = 0xFFFFFFFF;
@@ -64,6 +65,11 @@ public:
     MonitorList* ValueList() const;
     MonitorList* SettingList() const;
     ui::Container* RunControl() const;
+    // The run command buttons in the order of the device's run commands, and the place of one of them
+    // (-1 for any other control).
+    std::vector<ui::Button*> RunButtons() const;
+    int RunCommandIndex(const ui::Control* button) const;
+    ui::Container* AddressDigits() const;
     std::vector<MonitorListElement*> Rows(const MonitorList* list) const;
 
     // What a press on the group does: a left press selects its station and highlights it, a right
@@ -82,7 +88,6 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
 
 private:
     ui::Control* ChildWithUserData(int index, const QString& userData) const;

@@ -36,7 +36,8 @@ public:
         kNoteLabel = 10,
         kChildCount = 11,
     };
-    static constexpr int kRowHeight = 60;
+    // Low enough for ten rows in a 600-pixel-high window.
+    static constexpr int kRowHeight = 32;
     static constexpr quint32 kRefusedColor = 0xFFFF0000;
     // Rows whose request went unanswered when the operation ended.
     static constexpr quint32 kUnansweredColor = 0xFFFFB000;

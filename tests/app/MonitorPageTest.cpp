@@ -64,9 +64,9 @@ protected:
 TEST_F(MonitorPage, RunButtonsWriteTheirCommandAndAButtonBeyondThemNothing) {
     ASSERT_EQ(window->MonitorPage().AddGroup(1), 1);
     InventerMonitorGroup* group = view->FindGroup(1);
-    ui::Container* buttons = group->RunControl();
-    ASSERT_EQ(buttons->GetCount(), 7);
-    Click(buttons->GetItemAt(5));  // "Stop", value 6
+    const std::vector<ui::Button*> buttons = group->RunButtons();
+    ASSERT_EQ(buttons.size(), 7u);
+    Click(buttons[5]);  // "Stop", value 6
     std::vector<MessageRecord> sent = TakeCommands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].station, 1u);
@@ -76,7 +76,7 @@ TEST_F(MonitorPage, RunButtonsWriteTheirCommandAndAButtonBeyondThemNothing) {
     EXPECT_EQ(sent[0].data[1], 0);
 
     auto* extra = new ui::Button;
-    buttons->Add(extra);
+    group->RunControl()->Add(extra);
     Click(extra);
     EXPECT_TRUE(TakeCommands().empty());
 }
@@ -87,7 +87,7 @@ TEST_F(MonitorPage, RunCommandsGoOutWhileAParameterOperationRuns) {
     Click(Find("ReadAllParam"));
     Settle();
     EXPECT_FALSE(Find("ReadAllParam")->IsEnabled());
-    Click(view->FindGroup(2)->RunControl()->GetItemAt(0));
+    Click(view->FindGroup(2)->RunButtons().at(0));
     const std::vector<MessageRecord> sent = TakeCommands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].station, 2u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QWheelEvent>
 #include <memory>
 
 #include "TestApplication.h"
@@ -29,6 +30,7 @@ struct DeviceShape {
     const char* frequencyCodeFormat = nullptr;
     const char* frequencyCodeUnit = "";
     int32_t frequencyCodeMaximum = 65535;
+    int extraValues = 0;  // more monitored values after the frequency, so the value list can scroll
 };
 
 std::unique_ptr<StationEntry> Inverter(int32_t address, DeviceShape shape = {}) {
@@ -44,6 +46,10 @@ std::unique_ptr<StationEntry> Inverter(int32_t address, DeviceShape shape = {}) 
     }
     data.monitorParams.Append(std::make_unique<MonitorParamRecord>(
         MonitorParamRecord{kFrequencyRegister, "Output frequency", shape.frequencyDisplay}));
+    for (int i = 0; i < shape.extraValues; ++i) {
+        data.monitorParams.Append(std::make_unique<MonitorParamRecord>(MonitorParamRecord{
+            static_cast<int32_t>(kFrequencyRegister) + 1 + i, "Value " + std::to_string(i), ""}));
+    }
     if (shape.frequencyCodeFormat != nullptr) {
         auto code = std::make_unique<ParameterRecord>();
         code->functionCode = "F00.01";
@@ -117,14 +123,14 @@ TEST_F(MonitorNetView, ACompleteDeviceBuildsEveryPart) {
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(group->GetClass(), "InventerMonitorGroupUI");
-    EXPECT_EQ(group->GetFixedWidth(), 1200);
+    EXPECT_EQ(group->GetFixedWidth(), InventerMonitorGroup::kWidth);
     EXPECT_EQ(group->GetFixedHeight(), 500);
     EXPECT_EQ(group->Rows(group->StateWordList()).size(), 2u);
     ASSERT_EQ(group->Rows(group->ValueList()).size(), 2u);
     EXPECT_EQ(group->Rows(group->SettingList()).size(), 1u);
-    ASSERT_EQ(group->RunControl()->GetCount(), 2);
-    EXPECT_EQ(group->RunControl()->GetItemAt(1)->GetText(), "Stop");
-    EXPECT_EQ(group->RunControl()->GetItemAt(1)->accessibleDescription(), "MonitorNet/7/run/Stop");
+    ASSERT_EQ(group->RunButtons().size(), 2u);
+    EXPECT_EQ(group->RunButtons()[1]->GetText(), "Stop");
+    EXPECT_EQ(group->RunButtons()[1]->accessibleDescription(), "MonitorNet/7/run/Stop");
     MonitorListElement* frequency = Row(group, group->ValueList(), 0);
     EXPECT_EQ(frequency->accessibleDescription(), "MonitorNet/7/1001/Output frequency");
     EXPECT_EQ(Row(group, group->StateWordList(), 0)->accessibleDescription(), "MonitorNet/7/2100/Ready");
@@ -145,7 +151,7 @@ TEST_F(MonitorNetView, ADeviceWithoutSettingsGivesResult2) {
     InventerMonitorGroup* group = Build(1, {.settings = false}, &result);
     EXPECT_EQ(result, 2);
     EXPECT_EQ(group->Rows(group->StateWordList()).size(), 2u);
-    EXPECT_EQ(group->RunControl()->GetCount(), 0);
+    EXPECT_TRUE(group->RunButtons().empty());
     EXPECT_EQ(view->Groups().size(), 1u);
 }
 
@@ -204,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MonitorNetView, StationAddress125ShowsTheDigits125) {
     InventerMonitorGroup* group = Build(125);
-    auto* digits = dynamic_cast<ui::Container*>(group->GetItemAt(InventerMonitorGroup::kAddressChild));
+    ui::Container* digits = group->AddressDigits();
     ASSERT_NE(digits, nullptr);
     EXPECT_EQ(digits->GetItemAt(0)->GetBkImage(), StationIcon::DigitImage(1));
     EXPECT_EQ(digits->GetItemAt(1)->GetBkImage(), StationIcon::DigitImage(2));
@@ -280,7 +286,7 @@ TEST_F(MonitorNetView, GroupsGoSideBySideOnlyWhenTheViewIsWideEnough) {
 TEST_F(MonitorNetView, EachGroupIsCentredUnderItsRowWire) {
     InventerMonitorGroup* first = Build(1);
     InventerMonitorGroup* second = Build(2);
-    for (int width : {1500, 1901}) {
+    for (int width : {1200, 1701}) {
         view->SetPos(QRect(0, 0, width, 1400));
         const std::vector<NetWire>& wires = view->Wires();
         ASSERT_EQ(wires.size(), NetBus::kFixedWires + 2u) << width;
@@ -293,6 +299,55 @@ TEST_F(MonitorNetView, EachGroupIsCentredUnderItsRowWire) {
             EXPECT_EQ(group->GetPos().width(), InventerMonitorGroup::kWidth);
         }
     }
+}
+
+void Wheel(QWidget* target, int notches) {
+    QWheelEvent event(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, notches * 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
+
+// The wheel over a value row scrolls its list while the list can move that way, then the page.
+TEST_F(MonitorNetView, TheWheelScrollsTheInnerListUntilItsEndThenThePage) {
+    DeviceShape shape;
+    shape.extraValues = 30;
+    InventerMonitorGroup* group = Build(1, shape);
+    host.resize(1000, 600);
+    host.show();
+    view->SetPos(QRect(0, 0, 980, 480));
+    ASSERT_GT(view->GetScrollRange().height(), 0);
+    // Sent to the row: the toolkit hands a wheel on from a plain label only when it came from the system.
+    MonitorListElement* label = Row(group, group->ValueList(), 0);
+    MonitorListElement* row = label;
+    auto* body = dynamic_cast<ui::Container*>(row->parentWidget());
+    ASSERT_NE(body, nullptr);
+    ASSERT_GT(body->GetScrollRange().height(), 0);
+
+    Wheel(label, -1);
+    EXPECT_GT(body->GetScrollPos().height(), 0) << "the list moves first";
+    EXPECT_EQ(view->GetScrollPos().height(), 0);
+
+    body->SetScrollPos(body->GetScrollRange());
+    Wheel(label, -1);
+    EXPECT_GT(view->GetScrollPos().height(), 0) << "at the list's end the page moves";
+
+    // Back up: the list is not at its top, so it moves and the page stays.
+    const int page = view->GetScrollPos().height();
+    const int list = body->GetScrollPos().height();
+    Wheel(label, 1);
+    EXPECT_LT(body->GetScrollPos().height(), list);
+    EXPECT_EQ(view->GetScrollPos().height(), page);
+}
+
+// Outside its lists, a group hands the wheel to the page.
+TEST_F(MonitorNetView, TheWheelOverAGroupScrollsThePage) {
+    InventerMonitorGroup* group = Build(1);
+    host.resize(1000, 600);
+    host.show();
+    view->SetPos(QRect(0, 0, 980, 480));
+    ASSERT_GT(view->GetScrollRange().height(), 0);
+    Wheel(group, -1);
+    EXPECT_GT(view->GetScrollPos().height(), 0);
 }
 
 struct PressCase {
@@ -315,7 +370,8 @@ TEST_P(GroupPress, SelectsTheStationAndOnlyALeftPressRecolours) {
     InventerMonitorGroup* second = Build(2);
     view->SetPos(QRect(0, 0, 2600, 900));
     view->HighlightGroups(1);
-    QTest::mouseClick(second, c.button, {}, QPoint(1100, 480));
+    QTest::mouseClick(second, c.button, {},
+                      QPoint(InventerMonitorGroup::kWidth - 20, InventerMonitorGroup::kHeight - 20));
     EXPECT_EQ(selected, 2);
     EXPECT_EQ(highlights, c.recoloured ? 1 : 0);
     const auto focused = QColor::fromRgba(InventerMonitorGroup::kFocusedColor);

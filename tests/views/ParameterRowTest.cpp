@@ -114,6 +114,11 @@ TEST_F(ParameterRows, SelectListEntriesMakeAComboInListOrderWithTooltips) {
     EXPECT_EQ(combo->GetItemAt(1)->GetToolTip(), "1: V/F");
 }
 
+// The top of a child of the given height centred in a row.
+int Middle(int height) {
+    return (ListOption::kRowHeight - height) / 2;
+}
+
 TEST_F(ParameterRows, CellsAreCentredAndLabelsInsetInTheirColumns) {
     auto root = MakeList();
     auto* list = dynamic_cast<ui::List*>(root.get());
@@ -126,16 +131,16 @@ TEST_F(ParameterRows, CellsAreCentredAndLabelsInsetInTheirColumns) {
     ASSERT_EQ(row->height(), ListOption::kRowHeight);
 
     const QRect check = row->GetItemAt(ListOption::kCheckBox)->GetPos();
-    EXPECT_EQ(check, QRect(spans[0].left() + 42, 22, 16, 16));
+    EXPECT_EQ(check, QRect(spans[0].left() + 42, Middle(16), 16, 16));
     const QRect code = row->GetItemAt(ListOption::kCodeLabel)->GetPos();
-    EXPECT_EQ(code, QRect(spans[1].left() + 5, 15, 90, 30));
+    EXPECT_EQ(code, QRect(spans[1].left() + 5, Middle(30), 90, 30));
     const QRect name = row->GetItemAt(ListOption::kNameLabel)->GetPos();
-    EXPECT_EQ(name, QRect(spans[2].left() + 5, 18, 90, 24));
+    EXPECT_EQ(name, QRect(spans[2].left() + 5, Middle(24), 90, 24));
     // The value cell is wider than its column: it reaches past both edges by half the difference.
     const QRect cell = row->ValueCell()->GetPos();
-    EXPECT_EQ(cell, QRect(spans[3].left() - 10, 18, 180, 24));
+    EXPECT_EQ(cell, QRect(spans[3].left() - 10, Middle(24), 180, 24));
     const QRect read = row->GetItemAt(ListOption::kReadButton)->GetPos();
-    EXPECT_EQ(read, QRect(spans[4].left() + 12, 18, 75, 24));
+    EXPECT_EQ(read, QRect(spans[4].left() + 12, Middle(24), 75, 24));
 }
 
 // Rows outside the list's visible area get their children only when they come into view.
