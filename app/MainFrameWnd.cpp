@@ -58,6 +58,7 @@ constexpr int kFontSwitchThreshold = 18;
 constexpr int kNoAnswerText = TextId::ID_MSG_NO_ANSWER;
 constexpr int kNotWrittenText = TextId::ID_MSG_NOT_WRITTEN;
 constexpr int kRemoveStationText = TextId::ID_MSG_REMOVE_STATION;
+constexpr int kAddressTakenText = TextId::ID_MSG_ADDRESS_TAKEN;
 constexpr int kOkAnswer = 2;
 
 struct CommandShortcut {
@@ -334,7 +335,31 @@ void MainFrameWnd::OnRemoveDevice(qintptr iconPointer) {
 }
 
 void MainFrameWnd::OpenDeviceManager(StationIcon* icon) {
-    OpenModalChild(new DeviceManagerWnd(icon), this, main_window::kDeviceManagerWindow);
+    auto* dialog = new DeviceManagerWnd(icon);
+    dialog->SetReaddressing([this](StationIcon* readdressed, int32_t to) { return ReaddressStation(readdressed, to); });
+    OpenModalChild(dialog, this, main_window::kDeviceManagerWindow);
+}
+
+bool MainFrameWnd::ReaddressStation(StationIcon* icon, int32_t to) {
+    const int32_t from = icon->GetStationAddress();
+    if (to == from) return true;
+    if (!icon->AcceptsAddress(to)) return false;
+    if (context.stationList.Find(to) != nullptr) {
+        ShowMessageText(context, kAddressTakenText,
+                        QString::fromStdString(context.languageTexts.Text(kAddressTakenText)).arg(to));
+        return false;
+    }
+    {
+        std::lock_guard guard(context.monitorLock);
+        if (StationEntry* entry = context.stationList.Find(from)) entry->SetStation(to);
+        icon->SetStationAddress(to);
+    }
+    // The group is built again under the new address, so its rows carry it in their names.
+    if (monitorCommands->RemoveStation(from)) monitorCommands->AddGroup(to);
+    parameterCommands->ReaddressShownStation(from, to);
+    if (context.SelectedStation() == from) context.SelectStation(to);
+    projects.ShowTitle();
+    return true;
 }
 
 void MainFrameWnd::Notify(ui::Notification& msg) {

@@ -107,6 +107,9 @@ private:
     void OnRemoveAllDevices();
     void OnRemoveDevice(qintptr iconPointer);
     void OpenDeviceManager(StationIcon* icon);
+    // Gives the icon's station a new address everywhere it shows: its entry, its icon, its monitor group,
+    // the parameter page and the selection. False, with a message, when another station has it.
+    bool ReaddressStation(StationIcon* icon, int32_t to);
     void CreateNetLayer();
     void ConnectNetBus();
     StationHooks MakeStationHooks();

@@ -90,9 +90,11 @@ void MonitorPageCommands::ConnectView(MonitorNet* view) {
         }
         group->SetGroupId(context.monitorGroups.Add(group->GetStationAddress(), std::move(stateRows),
                                                     std::move(valueRows)));
+        ShowHintUnlessMonitored(nullptr);
     };
     hooks.onRemoved = [this](InventerMonitorGroup* group) {
         context.monitorGroups.Remove(group->GetGroupId());
+        ShowHintUnlessMonitored(group);
     };
     hooks.onPollChanged = [this](InventerMonitorGroup* group, int valueRow, bool polled) {
         context.monitorGroups.SetPolled(group->GetGroupId(), valueRow, polled);
@@ -103,6 +105,16 @@ void MonitorPageCommands::ConnectView(MonitorNet* view) {
         if (NetBus* bus = window.GetNetBus()) bus->HighlightStation(station);
     };
     view->SetGroupHooks(std::move(hooks));
+}
+
+void MonitorPageCommands::ShowHintUnlessMonitored(const InventerMonitorGroup* leaving) {
+    ui::Control* hint = window.FindControl(monitor_page::kMonitorPageHint);
+    MonitorNet* view = View();
+    if (hint == nullptr || view == nullptr) return;
+    const std::vector<InventerMonitorGroup*> groups = view->Groups();
+    const bool monitored = std::any_of(groups.begin(), groups.end(),
+                                       [leaving](const InventerMonitorGroup* group) { return group != leaving; });
+    hint->SetVisible(!monitored);
 }
 
 bool MonitorPageCommands::OnClick(ui::Control* sender) {

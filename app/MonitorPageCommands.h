@@ -11,6 +11,7 @@
 
 class ApplicationContext;
 class WindowServices;
+class InventerMonitorGroup;
 class MonitorNet;
 class MonitorListElement;
 class WaveformChart;
@@ -56,6 +57,8 @@ public:
 
 private:
     MonitorNet* View() const;
+    // Shows the hint while the view has no group other than the one leaving.
+    void ShowHintUnlessMonitored(const InventerMonitorGroup* leaving);
     bool RunControl(ui::Control* sender);
     bool SettingWrite(ui::Control* sender);
     void WriteSetting(MonitorListElement& row, int32_t station);

@@ -7,6 +7,8 @@ namespace monitor_page {
 
 // The monitor view: its class in the skin and its control name.
 inline constexpr QLatin1String kMonitorNet{"MonitorNet"};
+// The hint above the view, shown while no station is monitored.
+inline constexpr QLatin1String kMonitorPageHint{"MonitorPageHint"};
 // What the run buttons' container of a monitor group carries as its user data.
 inline constexpr QLatin1String kRunControlGroup{"RunControlGroup"};
 

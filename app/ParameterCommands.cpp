@@ -411,6 +411,17 @@ void ParameterCommands::ExportParameters() {
     }
 }
 
+void ParameterCommands::ReaddressShownStation(int32_t from, int32_t to) {
+    ui::Control* label = Manager().FindControl(Latin(parameter_area::kAreaLabel));
+    if (label != nullptr && label->GetRegisterAddr() == static_cast<uint32_t>(from)) {
+        label->SetText(QString::fromStdString(context.languageTexts.Text(13)) + QString::number(to));
+        label->SetRegisterAddr(static_cast<uint32_t>(to));
+    }
+    ui::List* list = parameter_area::FindList(Manager());
+    if (list != nullptr && list->GetRegisterAddr() == static_cast<uint32_t>(from))
+        list->SetRegisterAddr(static_cast<uint32_t>(to));
+}
+
 void ParameterCommands::LoadStationParameters(StationEntry& station, TreeTextStyle treeText) {
     ParameterLayerThread* layer = Layer();
     if (layer) layer->PauseAndWait();

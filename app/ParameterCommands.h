@@ -43,6 +43,9 @@ public:
     // Shows the station's function codes in the list (all of them) and its groups in the tree, whose
     // nodes join function code and name as the style says.
     void LoadStationParameters(StationEntry& station, TreeTextStyle treeText = TreeTextStyle::OneBlank);
+    // The shown station has a new address: the page's title and the rows' requests follow it, and the
+    // values shown stay.
+    void ReaddressShownStation(int32_t from, int32_t to);
 
     // Replaces the open and save dialogs of the parameters file (tests answer them); an empty path is
     // a cancelled dialog.

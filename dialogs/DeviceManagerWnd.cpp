@@ -45,7 +45,13 @@ void DeviceManagerWnd::Notify(ui::Notification& msg) {
         if (icon != nullptr) {
             icon->SetTimeout(timeout);
             icon->SetTimeoutCount(timeoutCount);
-            icon->SetStationAddress(address);
+            if (!readdress) {
+                icon->SetStationAddress(address);
+            } else if (address != icon->GetStationAddress() && !readdress(icon, address)) {
+                address = icon->GetStationAddress();
+                SetTextOf(device_manager_dialog::kAddress, QString::number(address));
+                return;
+            }
         }
         SetJoined(true);
     } else if (name == device_manager_dialog::kDetach) {

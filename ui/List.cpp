@@ -235,6 +235,9 @@ void List::SetAttribute(const QString& attribute, const QString& value) {
         body->EnableScrollBar(ParseBool(value));
     } else if (attribute == "childpadding") {
         body->SetChildPadding(ParseInt(value));
+    } else if (attribute == "emptytext") {
+        // Named after the list, whose name the skin gives before this attribute.
+        body->SetEmptyHint(value, GetName() + QStringLiteral("Hint"));
     } else {
         VerticalLayout::SetAttribute(attribute, value);
     }

@@ -9,8 +9,37 @@ void ListBody::SetHorizontalExtent(int width, int offset) {
     horizontalOffset = offset;
 }
 
+void ListBody::SetEmptyHint(const QString& text, const QString& name) {
+    if (text.isEmpty()) {
+        delete emptyHint;
+        emptyHint = nullptr;
+        return;
+    }
+    if (emptyHint == nullptr) {
+        // Not one of the rows: a child widget of the body that the layout places while no row is there.
+        emptyHint = new Label;
+        emptyHint->ApplyAttributeList(QStringLiteral("align=\"center\" textcolor=\"#FF5A6674\""));
+        emptyHint->setParent(this);
+        emptyHint->SetManager(GetManager(), this);
+    }
+    emptyHint->SetName(name);
+    emptyHint->SetText(text);
+    NeedUpdate();
+}
+
+void ListBody::SetManager(PaintManager* paintManager, Control* parent) {
+    VerticalLayout::SetManager(paintManager, parent);
+    if (emptyHint != nullptr) emptyHint->SetManager(paintManager, this);
+}
+
 void ListBody::LayoutChildren() {
     VerticalLayout::LayoutChildren();
+    if (emptyHint != nullptr) {
+        const bool empty = GetCount() == 0;
+        constexpr int kMargin = 16;
+        if (empty) emptyHint->SetPos(rect().adjusted(kMargin, kMargin, -kMargin, -kMargin));
+        emptyHint->setVisible(empty);
+    }
     if (extent <= 0) return;
     for (Control* child : Items()) {
         if (!child->IsVisible() || child->IsFloat()) continue;

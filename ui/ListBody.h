@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Label.h"
 #include "ui/VerticalLayout.h"
 
 namespace ui {
@@ -13,10 +14,16 @@ public:
 
     void SetHorizontalExtent(int width, int offset);
 
+    // A text shown across the body while it has no rows, saying how to fill it; an empty text shows none.
+    void SetEmptyHint(const QString& text, const QString& name);
+    Label* GetEmptyHint() const { return emptyHint; }
+    void SetManager(PaintManager* paintManager, Control* parent) override;
+
 protected:
     void LayoutChildren() override;
 
 private:
+    Label* emptyHint = nullptr;
     int extent = 0;
     int horizontalOffset = 0;
 };

@@ -37,7 +37,7 @@ QString StationIcon::DigitImage(int digit) {
 }
 
 void StationIcon::SetStationAddress(int32_t address) {
-    if (address < minimumAddress || address > maximumAddress) return;
+    if (!AcceptsAddress(address)) return;
     stationAddress = address;
     if (presence != nullptr) presence->SetAddress(this, address);
     const int digits[] = {address / 100, (address / 10) % 10, address % 10};

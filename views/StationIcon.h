@@ -36,6 +36,7 @@ public:
     // Shows the address in the digits (and the count label of an inverter); an address outside
     // 0 to 255 is ignored.
     void SetStationAddress(int32_t address);
+    bool AcceptsAddress(int32_t address) const { return address >= minimumAddress && address <= maximumAddress; }
 
     // How many answers of the station have marked this icon (0 while it is not registered).
     uint32_t AnswerCount() const;

@@ -54,3 +54,4 @@ INSERT INTO Resource VALUES (48, 'ID_MSG_STATION_DATABASE_UNREADABLE', '站点 %
 INSERT INTO Resource VALUES (49, 'ID_REASON_DATABASE_MISSING', '文件不存在', 'the file does not exist');
 INSERT INTO Resource VALUES (50, 'ID_REASON_DATABASE_NAME_REFUSED', '文件名须为 DataBase 文件夹中的普通文件名', 'the name must be a plain file name in the DataBase folder');
 INSERT INTO Resource VALUES (51, 'ID_REASON_NOT_A_DEVICE_DATABASE', '该文件不是可读取的设备数据库', 'the file is not a readable device database');
+INSERT INTO Resource VALUES (52, 'ID_MSG_ADDRESS_TAKEN', '地址 %1 已被总线上的另一个站点使用，该站点的地址保持不变。', 'Address %1 is already used by another station on the bus; this station keeps its address.');

@@ -14,6 +14,8 @@
 #include "tests/support/TestObservers.h"
 #include "ui/CheckBox.h"
 #include "ui/Edit.h"
+#include "ui/List.h"
+#include "ui/ListBody.h"
 #include "ui/Progress.h"
 #include "ui/TabLayout.h"
 #include "views/MonitorList.h"
@@ -79,6 +81,34 @@ TEST_F(MonitorPage, RunButtonsWriteTheirCommandAndAButtonBeyondThemNothing) {
     group->RunControl()->Add(extra);
     Click(extra);
     EXPECT_TRUE(TakeCommands().empty());
+}
+
+// The monitor and parameter pages, while empty, say how to fill them, and stop saying it once filled.
+TEST_F(MonitorPage, EmptyPagesSayHowToFillThem) {
+    ui::Control* monitorHint = Find("MonitorPageHint");
+    ASSERT_NE(monitorHint, nullptr);
+    EXPECT_TRUE(monitorHint->GetText().contains(QStringLiteral("Add to monitor")));
+    EXPECT_TRUE(monitorHint->IsVisible());
+    ASSERT_EQ(window->MonitorPage().AddGroup(1), 1);
+    EXPECT_FALSE(monitorHint->IsVisible());
+    EXPECT_TRUE(window->MonitorPage().RemoveStation(1));
+    EXPECT_TRUE(monitorHint->IsVisible());
+
+    auto* list = dynamic_cast<ui::List*>(Find("ParameterList"));
+    ASSERT_NE(list, nullptr);
+    ui::Label* parameterHint = list->GetBody()->GetEmptyHint();
+    ASSERT_NE(parameterHint, nullptr);
+    EXPECT_EQ(parameterHint->GetName(), QStringLiteral("ParameterListHint"));
+    EXPECT_EQ(parameterHint->accessibleDescription(), QStringLiteral("ParameterListHint"));
+    EXPECT_TRUE(parameterHint->GetText().contains(QStringLiteral("Show parameters")));
+    list->GetBody()->LayoutNow();
+    EXPECT_FALSE(parameterHint->isHidden());
+    window->ParameterArea().LoadStationParameters(*context.stationList.Find(1));
+    list->GetBody()->LayoutNow();
+    EXPECT_TRUE(parameterHint->isHidden());
+    list->RemoveAll();
+    list->GetBody()->LayoutNow();
+    EXPECT_FALSE(parameterHint->isHidden());
 }
 
 TEST_F(MonitorPage, RunCommandsGoOutWhileAParameterOperationRuns) {

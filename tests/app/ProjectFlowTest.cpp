@@ -12,10 +12,12 @@
 #include "AppTestSupport.h"
 #include "app/MainWindowControls.h"
 #include "app/MonitorPageCommands.h"
+#include "app/ParameterCommands.h"
 #include "comm/CommunicationSettings.h"
 #include "devicedata/DeviceDescription.h"
 #include "ui/Container.h"
 #include "ui/Option.h"
+#include "views/MonitorNet.h"
 #include "views/NetBus.h"
 #include "views/StationIcon.h"
 #include "views/WaveformChart.h"
@@ -115,6 +117,28 @@ protected:
         for (const auto& entry : context.stationList) addresses.push_back(entry->station);
         return addresses;
     }
+    // Opens the station's settings from its icon, types the address, joins and closes; message boxes
+    // on the way are answered with OK and their codes returned.
+    std::vector<QString> JoinWithAddress(int32_t station, const QString& address) {
+        bool typed = false;
+        QTimer dialogPoll;
+        QObject::connect(&dialogPoll, &QTimer::timeout, [&] {
+            ui::WindowBase* dialog = FindOpenWindow(QStringLiteral("DeviceManagerWnd"));
+            if (typed || dialog == nullptr) return;
+            typed = true;
+            ui::PaintManager& manager = dialog->GetPaintManager();
+            manager.FindControl(QStringLiteral("CurrentMac"))->SetText(address);
+            manager.FindControl(QStringLiteral("CurrentMac"))->Notify(QStringLiteral("textchanged"));
+            manager.FindControl(QStringLiteral("JoinNet"))->Notify(QStringLiteral("click"));
+            manager.FindControl(QStringLiteral("CancelOperate"))->Notify(QStringLiteral("click"));
+        });
+        dialogPoll.start(10);
+        std::vector<QString> codes = AnsweringOk(
+            [&] { IconOf(station)->FindControl(QStringLiteral("DeviceSettings"))->Notify(QStringLiteral("click")); });
+        dialogPoll.stop();
+        EXPECT_TRUE(typed) << "the station's settings did not open";
+        return codes;
+    }
     StationIcon* IconOf(int32_t address) {
         NetBus* bus = window->GetNetBus();
         for (int i = NetBus::kFirstStation; i < bus->GetCount(); ++i) {
@@ -129,6 +153,44 @@ protected:
     std::vector<bool> chooserCalls;
     std::vector<QString> texts;
 };
+
+// A new address given in the station's settings reaches everything that shows the station: its entry,
+// icon, monitor group, the parameter page and the selection, and the project is marked as changed.
+TEST_F(ProjectFlow, ReaddressingAStationMovesItEverywhereItShows) {
+    OpenPlant();
+    ASSERT_EQ(window->MonitorPage().AddGroup(3), 1);
+    window->ParameterArea().LoadStationParameters(*context.stationList.Find(3));
+    context.SelectStation(3);
+    Settle();
+
+    EXPECT_TRUE(JoinWithAddress(3, QStringLiteral("9")).empty());
+    EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{9, 5}));
+    EXPECT_NE(IconOf(9), nullptr);
+    MonitorNet* monitor = window->GetMonitorNet();
+    EXPECT_EQ(monitor->FindGroup(3), nullptr);
+    ASSERT_NE(monitor->FindGroup(9), nullptr);
+    EXPECT_EQ(monitor->Groups().size(), 1u);
+    EXPECT_EQ(Find("ParameterList")->GetRegisterAddr(), 9u);
+    EXPECT_EQ(Find("paramterArea")->GetRegisterAddr(), 9u);
+    EXPECT_TRUE(Find("paramterArea")->GetText().endsWith(QStringLiteral("9")));
+    EXPECT_EQ(context.SelectedStation(), 9);
+    EXPECT_TRUE(window->Projects().HasUnsavedChanges());
+
+    // Show parameters finds the station under its new address.
+    context.SelectStation(9);
+    ASSERT_NE(context.SelectedEntry(), nullptr);
+    EXPECT_EQ(context.SelectedEntry()->station, 9);
+}
+
+TEST_F(ProjectFlow, AnAddressAnotherStationHasIsRefusedWithAMessage) {
+    OpenPlant();
+    const std::vector<QString> codes = JoinWithAddress(3, QStringLiteral("5"));
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(codes[0], QStringLiteral("52"));
+    EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3, 5}));
+    EXPECT_NE(IconOf(3), nullptr);
+    EXPECT_FALSE(window->Projects().HasUnsavedChanges());
+}
 
 TEST_F(ProjectFlow, ANewProjectIsUntitledAndMarkedOnceItHoldsAStation) {
     EXPECT_EQ(ShownTitle(), QStringLiteral("Untitled \u2014 DriveDesk"));
