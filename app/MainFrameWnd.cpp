@@ -380,6 +380,13 @@ void MainFrameWnd::Notify(ui::Notification& msg) {
 
 void MainFrameWnd::OnWindowInit() {
     SetEnabledOf(main_window::kDisconnect, false);
+    // The parameters file buttons start as the page shown first has them, as after any page switch.
+    auto* tabs = dynamic_cast<ui::TabLayout*>(FindControl(main_window::kPages));
+    for (const PageOption& page : kPages) {
+        if (tabs == nullptr || tabs->GetCurSel() != page.page) continue;
+        SetEnabledOf(QString::fromLatin1(parameter_area::kImport), page.fileButtonsEnabled);
+        SetEnabledOf(QString::fromLatin1(parameter_area::kExport), page.fileButtonsEnabled);
+    }
 }
 
 void MainFrameWnd::OnClick(ui::Control* sender) {

@@ -18,7 +18,7 @@ void ListBody::SetEmptyHint(const QString& text, const QString& name) {
     if (emptyHint == nullptr) {
         // Not one of the rows: a child widget of the body that the layout places while no row is there.
         emptyHint = new Label;
-        emptyHint->ApplyAttributeList(QStringLiteral("align=\"center\" textcolor=\"#FF5A6674\""));
+        emptyHint->ApplyAttributeList(QStringLiteral("align=\"center\" valign=\"top\" textcolor=\"#FF5A6674\""));
         emptyHint->setParent(this);
         emptyHint->SetManager(GetManager(), this);
     }

@@ -55,6 +55,9 @@ TEST_F(MainWindow, StartsWithDisconnectDisabledAndLinkCaptionsFromTheTexts) {
     EXPECT_TRUE(Find("ConnectDevice")->IsEnabled());
     EXPECT_EQ(Find("ConnectDevice")->GetText(), "text 14");
     EXPECT_EQ(Find("DisConnectDevice")->GetText(), "text 15");
+    // The bus page shows first: the parameters file buttons wait for the parameter page.
+    EXPECT_FALSE(Find("OpenDataBase")->IsEnabled());
+    EXPECT_FALSE(Find("SaveParameters")->IsEnabled());
     // The exchange thread runs over the three queues from the window's creation on.
     ASSERT_NE(context.requestQueue, nullptr);
     EXPECT_EQ(context.requestQueue->Capacity(), 1000);
