@@ -10,6 +10,7 @@
 #include "comm/LinkState.h"
 #include "comm/LinkTiming.h"
 #include "comm/RecordQueue.h"
+#include "comm/TrafficTap.h"
 
 class RZM_485NetCard;
 class RZM_CanlinkCard;
@@ -52,6 +53,9 @@ struct LinkStack {
     LinkState modeWord{CommParts::kModeNormal};
     std::atomic<int> linkType{CommParts::kSerialLink};
     LinkTiming timing;  // copied into each new link thread
+    // Where every link thread records the frames it sends and receives; shared for the same reason as
+    // the queues.
+    const std::shared_ptr<TrafficTap> traffic = std::make_shared<TrafficTap>();
 
     std::unique_ptr<RZM_485NetCard> serialCard;
     std::unique_ptr<RZM_CanlinkCard> canCard;

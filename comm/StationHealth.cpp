@@ -1,0 +1,72 @@
+#include "comm/StationHealth.h"
+
+#include <algorithm>
+
+namespace {
+
+bool Ends(TrafficVerdict verdict) {
+    return verdict == TrafficVerdict::Answer || verdict == TrafficVerdict::Exception ||
+           verdict == TrafficVerdict::NoAnswer;
+}
+
+}  // namespace
+
+void StationHealth::Add(const TrafficFrame& frame) {
+    Counts& counts = stations[frame.station];
+    HealthFigures& figures = counts.figures;
+    switch (frame.verdict) {
+        case TrafficVerdict::Request:
+            ++figures.requests;
+            break;
+        case TrafficVerdict::Answer:
+            ++figures.answers;
+            break;
+        case TrafficVerdict::Exception:
+            ++figures.answers;
+            ++figures.exceptions;
+            break;
+        case TrafficVerdict::NoAnswer:
+            ++figures.noAnswers;
+            break;
+        case TrafficVerdict::CrcError:
+            ++figures.crcErrors;
+            break;
+        default:
+            break;
+    }
+    if (!Ends(frame.verdict)) return;
+    const bool answered = frame.verdict != TrafficVerdict::NoAnswer;
+    counts.lastEnded.push_back(answered);
+    if (counts.lastEnded.size() > kWindow) counts.lastEnded.pop_front();
+    const auto yes = std::count(counts.lastEnded.begin(), counts.lastEnded.end(), true);
+    figures.answeredPercent = static_cast<int>(yes * 100 / static_cast<long>(counts.lastEnded.size()));
+    if (!answered || frame.requestTimeUs == 0) return;
+    const int64_t response = std::max<int64_t>(0, frame.timeUs - frame.requestTimeUs);
+    figures.lastUs = response;
+    figures.maxUs = std::max(figures.maxUs, response);
+    counts.totalUs += response;
+    ++counts.responses;
+    figures.meanUs = counts.totalUs / static_cast<int64_t>(counts.responses);
+    counts.responseUs.push_back(response);
+    if (counts.responseUs.size() > kResponseWindow) counts.responseUs.pop_front();
+    std::vector<int64_t> sorted(counts.responseUs.begin(), counts.responseUs.end());
+    // The nearest-rank 95th percentile.
+    const std::size_t rank = (sorted.size() * 95 + 99) / 100;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(rank - 1), sorted.end());
+    figures.p95Us = sorted[rank - 1];
+}
+
+HealthFigures StationHealth::Of(uint8_t station) const {
+    const auto found = stations.find(station);
+    return found == stations.end() ? HealthFigures{} : found->second.figures;
+}
+
+std::vector<uint8_t> StationHealth::Stations() const {
+    std::vector<uint8_t> list;
+    for (const auto& [station, counts] : stations) list.push_back(station);
+    return list;
+}
+
+void StationHealth::Reset() {
+    stations.clear();
+}
