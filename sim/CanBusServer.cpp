@@ -31,7 +31,9 @@ void CanBusServer::Serve() {
         for (int i = 0; i < n && !stopRequested; ++i) {
             CanFrame answer;
             if (!responder.Answer(frames[i], answer)) continue;
-            if (const int delayMs = drive.Faults().extraDelayMs; delayMs > 0) {
+            if (const int delayMs =
+                    drive.Faults().DelayMsFor(static_cast<int>(ToDriveFrame(answer).ReplyStation()));
+                delayMs > 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
             }
             node->Send(answer);

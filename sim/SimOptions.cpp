@@ -52,6 +52,7 @@ const char* SimOptions::Usage() {
     return "usage: drivedesk-sim --serial|--slcan [--baud B] [--parity N|E|O] [--stations 1,2,3] "
            "[--turnaround MS]\n"
            "                     [--silent] [--bad-crc-every N [--bad-crc-station N]] [--delay MS]\n"
+           "                     [--fault-station N [--bad-crc-every N] [--delay MS]]...\n"
            "                     [--late-answer N=MS] [--station248] [--db FILE]\n"
            "                     [--limits LOW,HIGH] [--fault CODE] [--refuse-writes 1,2]\n"
            "                     [--unconfirmed-writes 1,2]\n"
@@ -60,6 +61,8 @@ const char* SimOptions::Usage() {
 }
 
 bool SimOptions::Parse(int argc, char** argv, std::string& error) {
+    // After --fault-station N, --bad-crc-every and --delay apply to station N alone.
+    StationFaults* faultStation = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string& out) {
@@ -90,9 +93,14 @@ bool SimOptions::Parse(int argc, char** argv, std::string& error) {
             if (!value(v) || !ParseStations(v, stations)) return error = "bad --stations", false;
         } else if (arg == "--turnaround") {
             if (!value(v) || !ParseInt(v, 0, 10000, turnaroundMs)) return error = "bad --turnaround", false;
+        } else if (arg == "--fault-station") {
+            int station = 0;
+            if (!value(v) || !ParseInt(v, 1, 247, station)) return error = "bad --fault-station", false;
+            faultStation = &faults.stationFaults[station];
         } else if (arg == "--bad-crc-every") {
-            if (!value(v) || !ParseInt(v, 0, 1000000, faults.badCrcEvery))
-                return error = "bad --bad-crc-every", false;
+            int every = 0;
+            if (!value(v) || !ParseInt(v, 0, 1000000, every)) return error = "bad --bad-crc-every", false;
+            (faultStation != nullptr ? faultStation->badCrcEvery.emplace() : faults.badCrcEvery) = every;
         } else if (arg == "--bad-crc-station") {
             if (!value(v) || !ParseInt(v, 1, 247, faults.badCrcStation))
                 return error = "bad --bad-crc-station", false;
@@ -100,7 +108,9 @@ bool SimOptions::Parse(int argc, char** argv, std::string& error) {
             if (!value(v) || !ParseInt(v, 1, 86400, statsEverySeconds))
                 return error = "bad --stats-every", false;
         } else if (arg == "--delay") {
-            if (!value(v) || !ParseInt(v, 0, 60000, faults.extraDelayMs)) return error = "bad --delay", false;
+            int delayMs = 0;
+            if (!value(v) || !ParseInt(v, 0, 60000, delayMs)) return error = "bad --delay", false;
+            (faultStation != nullptr ? faultStation->delayMs.emplace() : faults.extraDelayMs) = delayMs;
         } else if (arg == "--late-answer") {
             const auto equals = value(v) ? v.find('=') : std::string::npos;
             if (equals == std::string::npos ||

@@ -65,9 +65,21 @@ void SimulatedDrive::SetFaults(const SimFaults& f) {
     faults = f;
 }
 
+int SimFaults::DelayMsFor(int station) const {
+    const auto own = stationFaults.find(station);
+    return own != stationFaults.end() && own->second.delayMs ? *own->second.delayMs : extraDelayMs;
+}
+
 bool SimulatedDrive::NextAnswerCorrupted(int station) {
     std::lock_guard guard(lock);
     ++counts.answers;
+    if (const auto own = faults.stationFaults.find(station);
+        own != faults.stationFaults.end() && own->second.badCrcEvery) {
+        const int every = *own->second.badCrcEvery;
+        if (every <= 0 || ++stationAnswers[station] % every != 0) return false;
+        ++counts.corrupted;
+        return true;
+    }
     if (faults.badCrcEvery <= 0 || (faults.badCrcStation != 0 && station != faults.badCrcStation))
         return false;
     if (++answersToCorrupt % faults.badCrcEvery != 0) return false;

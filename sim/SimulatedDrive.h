@@ -6,10 +6,18 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "sim/RegisterMap.h"
+
+// Faults of one station, set apart from the rest of the bus; an unset one leaves the station to the
+// bus-wide switch.
+struct StationFaults {
+    std::optional<int> badCrcEvery;  // every Nth answer of this station carries a wrong check word (0: never)
+    std::optional<int> delayMs;      // added before each answer of this station
+};
 
 // Switches that make the simulated drive misbehave on purpose.
 struct SimFaults {
@@ -24,6 +32,10 @@ struct SimFaults {
     // These stations take and echo every write, but once written answer no read: a drive that falls
     // silent between a write and its read-back.
     std::set<int> unconfirmingStations;
+    std::map<int, StationFaults> stationFaults;  // by station
+
+    // The delay before an answer of the station: its own, else extraDelayMs.
+    int DelayMsFor(int station) const;
 };
 
 // One or several drives on a bus: the part of the simulator that knows what a drive holds, independent
@@ -64,7 +76,8 @@ private:
     std::vector<std::unique_ptr<RegisterMap>> ownedRegisters;
     std::map<int, RegisterMap*> registers;  // by station
     SimFaults faults;
-    int answersToCorrupt = 0;  // the answers the bad check word counts
+    int answersToCorrupt = 0;             // the answers the bus-wide bad check word counts
+    std::map<int, int> stationAnswers;    // the answers of stations with a bad check word of their own
     AnswerCounts counts;
     std::set<int> writtenStations;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();

@@ -115,7 +115,8 @@ void SlcanServer::HandleLine(const std::string& line) {
     const bool driveHears = driveBitsPerSecond == 0 || driveBitsPerSecond == adapterBitsPerSecond;
     CanFrame answer;
     if (!driveHears || !responder.Answer(frame, answer)) return;
-    if (const int delayMs = drive.Faults().extraDelayMs; delayMs > 0) {
+    if (const int delayMs = drive.Faults().DelayMsFor(static_cast<int>(ToDriveFrame(answer).ReplyStation()));
+        delayMs > 0) {
         // In short steps, so Stop never waits out a long answer delay.
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
         while (std::chrono::steady_clock::now() < until) {

@@ -52,7 +52,10 @@ int UsbSimulatedDevice::BulkTransfer(uint8_t endpoint, uint8_t* buffer, int size
 int UsbSimulatedDevice::Write(const uint8_t* buffer, int size) {
     UsbFrame::Frame answer{};
     const bool answered = responder.Answer(buffer, size, answer);
-    const auto delay = std::chrono::milliseconds(drive.Faults().extraDelayMs);
+    const uint8_t* rtu = nullptr;
+    int rtuLength = 0;
+    const int station = answered && UsbFrame::Unwrap(buffer, size, rtu, rtuLength) ? rtu[0] : 0;
+    const auto delay = std::chrono::milliseconds(drive.Faults().DelayMsFor(station));
     std::lock_guard guard(lock);
     ++framesWritten;
     if (writeCounter) ++*writeCounter;
