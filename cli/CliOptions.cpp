@@ -43,6 +43,9 @@ const char* CliOptions::Usage() {
            "                     | diff FILE.parameters | diff --defaults | diff --station N\n"
            "                     | copy --to 2,3,7-9 [--codes F01.00-F01.20]\n"
            "                     | scan [--from 1] [--to 247] [--register ADDR]\n"
+           "       drivedesk-cli monitor --port PATH|COMn [--baud B] [--parity N|E|O] [--seconds S]\n"
+           "                     listens on a line another master drives, never sending, and prints each\n"
+           "                     frame heard: time, station, master or drive, meaning, bytes, [CRC error].\n"
            "ADDR is a register (0x0102) or, with --db, a function code (F01.02). --station is the station\n"
            "worked on (copy: the source). --format json is for dump, diff, copy and scan. dump reads "
            "consecutive\n"
@@ -126,6 +129,11 @@ bool CliOptions::Parse(int argc, char** argv, std::string& error) {
         return error = "--format json is for dump, diff, copy and scan", false;
     }
 
+    if (command == "monitor") {
+        monitor.port = port;
+        monitor.line = line;
+        return monitor.Parse(arguments, error);
+    }
     if (CommissioningOptions::Serves(command)) {
         if (!commissioning.Parse(command, arguments, error)) return false;
         if (command == "scan") {

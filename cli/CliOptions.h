@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/CommissioningOptions.h"
+#include "cli/LineMonitor.h"
 #include "platform/SerialLine.h"
 
 // Command line of drivedesk-cli: link options, then a command with its arguments.
@@ -25,6 +26,7 @@ struct CliOptions {
     std::vector<std::string> arguments;
     std::string format = "text";  // --format text|json, before or after the command
     CommissioningOptions commissioning;
+    MonitorOptions monitor;  // monitor: the line listened on
 
     bool Parse(int argc, char** argv, std::string& error);
     static const char* Usage();

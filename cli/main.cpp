@@ -214,6 +214,7 @@ int Report(const RegisterClient::Result& result, const Target& target, const Sta
 
 int Run(const CliOptions& options) {
     if (options.command == "ports") return ListPorts();
+    if (options.command == "monitor") return RunMonitor(options.monitor);
 
     std::optional<StationDatabase> database;
     if (!options.database.empty()) {

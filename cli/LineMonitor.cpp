@@ -1,0 +1,158 @@
+#include "cli/LineMonitor.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "cli/CliOptions.h"
+#include "cli/CliOutput.h"
+#include "cli/ExitCodes.h"
+#include "cli/SilenceFrameSplitter.h"
+#include "platform/SerialPortMap.h"
+#include "protocol/FrameMeaning.h"
+#include "protocol/ModbusRtu.h"
+
+namespace {
+int stopPipe[2] = {-1, -1};
+
+// The handler only writes to the pipe; the monitor's loop sees it and ends.
+void OnStopSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] auto written = write(stopPipe[1], &byte, 1);
+}
+
+int64_t NowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// "COMn" names a mapped port; anything else is a device path.
+std::string DevicePath(const std::string& port) {
+    long number = 0;
+    if (port.size() > 3 && port.compare(0, 3, "COM") == 0 && ParseNumber(port.substr(3), 1, 10, number))
+        return SerialPortMap::Instance().PortPath(static_cast<int>(number));
+    return port;
+}
+
+// Prints the frames split off so far; the first frame ever printed sets the time's origin.
+class FramePrinter {
+public:
+    void Print(std::vector<SilenceFrameSplitter::Frame>& frames) {
+        for (const SilenceFrameSplitter::Frame& frame : frames) {
+            if (firstUs < 0) firstUs = frame.startUs;
+            const auto sender = senders.Next(frame.bytes.data(), frame.bytes.size());
+            CliOutput::Result(MonitorLine(frame.startUs - firstUs, frame.bytes, sender));
+        }
+        if (!frames.empty()) std::fflush(stdout);
+        frames.clear();
+    }
+
+private:
+    FrameSenders senders;
+    int64_t firstUs = -1;
+};
+
+enum class ReadEnd { More, InputEnded };
+
+// Reads what the line holds; each piece is stamped with the time it was taken.
+ReadEnd ReadAvailable(int fd, SilenceFrameSplitter& splitter, std::vector<SilenceFrameSplitter::Frame>& frames) {
+    for (;;) {
+        uint8_t chunk[256];
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            splitter.Feed(chunk, static_cast<size_t>(n), NowUs(), frames);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ReadEnd::More;
+        if (n < 0 && errno == EINTR) continue;
+        return ReadEnd::InputEnded;  // end of file, or the device went away (EIO on a closed terminal)
+    }
+}
+}  // namespace
+
+bool MonitorOptions::Parse(const std::vector<std::string>& arguments, std::string& error) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        if (i + 1 >= arguments.size()) return error = "monitor: " + arg + " needs a value", false;
+        const std::string& v = arguments[++i];
+        long n = 0;
+        if (arg == "--port") {
+            port = v;
+        } else if (arg == "--baud") {
+            if (!ParseNumber(v, 1200, 921600, n)) return error = "bad --baud", false;
+            line.baudRate = static_cast<int>(n);
+        } else if (arg == "--parity") {
+            if (v != "N" && v != "E" && v != "O") return error = "bad --parity", false;
+            line.parity = v[0];
+        } else if (arg == "--seconds") {
+            if (!ParseNumber(v, 1, 86400 * 365, n)) return error = "bad --seconds", false;
+            seconds = static_cast<int>(n);
+        } else {
+            return error = "monitor: unknown option " + arg, false;
+        }
+    }
+    return !port.empty() || (error = "monitor needs --port", false);
+}
+
+std::string MonitorLine(int64_t sinceFirstFrameUs, const std::vector<uint8_t>& frame,
+                        FrameSenders::Sender sender) {
+    char head[64];
+    std::snprintf(head, sizeof head, "%10.3f ms  station %d  %-6s  ",
+                  static_cast<double>(sinceFirstFrameUs) / 1000.0, frame.empty() ? 0 : frame[0],
+                  SenderWord(sender));
+    const std::string meaning = sender == FrameSenders::Sender::Drive
+                                    ? FrameMeaning::OfAnswer(frame.data(), frame.size())
+                                    : FrameMeaning::OfRequest(frame.data(), frame.size());
+    std::string line = head + meaning + "  " + FrameMeaning::Hex(frame.data(), frame.size());
+    if (!ModbusRtu::HasValidCrc(frame.data(), frame.size())) line += "  [CRC error]";
+    return line;
+}
+
+int RunMonitor(const MonitorOptions& options) {
+    std::string error;
+    const std::string path = DevicePath(options.port);
+    const int fd = path.empty() ? -1 : OpenSerialLine(path, options.line, error);
+    if (fd < 0) {
+        CliOutput::Error("cannot open " + options.port + (error.empty() ? "" : ": " + error));
+        return kExitLink;
+    }
+    if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        close(fd);
+        CliOutput::Error("cannot watch for Ctrl+C");
+        return kExitLink;
+    }
+    signal(SIGINT, OnStopSignal);
+    signal(SIGTERM, OnStopSignal);
+
+    SilenceFrameSplitter splitter(SilenceFrameSplitter::SilenceUs(options.line));
+    FramePrinter printer;
+    std::vector<SilenceFrameSplitter::Frame> frames;
+    const int64_t endUs = options.seconds > 0 ? NowUs() + int64_t{options.seconds} * 1000000 : -1;
+    for (;;) {
+        // Wake when the frame in progress would end, or the time is up; otherwise only for input.
+        const int64_t now = NowUs();
+        int64_t waitUs = splitter.UsUntilFrameEnds(now);
+        if (endUs >= 0) waitUs = waitUs < 0 ? std::max<int64_t>(0, endUs - now) : std::min(waitUs, endUs - now);
+        const timespec wait{static_cast<time_t>(waitUs / 1000000), static_cast<long>(waitUs % 1000000) * 1000};
+        pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+        const int ready = ppoll(fds, 2, waitUs < 0 ? nullptr : &wait, nullptr);
+        if (ready < 0 && errno != EINTR) break;
+        if (fds[1].revents & POLLIN) break;
+        if ((fds[0].revents & POLLIN) && ReadAvailable(fd, splitter, frames) == ReadEnd::InputEnded) break;
+        if (!(fds[0].revents & POLLIN) && (fds[0].revents & (POLLHUP | POLLERR))) break;
+        splitter.Quiet(NowUs(), frames);
+        printer.Print(frames);
+        if (endUs >= 0 && NowUs() >= endUs) break;
+    }
+    splitter.Finish(frames);
+    printer.Print(frames);
+    close(fd);
+    return kExitDone;
+}
