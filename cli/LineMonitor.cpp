@@ -70,9 +70,10 @@ ReadEnd ReadAvailable(int fd, SilenceFrameSplitter& splitter, std::vector<Silenc
             splitter.Feed(chunk, static_cast<size_t>(n), NowUs(), frames);
             continue;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ReadEnd::More;
-        if (n < 0 && errno == EINTR) continue;
-        return ReadEnd::InputEnded;  // end of file, or the device went away (EIO on a closed terminal)
+        // A raw terminal that holds nothing more reads as 0 bytes, or EAGAIN.
+        if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) return ReadEnd::More;
+        if (errno == EINTR) continue;
+        return ReadEnd::InputEnded;  // the device went away (EIO on a terminal whose other side closed)
     }
 }
 }  // namespace
@@ -130,6 +131,11 @@ int RunMonitor(const MonitorOptions& options) {
     }
     signal(SIGINT, OnStopSignal);
     signal(SIGTERM, OnStopSignal);
+    // On standard error, so that standard output holds only frames; also tells a script the line is open.
+    std::fprintf(stderr, "listening on %s at %d baud, %d%c%d%s\n", path.c_str(), options.line.baudRate,
+                 options.line.dataBits, options.line.parity, options.line.stopBits,
+                 options.seconds > 0 ? "" : "; Ctrl+C ends");
+    std::fflush(stderr);
 
     SilenceFrameSplitter splitter(SilenceFrameSplitter::SilenceUs(options.line));
     FramePrinter printer;
@@ -146,7 +152,7 @@ int RunMonitor(const MonitorOptions& options) {
         if (ready < 0 && errno != EINTR) break;
         if (fds[1].revents & POLLIN) break;
         if ((fds[0].revents & POLLIN) && ReadAvailable(fd, splitter, frames) == ReadEnd::InputEnded) break;
-        if (!(fds[0].revents & POLLIN) && (fds[0].revents & (POLLHUP | POLLERR))) break;
+        if (fds[0].revents & (POLLHUP | POLLERR)) break;  // the line went away; what it held is read
         splitter.Quiet(NowUs(), frames);
         printer.Print(frames);
         if (endUs >= 0 && NowUs() >= endUs) break;

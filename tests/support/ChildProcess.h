@@ -58,19 +58,9 @@ public:
         inFd = -1;
     }
     // One line of standard output, waiting at most limitMs.
-    std::string ReadLine(int limitMs = 5000) {
-        std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd pfd{outFd, POLLIN, 0};
-            if (poll(&pfd, 1, 50) <= 0) continue;
-            char c;
-            if (read(outFd, &c, 1) != 1) break;
-            if (c == '\n') return line;
-            line += c;
-        }
-        return line;
-    }
+    std::string ReadLine(int limitMs = 5000) { return ReadLineFrom(outFd, limitMs); }
+    // One line of standard error, waiting at most limitMs.
+    std::string ReadErrorLine(int limitMs = 5000) { return ReadLineFrom(errFd, limitMs); }
     // Waits for the end; returns the exit code (-1 when killed or not started).
     int Wait() {
         if (pid <= 0) return exitCode;
@@ -84,6 +74,19 @@ public:
     std::string Errors() { return Drain(errFd); }
 
 private:
+    static std::string ReadLineFrom(int fd, int limitMs) {
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd pfd{fd, POLLIN, 0};
+            if (poll(&pfd, 1, 50) <= 0) continue;
+            char c;
+            if (read(fd, &c, 1) != 1) break;
+            if (c == '\n') return line;
+            line += c;
+        }
+        return line;
+    }
     static std::string Drain(int fd) {
         std::string text;
         char buffer[512];
