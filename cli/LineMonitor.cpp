@@ -62,7 +62,8 @@ private:
 enum class ReadEnd { More, InputEnded };
 
 // Reads what the line holds; each piece is stamped with the time it was taken.
-ReadEnd ReadAvailable(int fd, SilenceFrameSplitter& splitter, std::vector<SilenceFrameSplitter::Frame>& frames) {
+ReadEnd ReadAvailable(int fd, SilenceFrameSplitter& splitter,
+                      std::vector<SilenceFrameSplitter::Frame>& frames) {
     for (;;) {
         uint8_t chunk[256];
         const ssize_t n = read(fd, chunk, sizeof chunk);
@@ -145,8 +146,10 @@ int RunMonitor(const MonitorOptions& options) {
         // Wake when the frame in progress would end, or the time is up; otherwise only for input.
         const int64_t now = NowUs();
         int64_t waitUs = splitter.UsUntilFrameEnds(now);
-        if (endUs >= 0) waitUs = waitUs < 0 ? std::max<int64_t>(0, endUs - now) : std::min(waitUs, endUs - now);
-        const timespec wait{static_cast<time_t>(waitUs / 1000000), static_cast<long>(waitUs % 1000000) * 1000};
+        if (endUs >= 0)
+            waitUs = waitUs < 0 ? std::max<int64_t>(0, endUs - now) : std::min(waitUs, endUs - now);
+        const timespec wait{static_cast<time_t>(waitUs / 1000000),
+                            static_cast<long>(waitUs % 1000000) * 1000};
         pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
         const int ready = ppoll(fds, 2, waitUs < 0 ? nullptr : &wait, nullptr);
         if (ready < 0 && errno != EINTR) break;

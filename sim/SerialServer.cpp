@@ -88,8 +88,8 @@ void SerialServer::HandleRequest(const std::vector<uint8_t>& request) {
     const SimFaults faults = drive.Faults();
     const bool late = ++answersGiven == faults.lateAnswerNumber;
     const double delayMs = WireMs(request.size()) + silenceMs + options.turnaroundMs +
-                           (late ? faults.lateAnswerDelayMs : faults.DelayMsFor(request[0])) + WireMs(answer.size()) +
-                           silenceMs;
+                           (late ? faults.lateAnswerDelayMs : faults.DelayMsFor(request[0])) +
+                           WireMs(answer.size()) + silenceMs;
     if (!WaitUntil(arrived + std::chrono::duration_cast<Clock::duration>(
                                  std::chrono::duration<double, std::milli>(delayMs)))) {
         return;

@@ -76,8 +76,8 @@ private:
     std::vector<std::unique_ptr<RegisterMap>> ownedRegisters;
     std::map<int, RegisterMap*> registers;  // by station
     SimFaults faults;
-    int answersToCorrupt = 0;             // the answers the bus-wide bad check word counts
-    std::map<int, int> stationAnswers;    // the answers of stations with a bad check word of their own
+    int answersToCorrupt = 0;           // the answers the bus-wide bad check word counts
+    std::map<int, int> stationAnswers;  // the answers of stations with a bad check word of their own
     AnswerCounts counts;
     std::set<int> writtenStations;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();

@@ -18,8 +18,8 @@ struct Arrival {
 
 struct SplitCase {
     const char* name;
-    std::vector<Arrival> arrivals;  // bytes numbered on from 0 across arrivals
-    int64_t quietUntilUs;           // the line is quiet from the last arrival until then
+    std::vector<Arrival> arrivals;         // bytes numbered on from 0 across arrivals
+    int64_t quietUntilUs;                  // the line is quiet from the last arrival until then
     std::vector<std::vector<int>> frames;  // each frame: its first byte number and its length
     std::vector<int64_t> starts;
     int pending;  // bytes still in a frame in progress
@@ -54,21 +54,21 @@ TEST_P(SplitBySilence, EndsAFrameOnlyAfterTheSilence) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, SplitBySilence,
-    ::testing::Values(
-        SplitCase{"NothingHeard", {}, 10000, {}, {}, 0},
-        SplitCase{"OneFrameThenSilence", {{8, 1000}}, 2750, {{0, 8}}, {1000}, 0},
-        SplitCase{"SilenceNotYetLongEnough", {{8, 1000}}, 2749, {}, {}, 8},
-        // Pieces closer together than the silence make one frame.
-        SplitCase{"PiecesOfOneFrame", {{3, 0}, {4, 1000}, {2, 2500}}, 5000, {{0, 9}}, {0}, 0},
-        // Request and answer with a long enough gap between them.
-        SplitCase{"RequestAndAnswer", {{8, 0}, {7, 1750}}, 3500, {{0, 8}, {8, 7}}, {0, 1750}, 0},
-        SplitCase{"GapJustShort", {{8, 0}, {7, 1749}}, 3000, {}, {}, 15},
-        SplitCase{"ThreeFramesLastInProgress",
-                  {{8, 0}, {7, 4000}, {5, 9000}, {3, 10000}},
-                  11000,
-                  {{0, 8}, {8, 7}},
-                  {0, 4000},
-                  8}),
+    ::testing::Values(SplitCase{"NothingHeard", {}, 10000, {}, {}, 0},
+                      SplitCase{"OneFrameThenSilence", {{8, 1000}}, 2750, {{0, 8}}, {1000}, 0},
+                      SplitCase{"SilenceNotYetLongEnough", {{8, 1000}}, 2749, {}, {}, 8},
+                      // Pieces closer together than the silence make one frame.
+                      SplitCase{"PiecesOfOneFrame", {{3, 0}, {4, 1000}, {2, 2500}}, 5000, {{0, 9}}, {0}, 0},
+                      // Request and answer with a long enough gap between them.
+                      SplitCase{
+                          "RequestAndAnswer", {{8, 0}, {7, 1750}}, 3500, {{0, 8}, {8, 7}}, {0, 1750}, 0},
+                      SplitCase{"GapJustShort", {{8, 0}, {7, 1749}}, 3000, {}, {}, 15},
+                      SplitCase{"ThreeFramesLastInProgress",
+                                {{8, 0}, {7, 4000}, {5, 9000}, {3, 10000}},
+                                11000,
+                                {{0, 8}, {8, 7}},
+                                {0, 4000},
+                                8}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SilenceFrameSplitter, SilenceIsThreeAndAHalfCharactersAndAtLeast1750UsAbove19200Baud) {
@@ -130,23 +130,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SenderCase{"ReadAndAnswer", {kRead2, kAnswer2}, {Sender::Master, Sender::Drive}},
         // The echo is byte for byte the write: only its place makes it the drive's.
-        SenderCase{"WriteAndEcho", {kWrite2, kWrite2, kWrite2}, {Sender::Master, Sender::Drive, Sender::Master}},
+        SenderCase{
+            "WriteAndEcho", {kWrite2, kWrite2, kWrite2}, {Sender::Master, Sender::Drive, Sender::Master}},
         SenderCase{"WriteRefused", {kWrite2, kRefusal2}, {Sender::Master, Sender::Drive}},
         // No answer: the master asks again, and asks another station.
-        SenderCase{"ResentRequest", {kRead2, kRead2, kAnswer2}, {Sender::Master, Sender::Master, Sender::Drive}},
+        SenderCase{
+            "ResentRequest", {kRead2, kRead2, kAnswer2}, {Sender::Master, Sender::Master, Sender::Drive}},
         // An answer of another station's shape does not answer station 2's request: heard on its own.
-        SenderCase{"AnswerOfAnotherStation",
-                   {kRead2, Frame({3, 3, 2, 0, 1})},
-                   {Sender::Master, Sender::Drive}},
+        SenderCase{
+            "AnswerOfAnotherStation", {kRead2, Frame({3, 3, 2, 0, 1})}, {Sender::Master, Sender::Drive}},
         // A request that reads register 0x0300 has a byte that could pass for a byte count; it is a
         // request all the same, as an answer to a read of one register carries 2 bytes.
         SenderCase{"RequestShapedLikeAnAnswer",
                    {kRead2, Frame({2, 3, 0x03, 0x00, 0, 1})},
                    {Sender::Master, Sender::Master}},
-        SenderCase{"AnswerWithBadCheckWord",
-                   {kRead2, {2, 3, 2, 0x13, 0x88, 0, 0}},
-                   {Sender::Master, Sender::Drive}},
-        SenderCase{"Noise", {{0xFF, 0x00}, Frame({2, 0x10, 0, 1, 0, 1, 2, 0, 5})}, {Sender::Unknown, Sender::Unknown}}),
+        SenderCase{
+            "AnswerWithBadCheckWord", {kRead2, {2, 3, 2, 0x13, 0x88, 0, 0}}, {Sender::Master, Sender::Drive}},
+        SenderCase{"Noise",
+                   {{0xFF, 0x00}, Frame({2, 0x10, 0, 1, 0, 1, 2, 0, 5})},
+                   {Sender::Unknown, Sender::Unknown}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(MonitorLine, ShowsTimeStationSenderMeaningBytesAndABadCheckWord) {
@@ -159,12 +161,18 @@ TEST(MonitorLine, ShowsTimeStationSenderMeaningBytesAndABadCheckWord) {
     std::vector<uint8_t> spoiled = kAnswer2;
     spoiled.back() ^= 0x5A;
     const std::vector<Case> cases{
-        {0, kRead2, Sender::Master, "     0.000 ms  station 2  master  read 0x0102 \u00D71  02 03 01 02 00 01 24 05"},
-        {12345, kAnswer2, Sender::Drive, "    12.345 ms  station 2  drive   answer 5000  02 03 02 13 88 F1 12"},
+        {0, kRead2, Sender::Master,
+         "     0.000 ms  station 2  master  read 0x0102 \u00D71  02 03 01 02 00 01 24 05"},
+        {12345, kAnswer2, Sender::Drive,
+         "    12.345 ms  station 2  drive   answer 5000  02 03 02 13 88 F1 12"},
         {1500000, spoiled, Sender::Drive,
          "  1500.000 ms  station 2  drive   answer 5000  02 03 02 13 88 F1 48  [CRC error]"},
-        {7, kRefusal2, Sender::Drive, "     0.007 ms  station 2  drive   exception 3: illegal data value  02 86 03 F2 61"},
-        {0, {0xFF, 0x00}, Sender::Unknown, "     0.000 ms  station 255  ?       2 bytes, function 0x00  FF 00  [CRC error]"},
+        {7, kRefusal2, Sender::Drive,
+         "     0.007 ms  station 2  drive   exception 3: illegal data value  02 86 03 F2 61"},
+        {0,
+         {0xFF, 0x00},
+         Sender::Unknown,
+         "     0.000 ms  station 255  ?       2 bytes, function 0x00  FF 00  [CRC error]"},
     };
     for (const Case& c : cases) EXPECT_EQ(MonitorLine(c.us, c.frame, c.sender), c.line);
 }
@@ -172,15 +180,18 @@ TEST(MonitorLine, ShowsTimeStationSenderMeaningBytesAndABadCheckWord) {
 TEST(MonitorOptions, TakesThePortAndLineAndRefusesTheRest) {
     MonitorOptions options;
     std::string error;
-    ASSERT_TRUE(options.Parse({"--port", "/dev/ttyS1", "--baud", "19200", "--parity", "E", "--seconds", "5"}, error))
+    ASSERT_TRUE(
+        options.Parse({"--port", "/dev/ttyS1", "--baud", "19200", "--parity", "E", "--seconds", "5"}, error))
         << error;
     EXPECT_EQ(options.port, "/dev/ttyS1");
     EXPECT_EQ(options.line.baudRate, 19200);
     EXPECT_EQ(options.line.parity, 'E');
     EXPECT_EQ(options.seconds, 5);
-    for (const std::vector<std::string> bad :
-         {std::vector<std::string>{}, {"--port"}, {"--port", "P", "--seconds", "0"}, {"--port", "P", "--station", "2"},
-          {"--port", "P", "--baud", "fast"}}) {
+    for (const std::vector<std::string> bad : {std::vector<std::string>{},
+                                               {"--port"},
+                                               {"--port", "P", "--seconds", "0"},
+                                               {"--port", "P", "--station", "2"},
+                                               {"--port", "P", "--baud", "fast"}}) {
         MonitorOptions other;
         EXPECT_FALSE(other.Parse(bad, error)) << (bad.empty() ? "" : bad.back());
     }

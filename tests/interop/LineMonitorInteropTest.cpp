@@ -48,7 +48,8 @@ public:
 private:
     void Copy() {
         while (!stop) {
-            pollfd fds[3] = {{master.MasterFd(), POLLIN, 0}, {simulatorFd, POLLIN, 0}, {listener.MasterFd(), POLLIN, 0}};
+            pollfd fds[3] = {
+                {master.MasterFd(), POLLIN, 0}, {simulatorFd, POLLIN, 0}, {listener.MasterFd(), POLLIN, 0}};
             if (poll(fds, 3, 20) <= 0) continue;
             uint8_t buffer[256];
             if (fds[0].revents & POLLIN) {
@@ -107,8 +108,8 @@ TEST(LineMonitorInterop, PrintsTheMastersRequestsAndTheDrivesAnswersWithoutSendi
     LineTap tap(sim.path);
     ASSERT_TRUE(tap.Ready());
 
-    ChildProcess monitor({kBin + "/drivedesk-cli", "monitor", "--port", tap.ListenerPath(), "--baud",
-                          std::to_string(kBaud)});
+    ChildProcess monitor(
+        {kBin + "/drivedesk-cli", "monitor", "--port", tap.ListenerPath(), "--baud", std::to_string(kBaud)});
     ASSERT_TRUE(monitor.Started());
     const std::string listening = monitor.ReadErrorLine(10000);
     ASSERT_EQ(listening.rfind("listening on " + tap.ListenerPath(), 0), 0u) << listening;

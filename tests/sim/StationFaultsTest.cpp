@@ -1,7 +1,10 @@
 // Faults chosen per station on the simulator's command line: which answers of which station carry a bad
 // check word or come late, and the same seen from outside through drivedesk-cli.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "sim/SimOptions.h"
 #include "sim/SimulatedDrive.h"
 #include "tests/support/CliRunner.h"
+#include "tests/support/SimulatedLine.h"
 
 namespace {
 bool ParseSimOptions(std::vector<std::string> words, SimOptions& options, std::string& error) {
@@ -66,13 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   0,
                   80},
-        FaultCase{"EachStationItsOwnCount",
-                  {"--fault-station", "2", "--bad-crc-every", "2", "--fault-station", "5", "--bad-crc-every",
-                   "3"},
-                  {2, 4, 6},
-                  {3, 6},
-                  0,
-                  0},
+        FaultCase{
+            "EachStationItsOwnCount",
+            {"--fault-station", "2", "--bad-crc-every", "2", "--fault-station", "5", "--bad-crc-every", "3"},
+            {2, 4, 6},
+            {3, 6},
+            0,
+            0},
         // A station's own switch wins over the bus-wide one, zero included; the others keep counting.
         FaultCase{"StationExemptFromTheBus",
                   {"--bad-crc-every", "2", "--delay", "40", "--fault-station", "5", "--bad-crc-every", "0",
@@ -131,4 +135,44 @@ TEST(StationFaultsEndToEnd, EveryThirdAnswerOfStation2CarriesABadCheckWord) {
     EXPECT_EQ(answers, 4) << "three reads and the resend of the spoiled one\n" << log;
     EXPECT_EQ(spoiled, 1) << log;
     EXPECT_NE(out.find("stats answers 4 corrupted 1"), std::string::npos) << out;
+}
+
+namespace {
+// Sends a read of register 0x0102 to the station and waits (up to limitMs) for a whole answer of one
+// register; returns how long it took in milliseconds, or -1 when none came.
+double TimeOfAnswer(int fd, uint8_t station, int limitMs) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<uint8_t> request{station, 3, 0x01, 0x02, 0x00, 0x01};
+    ModbusRtu::AppendCrc(request);
+    const auto sent = Clock::now();
+    if (!WriteAll(fd, request.data(), request.size())) return -1;
+    std::vector<uint8_t> answer;
+    while (Clock::now() - sent < std::chrono::milliseconds(limitMs)) {
+        pollfd pfd{fd, POLLIN, 0};
+        if (poll(&pfd, 1, 20) <= 0) continue;
+        uint8_t chunk[64];
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n > 0) answer.insert(answer.end(), chunk, chunk + n);
+        if (answer.size() >= 7) return std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+    }
+    return -1;
+}
+}  // namespace
+
+// Over the serial line only the station given its own delay answers late.
+TEST(StationFaultsOnTheLine, OnlyTheDelayedStationAnswersLate) {
+    constexpr int kPort = 9;
+    constexpr int kDelayMs = 1000;
+    SimFaults faults;
+    faults.stationFaults[2].delayMs = kDelayMs;
+    SimulatedLine line(kPort, faults);
+    std::string error;
+    const int fd = OpenSerialLine(line.pty.SlavePath(), SerialLineSettings{115200}, error);
+    ASSERT_GE(fd, 0) << error;
+    const double station2 = TimeOfAnswer(fd, 2, 10000);
+    const double station1 = TimeOfAnswer(fd, 1, 10000);
+    close(fd);
+    EXPECT_GE(station2, kDelayMs);
+    EXPECT_GE(station1, 0) << "station 1 answered";
+    EXPECT_LT(station1, kDelayMs) << "station 1 is not delayed";
 }
