@@ -187,11 +187,11 @@ TEST(MonitorOptions, TakesThePortAndLineAndRefusesTheRest) {
     EXPECT_EQ(options.line.baudRate, 19200);
     EXPECT_EQ(options.line.parity, 'E');
     EXPECT_EQ(options.seconds, 5);
-    for (const std::vector<std::string> bad : {std::vector<std::string>{},
-                                               {"--port"},
-                                               {"--port", "P", "--seconds", "0"},
-                                               {"--port", "P", "--station", "2"},
-                                               {"--port", "P", "--baud", "fast"}}) {
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{},
+                                                {"--port"},
+                                                {"--port", "P", "--seconds", "0"},
+                                                {"--port", "P", "--station", "2"},
+                                                {"--port", "P", "--baud", "fast"}}) {
         MonitorOptions other;
         EXPECT_FALSE(other.Parse(bad, error)) << (bad.empty() ? "" : bad.back());
     }

@@ -89,10 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(StationFaultOptions, RefusesAStationThatCannotBe) {
-    for (const std::vector<std::string> words : {std::vector<std::string>{"--fault-station"},
-                                                 {"--fault-station", "0"},
-                                                 {"--fault-station", "248"},
-                                                 {"--fault-station", "x", "--delay", "5"}}) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"--fault-station"},
+                                                  {"--fault-station", "0"},
+                                                  {"--fault-station", "248"},
+                                                  {"--fault-station", "x", "--delay", "5"}}) {
         SimOptions options;
         std::string error;
         EXPECT_FALSE(ParseSimOptions(words, options, error)) << words.back();
