@@ -13,6 +13,7 @@
 #include "sim/PlainRegisterMap.h"
 #include "sim/SimOptions.h"
 #include "sim/SimulatedDrive.h"
+#include "sim/UsbSimulatedDevice.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/SimulatedLine.h"
 
@@ -175,4 +176,21 @@ TEST(StationFaultsOnTheLine, OnlyTheDelayedStationAnswersLate) {
     EXPECT_GE(station2, kDelayMs);
     EXPECT_GE(station1, 0) << "station 1 answered";
     EXPECT_LT(station1, kDelayMs) << "station 1 is not delayed";
+}
+
+// Behind the USB layer too: the delayed station's answer is not there before its delay, the other's is.
+TEST(StationFaultsOnUsb, OnlyTheDelayedStationAnswersLate) {
+    SimulatedDrive drive({1, 2}, [] { return std::make_unique<PlainRegisterMap>(0, 1000); });
+    SimFaults faults;
+    faults.stationFaults[2].delayMs = 60000;
+    drive.SetFaults(faults);
+    UsbSimulatedDevice device(drive);
+    const auto ask = [&device](uint32_t station, int waitMs) {
+        UsbFrame::Frame frame = UsbFrame::RequestFrame(MessageRecord::ReadRequest(station, 0x0102, 1));
+        EXPECT_EQ(device.BulkTransfer(UsbSimulatedDevice::kEndpointOut, frame.data(), UsbFrame::kSize, 100),
+                  UsbFrame::kSize);
+        return device.BulkTransfer(UsbSimulatedDevice::kEndpointIn, frame.data(), UsbFrame::kSize, waitMs);
+    };
+    EXPECT_EQ(ask(1, 10000), UsbFrame::kSize) << "station 1 answers at once";
+    EXPECT_EQ(ask(2, 200), UsbSimulatedDevice::kTimedOut) << "station 2 answers a minute late";
 }
