@@ -51,7 +51,7 @@ void TrafficTap::Record(TrafficFrame frame) {
 }
 
 void TrafficTap::RecordBytes(TrafficDirection direction, TrafficLink link, TrafficVerdict verdict,
-                             const uint8_t* bytes, std::size_t length, int64_t requestTimeUs) {
+                             const uint8_t* bytes, std::size_t length, int64_t requestTimeUs, int64_t timeUs) {
     if (!listening.load(std::memory_order_relaxed)) return;
     if (bytes == nullptr) length = 0;  // an event without bytes, such as a timeout
     TrafficFrame frame;
@@ -59,6 +59,7 @@ void TrafficTap::RecordBytes(TrafficDirection direction, TrafficLink link, Traff
     frame.link = link;
     frame.verdict = verdict;
     frame.requestTimeUs = requestTimeUs;
+    frame.timeUs = timeUs;
     frame.length = static_cast<uint16_t>(std::min<std::size_t>(length, TrafficFrame::kMaxBytes));
     if (frame.length > 0) std::memcpy(frame.bytes.data(), bytes, frame.length);
     if (length >= 1) frame.station = bytes[0];
