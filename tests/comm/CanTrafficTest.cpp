@@ -67,7 +67,9 @@ TEST_P(CanTraffic, RecordsTheDataBytesWithStationCommandAndVerdict) {
             EXPECT_EQ(frame.length, CanDriveFrame::kDataLength);
             EXPECT_EQ(meaning, c.meanings[i]);
         }
-        if (i > 0) EXPECT_EQ(frame.requestTimeUs, frames[0].timeUs);
+        if (i > 0) {
+            EXPECT_EQ(frame.requestTimeUs, frames[0].timeUs);
+        }
     }
 }
 

@@ -76,7 +76,9 @@ TEST_P(SerialTraffic, RecordsEveryFrameWithItsVerdict) {
         EXPECT_EQ(frame.direction, c.frames[i].direction);
         EXPECT_EQ(frame.verdict, c.frames[i].verdict);
         EXPECT_EQ(frame.function, c.request.function);
-        if (frame.verdict != TrafficVerdict::WrongStation) EXPECT_EQ(frame.station, c.request.station);
+        if (frame.verdict != TrafficVerdict::WrongStation) {
+            EXPECT_EQ(frame.station, c.request.station);
+        }
         if (i > 0) {
             EXPECT_GE(frame.timeUs, frames[i - 1].timeUs);
             EXPECT_EQ(frame.requestTimeUs, frames[0].timeUs) << "measured from the first send";
@@ -88,12 +90,17 @@ TEST_P(SerialTraffic, RecordsEveryFrameWithItsVerdict) {
                 << "the bytes as they went out";
             ++sends;
         }
-        if (frame.verdict == TrafficVerdict::NoAnswer) EXPECT_EQ(frame.length, 0);
-        if (frame.verdict == TrafficVerdict::Exception) EXPECT_EQ(frame.exceptionCode, c.exceptionCode);
+        if (frame.verdict == TrafficVerdict::NoAnswer) {
+            EXPECT_EQ(frame.length, 0);
+        }
+        if (frame.verdict == TrafficVerdict::Exception) {
+            EXPECT_EQ(frame.exceptionCode, c.exceptionCode);
+        }
     }
     const TrafficFrame& last = frames.back();
-    if (last.verdict == TrafficVerdict::NoAnswer)
+    if (last.verdict == TrafficVerdict::NoAnswer) {
         EXPECT_GE(last.timeUs - last.requestTimeUs, 2 * 100'000) << "two timeouts passed";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

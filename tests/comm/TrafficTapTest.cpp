@@ -46,7 +46,9 @@ TEST(TrafficTap, FramesComeOutInOrderNumberedFromOneWithTheirTimes) {
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_GE(frames[i].timeUs, before);
         EXPECT_LE(frames[i].timeUs, after);
-        if (i > 0) EXPECT_GE(frames[i].timeUs, frames[i - 1].timeUs);
+        if (i > 0) {
+            EXPECT_GE(frames[i].timeUs, frames[i - 1].timeUs);
+        }
     }
     EXPECT_EQ(frames[3].timeUs, 42) << "a time the link gave is kept";
 

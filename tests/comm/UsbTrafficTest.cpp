@@ -78,8 +78,12 @@ TEST_P(UsbTraffic, RecordsTheModbusFrameInsideTheEnvelope) {
         ASSERT_GE(received.length, 4);
         EXPECT_EQ(received.bytes[0], 1) << "the inner frame, not the envelope";
     }
-    if (c.received == TrafficVerdict::Exception) EXPECT_EQ(received.exceptionCode, 2);
-    if (c.received == TrafficVerdict::Answer) EXPECT_EQ(received.length, 7);
+    if (c.received == TrafficVerdict::Exception) {
+        EXPECT_EQ(received.exceptionCode, 2);
+    }
+    if (c.received == TrafficVerdict::Answer) {
+        EXPECT_EQ(received.length, 7);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
