@@ -96,6 +96,9 @@ protected:
     virtual TrafficLink Kind() const { return TrafficLink::Serial; }
     // True while the frame being sent is the request again after a timeout.
     bool IsResend() const { return resending; }
+    // Microseconds of the steady clock when the exchange under way was first sent, while recording; 0
+    // when not known.
+    int64_t ExchangeStartUs() const { return exchangeStartUs; }
     // Recording, cheap enough for every frame: nothing happens while nobody listens. A sent frame is the
     // request (or its resend) under way; its first send marks the exchange's start, the time every frame
     // that answers or ends it is measured from.
@@ -141,7 +144,7 @@ private:
     Clock::time_point quietUntil{};
     int resendsDone = 0;
     bool resending = false;
-    int64_t exchangeStartUs = 0;  // of the exchange under way, while recording; 0 when not known
+    int64_t exchangeStartUs = 0;
     std::shared_ptr<TrafficTap> traffic;
     const std::shared_ptr<RecordQueue> replyQueue;
     ThreadReporter* reporter;

@@ -22,8 +22,10 @@ struct TrafficCase {
     uint8_t exceptionCode = 0;
 };
 
-SimFaults Faults(bool silent, int badCrcEvery = 0, bool station248 = false) {
+SimFaults Faults(bool silent, int badCrcEvery = 0, bool station248 = false, int lateFirstAnswerMs = 0) {
     SimFaults faults;
+    faults.lateAnswerNumber = lateFirstAnswerMs > 0 ? 1 : 0;
+    faults.lateAnswerDelayMs = lateFirstAnswerMs;
     faults.silent = silent;
     faults.badCrcEvery = badCrcEvery;
     faults.answerFromStation248 = station248;
@@ -36,6 +38,7 @@ constexpr Expected kAnswer{TrafficDirection::Received, TrafficVerdict::Answer};
 constexpr Expected kRefusal{TrafficDirection::Received, TrafficVerdict::Exception};
 constexpr Expected kBadCrc{TrafficDirection::Received, TrafficVerdict::CrcError};
 constexpr Expected kWrongStation{TrafficDirection::Received, TrafficVerdict::WrongStation};
+constexpr Expected kStray{TrafficDirection::Received, TrafficVerdict::StrayDropped};
 constexpr Expected kNoAnswer{TrafficDirection::Received, TrafficVerdict::NoAnswer};
 
 class SerialTraffic : public SerialLinkFixture, public ::testing::WithParamInterface<TrafficCase> {
@@ -114,7 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
         TrafficCase{"BadCheckWords", Faults(false, 1), MessageRecord::ReadRequest(1, 0x0102, 1),
                     {kSent, kBadCrc, kResent, kBadCrc, kNoAnswer}},
         TrafficCase{"ImpossibleStation", Faults(false, 0, true), MessageRecord::ReadRequest(1, 0x0102, 1),
-                    {kSent, kWrongStation, kResent, kWrongStation, kNoAnswer}}),
+                    {kSent, kWrongStation, kResent, kWrongStation, kNoAnswer}},
+        // The first answer comes after the resend went out: it ends the exchange, and the resend's answer
+        // that follows is dropped while the line falls quiet.
+        TrafficCase{"LateAnswer", Faults(false, 0, false, 150), MessageRecord::ReadRequest(1, 0x0102, 1),
+                    {kSent, kResent, kAnswer, kStray}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
