@@ -33,7 +33,7 @@ bool ParseNumber(const std::string& text, long low, long high, long& out) {
 const char* CliOptions::Usage() {
     return "usage: drivedesk-cli --port PATH|COMn [--baud B] [--parity N|E|O] [--databits 7|8] [--stopbits "
            "1|2]\n"
-           "                     [--timeout MS] [--resend N] [--station N] [--db FILE] [--single]\n"
+           "                     [--timeout MS] [--resend N] [--station N] [--db FILE] [--single] [--trace]\n"
            "                     [--link serial|can|usb] [--can virtual|slcan:PATH|socketcan:IFACE]\n"
            "                     [--can-rate K] [--adapter USBCAN1|USBCAN2|USBCAN_2E_U] [--usb sim]\n"
            "                     [--format text|json]\n"
@@ -49,7 +49,9 @@ const char* CliOptions::Usage() {
            "ADDR is a register (0x0102) or, with --db, a function code (F01.02). --station is the station\n"
            "worked on (copy: the source). --format json is for dump, diff, copy and scan. dump reads "
            "consecutive\n"
-           "registers together; --single reads one register per request.\n"
+           "registers together; --single reads one register per request. --trace prints every frame sent and\n"
+           "received on standard error: ms since the first frame, ms since its request, direction, station,\n"
+           "meaning, bytes and what was wrong with it.\n"
            "Exit codes: 0 done, 1 link or file unusable, 2 bad arguments, 3 a drive refused something,\n"
            "4 a drive did not answer, 5 differences found (diff).";
 }
@@ -61,6 +63,10 @@ bool CliOptions::Parse(int argc, char** argv, std::string& error) {
         if (arg.rfind("--", 0) != 0) break;
         if (arg == "--single") {
             single = true;
+            continue;
+        }
+        if (arg == "--trace") {
+            trace = true;
             continue;
         }
         if (i + 1 >= argc) {

@@ -21,6 +21,7 @@ struct CliOptions {
     int resendCount = 1;
     int station = 1;
     std::string database;  // device database: function codes and display values
+    bool trace = false;    // every frame sent and received, on standard error
     bool single = false;   // dump: one request per function code instead of blocks of consecutive ones
     std::string command;   // read, write, ports, dump, groups, backup, restore, diff, copy, scan
     std::vector<std::string> arguments;

@@ -13,6 +13,7 @@
 #include "cli/Commissioning.h"
 #include "cli/ExitCodes.h"
 #include "cli/StationDatabase.h"
+#include "cli/TrafficTrace.h"
 #include "comm/CanBitTiming.h"
 #include "comm/CommContext.h"
 #include "comm/LinkThread.h"
@@ -264,6 +265,9 @@ int Run(const CliOptions& options) {
     context.StartExchange();
     context.timing.communicationTimeout = options.timeoutMs;
     context.timing.resendCount = options.resendCount;
+    // Ends after the line has fallen quiet, so it prints the frames dropped meanwhile too.
+    std::optional<TrafficTrace> trace;
+    if (options.trace) trace.emplace(context.traffic, stderr);
     if (auto failure = OpenLink(context, options)) {
         if (failure->exitCode == kExitUsage) return UsageError(failure->message);
         CliOutput::Error(failure->message);

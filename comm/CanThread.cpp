@@ -2,6 +2,27 @@
 
 #include "platform/CanDriver.h"
 
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A CAN frame as the traffic tap keeps it: its data bytes, the drive's station and the command.
+TrafficFrame TrafficOf(const CanFrame& frame, TrafficDirection direction, TrafficVerdict verdict) {
+    const CanDriveFrame drive = ToDriveFrame(frame);
+    TrafficFrame traffic;
+    traffic.direction = direction;
+    traffic.verdict = verdict;
+    traffic.station = static_cast<uint8_t>(direction == TrafficDirection::Sent ? drive.RequestStation()
+                                                                               : drive.ReplyStation());
+    traffic.function = drive.Command();
+    traffic.length = std::min<uint16_t>(frame.dataLength, sizeof frame.data);
+    std::memcpy(traffic.bytes.data(), frame.data, traffic.length);
+    return traffic;
+}
+
+}  // namespace
+
 CanThread::CanThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter,
                      LinkErrorSink errorSink, OpenFlag cardOpen, uint32_t deviceType)
     : LinkThread(std::move(replyQueue), reporter, std::move(errorSink)),
@@ -43,6 +64,7 @@ int CanThread::TransmitRequest(const MessageRecord& request) {
     lastAddressLow = request.addressLow & 0xFF;
     DiscardWaitingFrames();
     const CanFrame frame = ToCanFrame(CanDriveFrame::Request(request, command));
+    if (Recording()) RecordFrame(TrafficOf(frame, TrafficDirection::Sent, TrafficVerdict::Request));
     transferState = TransferState::Sending;
     VCI_Transmit(deviceType, 0, 0, &frame, 1);  // a failed send shows as a missing answer
     transferState = TransferState::AwaitingReply;
@@ -53,7 +75,10 @@ void CanThread::DiscardWaitingFrames() {
     // Frames received while the channel opened or left from an earlier exchange answer nothing sent now.
     CanFrame frames[kMaxFrames];
     for (int batch = 0; batch < kMaxDiscardBatches; ++batch) {
-        if (VCI_Receive(deviceType, 0, 0, frames, kMaxFrames, 0) == 0) return;
+        const uint32_t n = VCI_Receive(deviceType, 0, 0, frames, kMaxFrames, 0);
+        if (n == 0) return;
+        for (uint32_t i = 0; Recording() && i < n && i < static_cast<uint32_t>(kMaxFrames); ++i)
+            RecordFrame(TrafficOf(frames[i], TrafficDirection::Received, TrafficVerdict::StrayDropped));
     }
 }
 
@@ -72,22 +97,34 @@ int CanThread::ReceiveReplies(MessageRecord* records, int maxFrames, int& count)
     // Every frame of the batch is looked at: one that is no answer never hides the answer beside it.
     int worst = kNothingReceived;
     for (uint32_t i = 0; i < n; ++i) {
-        if (frames[i].remoteFlag != 0 || frames[i].extendedFlag == 0) continue;  // carries no value
+        if (frames[i].remoteFlag != 0 || frames[i].extendedFlag == 0) {  // carries no value
+            if (Recording()) RecordFrame(TrafficOf(frames[i], TrafficDirection::Received, TrafficVerdict::StrayDropped));
+            continue;
+        }
         MessageRecord reply{};
-        switch (ToDriveFrame(frames[i]).ToReply(lastAddressHigh, lastAddressLow, reply)) {
+        const CanDriveFrame drive = ToDriveFrame(frames[i]);
+        TrafficVerdict verdict = TrafficVerdict::StrayDropped;
+        switch (drive.ToReply(lastAddressHigh, lastAddressLow, reply)) {
             case CanDriveFrame::ReplyResult::Ready:
-                if (count < maxFrames && ReplyAnswers(reply, lastRequest)) records[count++] = reply;
+                if (count < maxFrames && ReplyAnswers(reply, lastRequest)) {
+                    records[count++] = reply;
+                    verdict = drive.Command() == CanDriveFrame::kCommandError ? TrafficVerdict::Exception
+                                                                              : TrafficVerdict::Answer;
+                }
                 break;
             case CanDriveFrame::ReplyResult::ImpossibleStation:
                 ReportError(ResultText(kImpossibleStation), kLinkErrorCaption);
                 worst = kImpossibleStation;
+                verdict = TrafficVerdict::WrongStation;
                 break;
             case CanDriveFrame::ReplyResult::BadLength:
+                verdict = TrafficVerdict::WrongLength;
                 break;
             case CanDriveFrame::ReplyResult::UnknownCommand:
                 if (worst != kImpossibleStation) worst = kUnknownCommand;
                 break;
         }
+        if (Recording()) RecordFrame(TrafficOf(frames[i], TrafficDirection::Received, verdict));
     }
     return count > 0 ? kOk : worst;
 }

@@ -40,6 +40,7 @@ public:
 protected:
     int SendRequest(const MessageRecord& request) override { return TransmitRequest(request); }
     Receipt CollectReplies(ReplyBatch& replies, int& count) override;
+    TrafficLink Kind() const override { return TrafficLink::Can; }
 
 private:
     static constexpr int kMaxDiscardBatches = 100;

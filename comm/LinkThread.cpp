@@ -39,6 +39,41 @@ void LinkThread::PostHeldReplies() {
     heldCount = 0;
 }
 
+void LinkThread::RecordFrame(TrafficFrame frame) {
+    if (!Recording()) return;
+    frame.link = Kind();
+    if (frame.direction == TrafficDirection::Sent) {
+        frame.verdict = resending ? TrafficVerdict::Resend : TrafficVerdict::Request;
+        frame.timeUs = TrafficTap::NowUs();
+        if (!resending) exchangeStartUs = frame.timeUs;
+    }
+    frame.requestTimeUs = exchangeStartUs;
+    traffic->Record(frame);
+}
+
+void LinkThread::RecordNoAnswer() {
+    if (!Recording()) return;
+    TrafficFrame frame;
+    frame.direction = TrafficDirection::Received;
+    frame.verdict = TrafficVerdict::NoAnswer;
+    frame.station = static_cast<uint8_t>(currentRequest.station);
+    frame.function = static_cast<uint8_t>(currentRequest.function & 0x7F);
+    RecordFrame(frame);
+}
+
+void LinkThread::RecordSent(const uint8_t* bytes, std::size_t length) {
+    if (!Recording()) return;
+    const int64_t now = TrafficTap::NowUs();
+    if (!resending) exchangeStartUs = now;
+    traffic->RecordBytes(TrafficDirection::Sent, Kind(), resending ? TrafficVerdict::Resend : TrafficVerdict::Request,
+                         bytes, length, exchangeStartUs, now);
+}
+
+void LinkThread::RecordReceived(TrafficVerdict verdict, const uint8_t* bytes, std::size_t length) {
+    if (!Recording()) return;
+    traffic->RecordBytes(TrafficDirection::Received, Kind(), verdict, bytes, length, exchangeStartUs);
+}
+
 void LinkThread::ServeAwaitedReply() {
     ReplyBatch replies{};
     int count = 0;
@@ -53,10 +88,12 @@ void LinkThread::ServeAwaitedReply() {
     const double elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - sentAt).count();
     if (elapsedMs <= GetTimeout()) return;
     if (resendsDone < GetResendCount()) {
+        resending = true;
         SendRequest(currentRequest);
         sentAt = Clock::now();
         ++resendsDone;
     } else {
+        RecordNoAnswer();
         AbandonRequest();
         EndExchange();
     }
@@ -110,6 +147,8 @@ void LinkThread::TakeNextRequest() {
     MessageRecord request{};
     if (!Inbox().Get(request)) return;
     currentRequest = request;
+    resending = false;
+    exchangeStartUs = 0;
     SendRequest(currentRequest);
     resendsDone = 0;
     sentAt = Clock::now();

@@ -8,6 +8,7 @@
 #include "comm/LinkErrorSink.h"
 #include "comm/RecordQueue.h"
 #include "comm/ThreadReporter.h"
+#include "comm/TrafficTap.h"
 #include "comm/TransferState.h"
 #include "comm/WorkerThread.h"
 
@@ -42,6 +43,8 @@ public:
     void SetResendCount(int n) { resendCount = n < 1 ? 1 : n; }
     int GetTimeout() const { return timeoutMs; }
     int GetResendCount() const { return resendCount; }
+    // Where this thread records its frames; set before Start. A thread without one records nothing.
+    void SetTrafficTap(std::shared_ptr<TrafficTap> tap) { traffic = std::move(tap); }
 
     // True while an answer came late and the line is left to fall quiet; the next request waits for it.
     bool IsQuietingLine() const { return quietingLine.load(); }
@@ -89,6 +92,24 @@ protected:
 
     void Run() final;
 
+    // The link's kind, as its frames are recorded.
+    virtual TrafficLink Kind() const { return TrafficLink::Serial; }
+    // True while the frame being sent is the request again after a timeout.
+    bool IsResend() const { return resending; }
+    // Microseconds of the steady clock when the exchange under way was first sent, while recording; 0
+    // when not known.
+    int64_t ExchangeStartUs() const { return exchangeStartUs; }
+    // Recording, cheap enough for every frame: nothing happens while nobody listens. A sent frame is the
+    // request (or its resend) under way; its first send marks the exchange's start, the time every frame
+    // that answers or ends it is measured from.
+    bool Recording() const { return traffic != nullptr && traffic->IsListening(); }
+    void RecordSent(const uint8_t* bytes, std::size_t length);
+    void RecordReceived(TrafficVerdict verdict, const uint8_t* bytes, std::size_t length);
+    // The exchange under way ended without an answer: no bytes, the request's station and function.
+    void RecordNoAnswer();
+    // A frame whose station, function or exception code the link reads otherwise than Modbus does.
+    void RecordFrame(TrafficFrame frame);
+
     void MarkExited() { exited = true; }
     // Replies found in a cycle go on at the end of the cycle's send when the link SendsWithoutWaiting.
     void PostReply(const MessageRecord& reply);
@@ -122,6 +143,9 @@ private:
     Clock::duration quietSilence{};
     Clock::time_point quietUntil{};
     int resendsDone = 0;
+    bool resending = false;
+    int64_t exchangeStartUs = 0;
+    std::shared_ptr<TrafficTap> traffic;
     const std::shared_ptr<RecordQueue> replyQueue;
     ThreadReporter* reporter;
     const LinkErrorSink errorSink;

@@ -10,6 +10,7 @@
 #include "comm/LinkThread.h"
 #include "comm/LinkTiming.h"
 #include "comm/RecordQueue.h"
+#include "comm/TrafficTap.h"
 
 // What a link device is given by the owner of the links. The reply queue and the exchange thread are
 // seen through the owner's own slots, because they exist only once the exchange has started; a device
@@ -21,6 +22,8 @@ struct LinkWiring {
     // Held while the link thread is destroyed and while IsBusy looks at it.
     std::recursive_mutex& monitorLock;
     LinkErrorSink errorSink;
+    // Where every link thread records its frames; none records nothing.
+    std::shared_ptr<TrafficTap> traffic = nullptr;
 };
 
 // The part every link device shares: creating, attaching and starting the link thread with the owner's
@@ -43,6 +46,7 @@ public:
     void Begin(std::unique_ptr<LinkThread> thread) {
         thread->SetTimeout(wiring.timing.communicationTimeout);
         thread->SetResendCount(wiring.timing.resendCount);
+        thread->SetTrafficTap(wiring.traffic);
         if (wiring.exchangeThread) wiring.exchangeThread->Attach(thread.get());
         thread->Start();
         std::lock_guard guard(wiring.monitorLock);

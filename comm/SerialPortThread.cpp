@@ -5,6 +5,30 @@
 #include "platform/SerialDriver.h"
 #include "protocol/ModbusRtu.h"
 
+namespace {
+
+// How a frame ParseReply judged is recorded; a valid frame is an answer (or refusal) only when it
+// answers the request sent last.
+TrafficVerdict VerdictOf(int result, const uint8_t* frame) {
+    switch (result) {
+        case ModbusRtu::kReplyReady:
+            return (frame[1] & FunctionCode::kExceptionFlag) != 0 ? TrafficVerdict::Exception
+                                                                  : TrafficVerdict::Answer;
+        case ModbusRtu::kCrcMismatch:
+            return TrafficVerdict::CrcError;
+        case ModbusRtu::kImpossibleStation:
+            return TrafficVerdict::WrongStation;
+        case ModbusRtu::kFrameTooShort:
+        case ModbusRtu::kFrameTooLong:
+        case ModbusRtu::kBadByteCount:
+            return TrafficVerdict::WrongLength;
+        default:  // another request's answer, or a function no answer of ours has
+            return TrafficVerdict::StrayDropped;
+    }
+}
+
+}  // namespace
+
 SerialPortThread::~SerialPortThread() {
     Finish();
 }
@@ -23,6 +47,7 @@ int SerialPortThread::TransmitRequest(const MessageRecord& request) {
                                ? ModbusRtu::kReadReplyLengthHint
                                : ModbusRtu::kWriteReplyLengthHint);
     transferState = TransferState::Sending;
+    RecordSent(frame.data(), frame.size());
     TxObj tx{frame.data(), static_cast<uint32_t>(frame.size())};
     QSX_Transmit(port, &tx, 1);  // a failed send shows as a missing answer
     transferState = TransferState::AwaitingReply;
@@ -43,16 +68,18 @@ int SerialPortThread::ReceiveReply(MessageRecord& reply) {
     if (!ReceiveFrame(buffer, sizeof buffer, length)) return ModbusRtu::kNothingReceived;
     ++framesReceived;
     MessageRecord parsed{};
-    const int result = ModbusRtu::ParseReply(buffer, length, lastAddressHigh, lastAddressLow, parsed);
+    int result = ModbusRtu::ParseReply(buffer, length, lastAddressHigh, lastAddressLow, parsed);
     if (result == ModbusRtu::kImpossibleStation) {
         ReportError(ModbusRtu::ReplyResultText(result), kLinkErrorCaption);
     } else if (result == ModbusRtu::kReplyReady) {
-        if (!ReplyAnswers(parsed, lastRequest)) {
+        if (ReplyAnswers(parsed, lastRequest)) {
+            reply = parsed;
+        } else {
             NoteWrongEcho(parsed);
-            return ModbusRtu::kAnswersAnotherRequest;
+            result = ModbusRtu::kAnswersAnotherRequest;
         }
-        reply = parsed;
     }
+    RecordReceived(VerdictOf(result, buffer), buffer, length);
     return result;
 }
 
@@ -101,7 +128,10 @@ bool SerialPortThread::DropArrivedFrames() {
     uint8_t buffer[64] = {};
     uint32_t length = 0;
     int dropped = 0;
-    while (dropped < kFramesPerLook && ReceiveFrame(buffer, sizeof buffer, length)) ++dropped;
+    while (dropped < kFramesPerLook && ReceiveFrame(buffer, sizeof buffer, length)) {
+        RecordReceived(TrafficVerdict::StrayDropped, buffer, length);
+        ++dropped;
+    }
     return dropped > 0;
 }
 

@@ -51,15 +51,17 @@ void TrafficTap::Record(TrafficFrame frame) {
 }
 
 void TrafficTap::RecordBytes(TrafficDirection direction, TrafficLink link, TrafficVerdict verdict,
-                             const uint8_t* bytes, std::size_t length, int64_t requestTimeUs) {
+                             const uint8_t* bytes, std::size_t length, int64_t requestTimeUs, int64_t timeUs) {
     if (!listening.load(std::memory_order_relaxed)) return;
+    if (bytes == nullptr) length = 0;  // an event without bytes, such as a timeout
     TrafficFrame frame;
     frame.direction = direction;
     frame.link = link;
     frame.verdict = verdict;
     frame.requestTimeUs = requestTimeUs;
+    frame.timeUs = timeUs;
     frame.length = static_cast<uint16_t>(std::min<std::size_t>(length, TrafficFrame::kMaxBytes));
-    if (bytes != nullptr && frame.length > 0) std::memcpy(frame.bytes.data(), bytes, frame.length);
+    if (frame.length > 0) std::memcpy(frame.bytes.data(), bytes, frame.length);
     if (length >= 1) frame.station = bytes[0];
     if (length >= 2) frame.function = bytes[1] & 0x7F;
     if (verdict == TrafficVerdict::Exception && length >= 3) frame.exceptionCode = bytes[2];

@@ -28,8 +28,9 @@ public:
     // Link thread side. Stamps the frame's time (when 0) and sequence and puts it in the ring.
     void Record(TrafficFrame frame);
     // Convenience for the links: the bytes of a frame with its verdict and what the link knows of it.
+    // A timeUs of 0 is stamped now.
     void RecordBytes(TrafficDirection direction, TrafficLink link, TrafficVerdict verdict, const uint8_t* bytes,
-                     std::size_t length, int64_t requestTimeUs = 0);
+                     std::size_t length, int64_t requestTimeUs = 0, int64_t timeUs = 0);
 
     // Reader side: appends what was recorded since the last call; returns how many frames were dropped
     // meanwhile because the ring was full.

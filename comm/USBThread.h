@@ -45,6 +45,7 @@ public:
 protected:
     int SendRequest(const MessageRecord& request) override { return TransmitRequest(request); }
     Receipt CollectReplies(ReplyBatch& replies, int& count) override;
+    TrafficLink Kind() const override { return TrafficLink::Usb; }
 
 private:
     bool LinkOpen() const { return linkOpen->load(); }

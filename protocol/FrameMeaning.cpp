@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "protocol/CanDriveFrame.h"
 #include "protocol/DriveCodes.h"
 
 namespace FrameMeaning {
@@ -19,6 +20,7 @@ uint16_t Word(const uint8_t* highFirst) {
 }
 
 std::string Unreadable(std::size_t length, const uint8_t* frame) {
+    if (frame == nullptr) length = 0;  // no bytes to read, whatever the length says
     std::string text = std::to_string(length) + (length == 1 ? " byte" : " bytes");
     if (length >= 2) {
         char function[8];
@@ -67,6 +69,33 @@ std::string OfAnswer(const uint8_t* frame, std::size_t length) {
     if (frame[1] == FunctionCode::kWriteRegister && length >= 6)
         return "echo " + HexWord(Word(frame + 2)) + " = " + std::to_string(Word(frame + 4));
     return Unreadable(length, frame);
+}
+
+namespace {
+
+std::string UnreadableCan(uint8_t command, std::size_t length) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%02X", command);
+    return std::to_string(length) + (length == 1 ? " byte" : " bytes") + ", command " + text;
+}
+
+}  // namespace
+
+std::string OfCanRequest(uint8_t command, const uint8_t* data, std::size_t length) {
+    if (data == nullptr || length != CanDriveFrame::kDataLength) return UnreadableCan(command, length);
+    if (command == CanDriveFrame::kCommandRead) return "read " + HexWord(Word(data + 2));
+    if (command == CanDriveFrame::kCommandWrite)
+        return "write " + HexWord(Word(data + 2)) + " = " + std::to_string(Word(data));
+    return UnreadableCan(command, length);
+}
+
+std::string OfCanAnswer(uint8_t command, const uint8_t* data, std::size_t length) {
+    if (command == CanDriveFrame::kCommandError) return "refused";
+    if (data == nullptr || length != CanDriveFrame::kDataLength) return UnreadableCan(command, length);
+    if (command == CanDriveFrame::kCommandRead) return "answer " + std::to_string(Word(data));
+    if (command == CanDriveFrame::kCommandWrite)
+        return "echo " + HexWord(Word(data + 2)) + " = " + std::to_string(Word(data));
+    return UnreadableCan(command, length);
 }
 
 std::string Hex(const uint8_t* bytes, std::size_t length) {

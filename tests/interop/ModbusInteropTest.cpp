@@ -6,12 +6,16 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
 #include "platform/SerialPortMap.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/PtyBridge.h"
 #include "tests/support/SimulatedLine.h"
 #include "tests/support/TestObservers.h"
@@ -118,6 +122,59 @@ TEST_F(LinkAgainstLibmodbus, ReceivesTheServersExceptionReply) {
     EXPECT_EQ(reply.function, 0x83u);
     EXPECT_EQ(reply.data[0], MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
     EXPECT_EQ(reply.Address(), 0x0300u);
+}
+
+// The bytes of the trace lines of one direction ("->" or "<-"), one after the other.
+std::vector<uint8_t> TracedBytes(const std::string& trace, const std::string& arrow) {
+    static const std::regex kLine(R"(^ *[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} (->|<-) [0-9]+ .*?  ((?:[0-9A-F]{2} )*[0-9A-F]{2})(  \[.*\])?$)");
+    std::vector<uint8_t> bytes;
+    std::istringstream lines(trace);
+    std::string line;
+    std::smatch match;
+    while (std::getline(lines, line)) {
+        if (!std::regex_match(line, match, kLine) || match[1] != arrow) continue;
+        std::istringstream hex(match[2].str());
+        unsigned byte = 0;
+        while (hex >> std::hex >> byte) bytes.push_back(static_cast<uint8_t>(byte));
+    }
+    return bytes;
+}
+
+// drivedesk-cli --trace against the libmodbus server: the frames it prints are the bytes that crossed the
+// line, request and reply alike, and the traced meaning is the server's.
+TEST(TraceAgainstLibmodbus, TracesExactlyTheBytesThatCrossedTheLine) {
+    struct Case {
+        std::vector<std::string> command;
+        std::string meaning;
+        int exitCode;
+    };
+    const std::vector<Case> cases{
+        {{"read", "0x0100", "3"}, "<- 1 answer 1256 1257 1258", 0},
+        {{"write", "0x0042", "77"}, "<- 1 echo 0x0042 = 77", 0},
+        {{"read", "0x0300"}, "<- 1 exception 2: illegal data address", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command[0] + " " + c.command[1]);
+        PtyBridge bridge;
+        LibmodbusServer server{bridge.PathA()};
+        ASSERT_TRUE(server.connected);
+        std::vector<std::string> argv{std::string(DRIVEDESK_BIN_DIR) + "/drivedesk-cli", "--port", bridge.PathB(),
+                                      "--timeout", "300", "--trace"};
+        argv.insert(argv.end(), c.command.begin(), c.command.end());
+        ChildProcess cli(argv);
+        cli.CloseInput();
+        EXPECT_EQ(cli.Wait(), c.exitCode);
+        const std::string trace = cli.Errors();
+        EXPECT_NE(trace.find(c.meaning), std::string::npos) << trace;
+
+        const std::vector<uint8_t> sent = TracedBytes(trace, "->");
+        const std::vector<uint8_t> received = TracedBytes(trace, "<-");
+        ASSERT_FALSE(sent.empty()) << trace;
+        ASSERT_FALSE(received.empty()) << trace;
+        // The reply has crossed once the trace shows it; the request long before.
+        EXPECT_EQ(sent, bridge.FromB()) << trace;
+        EXPECT_EQ(received, bridge.FromA()) << trace;
+    }
 }
 
 TEST(SimulatorAgainstMbpoll, ReadsAndWritesHoldingRegisters) {
