@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -144,8 +145,14 @@ TEST_P(TrafficRows, ShowTheFrameInColumnsWithItsBytesOnTheBus) {
     EXPECT_EQ(cells[5], QString::fromUtf8(row.hex));
     EXPECT_EQ(cells[6], QString::fromUtf8(row.verdict));
     EXPECT_EQ(shown->RowColor().isValid(), row.coloured);
-    EXPECT_EQ(shown->accessibleDescription(), QStringLiteral("Traffic/2"));
-    EXPECT_TRUE(shown->GetSpokenName().contains(QString::fromUtf8(row.hex)));
+    // On the accessibility bus as an item of the list, its name the whole line with the bytes.
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(shown);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->text(QAccessible::Description), QStringLiteral("Traffic/2"));
+    EXPECT_TRUE(item->text(QAccessible::Name).contains(QString::fromUtf8(row.hex)));
+    EXPECT_TRUE(item->text(QAccessible::Name).contains(QString::fromUtf8(row.verdict)));
+    EXPECT_GE(QAccessible::queryAccessibleInterface(list)->indexOfChild(item), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -304,6 +311,10 @@ TEST_F(TrafficPage, HealthOfASickStationFallsWhileAHealthyOneStaysWhole) {
     EXPECT_EQ(sick.noAnswers, 10u);
     EXPECT_LT(sick.answeredPercent, 80);
     EXPECT_EQ(sickMark->GetValue(), sick.answeredPercent);
+    QAccessibleInterface* sickOnBus = QAccessible::queryAccessibleInterface(sickMark);
+    ASSERT_NE(sickOnBus, nullptr);
+    ASSERT_NE(sickOnBus->valueInterface(), nullptr);
+    EXPECT_EQ(sickOnBus->valueInterface()->currentValue().toInt(), sick.answeredPercent);
     EXPECT_EQ(MarkColor(sickMark), QColor(0xD9, 0x30, 0x30));
     EXPECT_TRUE(sickMark->GetToolTip().contains(QStringLiteral("10 no answers")));
     EXPECT_EQ(healthyMark->GetValue(), 100);
