@@ -14,6 +14,8 @@
 #include "app/MonitorPageControls.h"
 #include "app/ParameterCommands.h"
 #include "app/SysMenu.h"
+#include "app/TrafficPageCommands.h"
+#include "app/TrafficPageControls.h"
 #include "app/WindowMonitorSink.h"
 #include "app/WindowParameterSink.h"
 #include "comm/RZM_485NetCard.h"
@@ -38,6 +40,8 @@
 #include "views/ParameterArea.h"
 #include "views/SampleSetting.h"
 #include "views/StationIcon.h"
+#include "views/HealthTable.h"
+#include "views/TrafficList.h"
 
 namespace {
 
@@ -52,6 +56,7 @@ constexpr PageOption kPages[] = {
     {QLatin1String(parameter_area::kAreaLabel), main_window::kParameterPageIndex, true},
     {main_window::kMonitorPage, main_window::kMonitorPageIndex, false},
     {main_window::kWavePage, main_window::kWavePageIndex, false},
+    {main_window::kTrafficPage, main_window::kTrafficPageIndex, false},
 };
 
 constexpr int kFontSwitchThreshold = 18;
@@ -81,6 +86,7 @@ MainFrameWnd::MainFrameWnd(ApplicationContext& context)
       guards(context, GetPaintManager()),
       parameterCommands(std::make_unique<ParameterCommands>(context, *this)),
       monitorCommands(std::make_unique<MonitorPageCommands>(context, *this)),
+      trafficCommands(std::make_unique<TrafficPageCommands>(context, *this)),
       stationHooks(MakeStationHooks()),
       connection(context, *this),
       projects(context, *this, stationHooks),
@@ -211,6 +217,8 @@ ui::Control* MainFrameWnd::CreateControl(const QString& className) {
         return monitorNet;
     }
     if (className == monitor_page::kSampleSettingClass) return new SampleSetting;
+    if (className == traffic_page::kTrafficListClass) return new TrafficList;
+    if (className == traffic_page::kHealthTableClass) return new HealthTable;
     return nullptr;
 }
 
@@ -277,6 +285,7 @@ void MainFrameWnd::OnCreate() {
     ConnectNetBus();
     CreateParameterLayer();
     context.AttachAndStartLayers();
+    trafficCommands->Start();
     projects.ShowTitle();
 }
 
@@ -369,6 +378,8 @@ void MainFrameWnd::Notify(ui::Notification& msg) {
         OnClick(msg.sender);
     } else if (msg.type == QLatin1String("selectchanged")) {
         OnSelectChanged(msg.sender);
+    } else if (msg.type == QLatin1String("itemselect")) {
+        if (msg.sender != nullptr) trafficCommands->OnItemSelect(msg.sender);
     } else if (msg.type == QLatin1String("killfocus")) {
         if (!parameterCommands->OnKillFocus(msg.sender)) monitorCommands->OnKillFocus(msg.sender);
     } else {
@@ -409,6 +420,7 @@ void MainFrameWnd::OnClick(ui::Control* sender) {
     }
     if (parameterCommands->OnClick(sender)) return;
     if (monitorCommands->OnClick(sender)) return;
+    if (trafficCommands->OnClick(sender)) return;
     // A control inside a station icon opens the device manager for that icon.
     if (ui::Control* parent = sender->GetParent()) {
         if (ui::Control* grandparent = parent->GetParent()) {
@@ -442,6 +454,7 @@ void MainFrameWnd::OnClick(ui::Control* sender) {
 void MainFrameWnd::OnSelectChanged(ui::Control* sender) {
     if (sender == nullptr) return;
     if (parameterCommands->OnSelectChanged(sender)) return;
+    if (trafficCommands->OnSelectChanged(sender)) return;
     SwitchPage(sender->GetName());
 }
 

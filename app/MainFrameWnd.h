@@ -23,6 +23,7 @@ class MonitorViewSink;
 class WindowMonitorSink;
 class StationIcon;
 class ParameterCommands;
+class TrafficPageCommands;
 
 // The application's one top-level window: builds "MainWindow.xml", starts the exchange thread with
 // the three queues, draws its own title bar (drag, minimise, maximise, restore, close) and dispatches
@@ -66,6 +67,7 @@ public:
     const StationHooks& StationCommands() const { return stationHooks; }
     ParameterCommands& ParameterArea() { return *parameterCommands; }
     MonitorPageCommands& MonitorPage() { return *monitorCommands; }
+    TrafficPageCommands& TrafficPage() { return *trafficCommands; }
     // Where the monitor layer reports (posting to this window); none before the window is created.
     MonitorViewSink* MonitorSink() const;
     // Brings the waveform page to the front, as its tab does.
@@ -118,6 +120,7 @@ private:
     CommandGuards guards;
     std::unique_ptr<ParameterCommands> parameterCommands;
     std::unique_ptr<MonitorPageCommands> monitorCommands;
+    std::unique_ptr<TrafficPageCommands> trafficCommands;
     std::unique_ptr<WindowMonitorSink> monitorSink;
     StationHooks stationHooks;
     ConnectionCommands connection;

@@ -11,6 +11,16 @@ namespace {
 
 constexpr const char* kDigitNames[] = {"MacAddressH", "MacAddressT", "MacAddressB"};
 constexpr int kOnlineValue = 100;
+constexpr const char* kHealthMark = "HealthMark";
+constexpr int kGoodPercent = 95;
+constexpr int kFairPercent = 80;
+
+QString HealthColor(const HealthFigures& figures) {
+    if (figures.answers + figures.noAnswers == 0) return QStringLiteral("#FFA0A8B0");
+    if (figures.answeredPercent >= kGoodPercent) return QStringLiteral("#FF2EAD4B");
+    if (figures.answeredPercent >= kFairPercent) return QStringLiteral("#FFF0A020");
+    return QStringLiteral("#FFD93030");
+}
 
 }  // namespace
 
@@ -66,6 +76,21 @@ void StationIcon::UpdateAccessibleNames() {
         indicator->setAccessibleDescription(base + QStringLiteral("/online"));
         indicator->setAccessibleName(QStringLiteral("Online %1").arg(stationAddress));
     }
+    if (ui::Control* mark = FindControl(QLatin1String(kHealthMark))) {
+        mark->setAccessibleDescription(base + QStringLiteral("/health"));
+    }
+}
+
+void StationIcon::ShowHealth(const HealthFigures& figures, const QString& figuresText) {
+    auto* mark = dynamic_cast<ui::Progress*>(FindControl(QLatin1String(kHealthMark)));
+    if (mark == nullptr) return;
+    const QString color = HealthColor(figures);
+    // One colour for the bar and its ground: a solid mark, whose value the bus reads.
+    mark->SetAttribute(QStringLiteral("forecolor"), color);
+    mark->SetAttribute(QStringLiteral("bkcolor"), color);
+    mark->SetValue(figures.answeredPercent);
+    mark->SetToolTip(figuresText);
+    mark->setAccessibleName(figuresText);
 }
 
 uint32_t StationIcon::AnswerCount() const {

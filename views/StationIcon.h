@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "comm/StationHealth.h"
 #include "ui/Container.h"
 
 class QPoint;
@@ -14,7 +15,7 @@ class StationPresence;
 // One drive on the bus diagram: its picture, its station address in three digit images cut from
 // "RovuNumber.png", and an online indicator. Its children come from "SingleDevice.xml" and are
 // addressed by position: 0 picture, 2 to 4 the address digits, 5 the online indicator and, on
-// inverters, 7 the "CurrentCount" label.
+// inverters, 7 the "CurrentCount" label. The link health mark is the child named "HealthMark".
 class StationIcon : public ui::Container {
 public:
     static constexpr int kDigitWidth = 31;
@@ -58,6 +59,11 @@ public:
 
     // Writes "online" indicator child 5 from the online word (100 online, 0 offline).
     void ShowOnline();
+
+    // Shows the station's link health on its mark: green from 95 % answered, orange from 80 %, red
+    // below, grey before any exchange ended; the figures' text as tooltip and spoken name, the answered
+    // percentage as value.
+    void ShowHealth(const HealthFigures& figures, const QString& figuresText);
 
     // What the view does when the icon is pressed with the right button or takes the focus.
     struct Hooks {
