@@ -4,12 +4,25 @@
 
 namespace {
 
-bool Ends(TrafficVerdict verdict) {
-    return verdict == TrafficVerdict::Answer || verdict == TrafficVerdict::Exception ||
-           verdict == TrafficVerdict::NoAnswer;
+bool IsSend(TrafficVerdict verdict) {
+    return verdict == TrafficVerdict::Request || verdict == TrafficVerdict::Resend;
+}
+
+bool IsSpoiled(TrafficVerdict verdict) {
+    return verdict == TrafficVerdict::CrcError || verdict == TrafficVerdict::WrongLength ||
+           verdict == TrafficVerdict::WrongStation;
 }
 
 }  // namespace
+
+void StationHealth::CloseSend(Counts& counts, bool answered) {
+    if (!counts.sendOpen) return;
+    counts.sendOpen = false;
+    counts.lastSends.push_back(answered);
+    if (counts.lastSends.size() > kWindow) counts.lastSends.pop_front();
+    const auto yes = std::count(counts.lastSends.begin(), counts.lastSends.end(), true);
+    counts.figures.answeredPercent = static_cast<int>(yes * 100 / static_cast<long>(counts.lastSends.size()));
+}
 
 void StationHealth::Add(const TrafficFrame& frame) {
     Counts& counts = stations[frame.station];
@@ -34,12 +47,16 @@ void StationHealth::Add(const TrafficFrame& frame) {
         default:
             break;
     }
-    if (!Ends(frame.verdict)) return;
-    const bool answered = frame.verdict != TrafficVerdict::NoAnswer;
-    counts.lastEnded.push_back(answered);
-    if (counts.lastEnded.size() > kWindow) counts.lastEnded.pop_front();
-    const auto yes = std::count(counts.lastEnded.begin(), counts.lastEnded.end(), true);
-    figures.answeredPercent = static_cast<int>(yes * 100 / static_cast<long>(counts.lastEnded.size()));
+    // A new send finds the one before still open only when nothing usable came for it.
+    if (IsSend(frame.verdict)) {
+        CloseSend(counts, false);
+        counts.sendOpen = true;
+        return;
+    }
+    if (IsSpoiled(frame.verdict) || frame.verdict == TrafficVerdict::NoAnswer) CloseSend(counts, false);
+    const bool answered = frame.verdict == TrafficVerdict::Answer || frame.verdict == TrafficVerdict::Exception;
+    if (!answered) return;
+    CloseSend(counts, true);
     if (!answered || frame.requestTimeUs == 0) return;
     const int64_t response = std::max<int64_t>(0, frame.timeUs - frame.requestTimeUs);
     figures.lastUs = response;

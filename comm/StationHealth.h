@@ -10,8 +10,11 @@
 // The health of each station's link, counted from the frames of the traffic tap: requests sent (first
 // transmissions), answers, no-answers, check-word errors, refusals, and the response time (from the
 // request's first transmission to its answer or refusal). The mark of a station is the answered share
-// of its last 100 exchanges that ended (answered or refused, against no answer); the 95th percentile is
-// over the last 1000 response times, the mean and maximum over all since the last reset.
+// of the last 100 frames sent to it, first sends and resends alike: a send counts as answered when an
+// answer or refusal came for it, and as unanswered when a spoiled frame came instead (bad check word,
+// wrong length or station), a resend followed, or the exchange ended without an answer. So a drive whose
+// every third answer arrives spoiled shows about 67 even when each resend recovers the value. The 95th
+// percentile is over the last 1000 response times, the mean and maximum over all since the last reset.
 struct HealthFigures {
     uint64_t requests = 0;
     uint64_t answers = 0;  // answers and refusals: the drive replied
@@ -22,7 +25,7 @@ struct HealthFigures {
     int64_t meanUs = 0;
     int64_t p95Us = 0;
     int64_t maxUs = 0;
-    int answeredPercent = 100;  // of the last 100 exchanges that ended; 100 before any
+    int answeredPercent = 100;  // of the last 100 sends whose outcome is known; 100 before any
 };
 
 class StationHealth {
@@ -38,10 +41,13 @@ public:
 private:
     struct Counts {
         HealthFigures figures;
-        std::deque<bool> lastEnded;       // answered (true) or not, newest at the back, at most kWindow
+        std::deque<bool> lastSends;  // answered (true) or not, newest at the back, at most kWindow
+        bool sendOpen = false;       // a send whose outcome has not come yet
         std::deque<int64_t> responseUs;  // the last kResponseWindow response times
         int64_t totalUs = 0;
         uint64_t responses = 0;
     };
+    static void CloseSend(Counts& counts, bool answered);
+
     std::map<uint8_t, Counts> stations;
 };

@@ -44,6 +44,7 @@ void Feed(StationHealth& health, uint8_t station, const std::vector<Exchange>& e
                     break;
                 case Exchange::CrcThenAnswered:
                     frame(TrafficVerdict::CrcError, sent + 10, sent);
+                    frame(TrafficVerdict::Resend, sent + exchange.responseUs / 2, sent);
                     frame(TrafficVerdict::Answer, end, sent);
                     break;
                 case Exchange::ResentThenAnswered:
@@ -107,26 +108,28 @@ INSTANTIATE_TEST_SUITE_P(
                    Figures(1, 1, 0, 0, 1, 800, 800, 800, 800, 100)},
         HealthCase{"NoAnswerLeavesTheTimesAlone",
                    {{Exchange::Answered, 2000}, {Exchange::Unanswered, 200000}},
-                   Figures(2, 1, 1, 0, 0, 2000, 2000, 2000, 2000, 50)},
+                   Figures(2, 1, 1, 0, 0, 2000, 2000, 2000, 2000, 33)},
+        // The first send went unanswered, its resend was answered.
         HealthCase{"ResendIsNoNewRequestAndTimesFromTheFirstSend",
                    {{Exchange::ResentThenAnswered, 150000}},
-                   Figures(1, 1, 0, 0, 0, 150000, 150000, 150000, 150000, 100)},
-        HealthCase{"CrcErrorIsCountedButEndsNothing",
+                   Figures(1, 1, 0, 0, 0, 150000, 150000, 150000, 150000, 50)},
+        HealthCase{"SpoiledAnswerCountsItsSendUnansweredAndTheResendRecovers",
                    {{Exchange::CrcThenAnswered, 3000}},
-                   Figures(1, 1, 0, 1, 0, 3000, 3000, 3000, 3000, 100)},
+                   Figures(1, 1, 0, 1, 0, 3000, 3000, 3000, 3000, 50)},
         HealthCase{"AnswerWithoutItsRequestTimeIsNotTimed",
                    {{Exchange::UntimedAnswer, 3000}},
                    Figures(1, 1, 0, 0, 0, 0, 0, 0, 0, 100)},
-        HealthCase{"ThreeOfFourAnswered",
+        // The unanswered exchange sent twice.
+        HealthCase{"ThreeOfFiveSendsAnswered",
                    {{Exchange::Answered, 1000, 3}, {Exchange::Unanswered, 100000}},
-                   Figures(4, 3, 1, 0, 0, 1000, 1000, 1000, 1000, 75)},
+                   Figures(4, 3, 1, 0, 0, 1000, 1000, 1000, 1000, 60)},
         HealthCase{"PercentileMeanAndMaximum", Ramp(), Figures(20, 20, 0, 0, 0, 20000, 10500, 19000, 20000, 100)},
         HealthCase{"AnsweredShareIsOfTheLastHundredOnly",
                    {{Exchange::Unanswered, 1000, 100}, {Exchange::Answered, 1000, 100}},
                    Figures(200, 100, 100, 0, 0, 1000, 1000, 1000, 1000, 100)},
         HealthCase{"AnsweredShareAfterAnOutage",
                    {{Exchange::Answered, 1000, 150}, {Exchange::Unanswered, 1000, 30}},
-                   Figures(180, 150, 30, 0, 0, 1000, 1000, 1000, 1000, 70)}),
+                   Figures(180, 150, 30, 0, 0, 1000, 1000, 1000, 1000, 40)}),
     [](const auto& info) { return info.param.name; });
 
 TEST(StationHealth, PercentileIsOfTheLastThousandResponsesAndTheMeanOfAll) {
