@@ -280,6 +280,7 @@ TEST_P(ShippedSkin, MainWindowHoldsEveryNamedControl) {
                            "paramterArea",
                            "MonitorArea",
                            "ShowWaveArea",
+                           "TrafficArea",
                            "switch",
                            "NetBus",
                            "ParamsettingTree",
@@ -288,11 +289,12 @@ TEST_P(ShippedSkin, MainWindowHoldsEveryNamedControl) {
                            "SelectAllParameter",
                            "ParamSettingProgress",
                            "MonitorNet",
-                           "SampleSetting"};
+                           "SampleSetting",
+                           "TrafficErrorsOnly"};
     for (const char* name : names) EXPECT_NE(root->FindControl(name), nullptr) << name;
     auto* tabs = dynamic_cast<ui::TabLayout*>(root->FindControl("switch"));
     ASSERT_NE(tabs, nullptr);
-    EXPECT_EQ(tabs->GetCount(), 4);
+    EXPECT_EQ(tabs->GetCount(), 5);
     auto* list = dynamic_cast<ui::List*>(root->FindControl("ParameterList"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetHeader()->GetCount(), 11);
