@@ -18,7 +18,7 @@ const QColor kHeaderColor(0xE6, 0xEB, 0xF1);
 }  // namespace
 
 std::vector<int> TrafficColumnWidths() {
-    return {90, 70, 28, 56, 0, 300, 120};
+    return {90, 70, 36, 56, 0, 300, 120};
 }
 
 bool TrafficList::Filter::Matches(const TrafficFrame& frame) const {
