@@ -4,7 +4,9 @@
 
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "TestApplication.h"
 #include "app/ApplicationContext.h"
@@ -62,6 +64,32 @@ inline void AnswerNextMessageBox(const QString& button, std::shared_ptr<Answered
         ClickControl(manager.FindControl(button));
     });
     poll->start();
+}
+
+// What the message boxes an action showed said, in order.
+struct ShownBoxes {
+    std::vector<QString> codes;
+    std::vector<QString> texts;
+};
+
+// Runs the action, answering every message box it shows with the button (OK unless told).
+inline ShownBoxes AnsweringBoxes(const std::function<void()>& action,
+                                 const QString& button = QStringLiteral("MessageBoxOKBtn")) {
+    ShownBoxes shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&shown, &button] {
+        ui::WindowBase* box = FindOpenWindow(QStringLiteral("MessageBox"));
+        if (box == nullptr || !box->isVisible()) return;
+        ui::PaintManager& manager = box->GetPaintManager();
+        shown.codes.push_back(manager.FindControl(QStringLiteral("Edit_ErrorCode"))->GetText());
+        shown.texts.push_back(manager.FindControl(QStringLiteral("Edit_HelpShow"))->GetText());
+        ClickControl(manager.FindControl(button));
+    });
+    poll.start(10);
+    action();
+    poll.stop();
+    Settle();
+    return shown;
 }
 
 // A language table whose text N reads "text N".

@@ -90,21 +90,9 @@ protected:
     // Answers every message box the action shows with the button (OK unless told).
     std::vector<QString> WithBoxesAnswered(const std::function<void()>& action,
                                            const QString& button = QStringLiteral("MessageBoxOKBtn")) {
-        std::vector<QString> codes;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [this, &codes, &button] {
-            ui::WindowBase* box = FindOpenWindow(QStringLiteral("MessageBox"));
-            if (box == nullptr || !box->isVisible()) return;
-            ui::PaintManager& manager = box->GetPaintManager();
-            codes.push_back(manager.FindControl(QStringLiteral("Edit_ErrorCode"))->GetText());
-            shownTexts.push_back(manager.FindControl(QStringLiteral("Edit_HelpShow"))->GetText());
-            ClickControl(manager.FindControl(button));
-        });
-        poll.start(10);
-        action();
-        poll.stop();
-        Settle();
-        return codes;
+        ShownBoxes shown = AnsweringBoxes(action, button);
+        shownTexts.insert(shownTexts.end(), shown.texts.begin(), shown.texts.end());
+        return shown.codes;
     }
     std::vector<int32_t> IconAddresses() {
         std::vector<int32_t> addresses;

@@ -82,21 +82,9 @@ protected:
 
     // Runs the action, answering each message box it shows with the button; returns the boxes' codes.
     std::vector<QString> Answering(const QString& button, const std::function<void()>& action) {
-        std::vector<QString> codes;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [this, &codes, &button] {
-            ui::WindowBase* box = FindOpenWindow(QStringLiteral("MessageBox"));
-            if (box == nullptr) return;
-            ui::PaintManager& manager = box->GetPaintManager();
-            codes.push_back(manager.FindControl(QStringLiteral("Edit_ErrorCode"))->GetText());
-            texts.push_back(manager.FindControl(QStringLiteral("Edit_HelpShow"))->GetText());
-            ClickControl(manager.FindControl(button));
-        });
-        poll.start(10);
-        action();
-        poll.stop();
-        Settle();
-        return codes;
+        ShownBoxes shown = AnsweringBoxes(action, button);
+        texts.insert(texts.end(), shown.texts.begin(), shown.texts.end());
+        return shown.codes;
     }
     std::vector<QString> AnsweringOk(const std::function<void()>& action) {
         return Answering(QStringLiteral("MessageBoxOKBtn"), action);
