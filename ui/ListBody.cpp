@@ -9,6 +9,12 @@ void ListBody::SetHorizontalExtent(int width, int offset) {
     horizontalOffset = offset;
 }
 
+ListBody::~ListBody() {
+    // The hint is no row, so the rows' teardown does not take it; it goes while this body is still whole,
+    // as its destructor looks at its parent.
+    delete emptyHint;
+}
+
 void ListBody::SetEmptyHint(const QString& text, const QString& name) {
     if (text.isEmpty()) {
         delete emptyHint;

@@ -10,6 +10,7 @@ namespace ui {
 class ListBody : public VerticalLayout {
 public:
     ListBody() { EnableScrollBar(true); }
+    ~ListBody() override;
     QString GetClass() const override { return QStringLiteral("ListBodyUI"); }
 
     void SetHorizontalExtent(int width, int offset);
