@@ -29,7 +29,7 @@ class Control;
 // every frame into the station health, and the health table and marks follow.
 class TrafficPageCommands {
 public:
-    static constexpr int kTakeIntervalMs = 100;
+    static constexpr int kTakeIntervalMs = 200;
 
     TrafficPageCommands(ApplicationContext& context, WindowServices& window);
     ~TrafficPageCommands();

@@ -1,6 +1,6 @@
 // The exchange rate with the traffic view open and without it, in the same run: reads go to the simulated
 // drive over the serial link on a worker thread while the window thread runs its event loop. Without the
-// view nobody listens to the traffic tap; with it, the view's timer takes the frames every 100 ms into the
+// view nobody listens to the traffic tap; with it, the view's timer takes the frames every 200 ms into the
 // frame history and shows them in the traffic list (following the end), as the Traffic page does. Rounds
 // alternate so a busy machine weighs on both alike. The window is shown on the offscreen platform unless
 // QT_QPA_PLATFORM says otherwise.
@@ -28,7 +28,7 @@ namespace {
 constexpr int kPort = 7;
 constexpr int kBaud = 921600;
 constexpr int kRounds = 5;
-constexpr int kTakeIntervalMs = 100;
+constexpr int kTakeIntervalMs = 200;  // as the Traffic page takes them
 
 const char* const kSkin = R"(<Window size="1200,700"><TrafficList name="TrafficList"
   columns="Time ms|Δt ms|Dir|Station|Meaning|Bytes|Verdict"
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The view's timer: what the Traffic page does every 100 ms while it is open.
+    // The view's timer: what the Traffic page does every 200 ms while it is open.
     std::vector<TrafficFrame> taken;
     uint64_t shown = 0;
     uint64_t dropped = 0;
