@@ -28,7 +28,7 @@ struct FitCase {
     bool largeFont;
 };
 
-const char* const kPages[] = {"hallswitch", "paramterArea", "MonitorArea", "ShowWaveArea"};
+const char* const kPages[] = {"hallswitch", "paramterArea", "MonitorArea", "ShowWaveArea", "TrafficArea"};
 
 bool HasAncestor(const QWidget* widget, const QWidget* root, const std::function<bool(const QWidget*)>& test) {
     for (const QWidget* at = widget->parentWidget(); at != nullptr && at != root; at = at->parentWidget()) {
