@@ -21,6 +21,23 @@ bool TakeFormat(std::vector<std::string>& arguments, std::string& format, std::s
 }
 }  // namespace
 
+bool ParseLineOption(const std::string& option, const std::string& value, std::string& port,
+                     SerialLineSettings& line, std::string& error) {
+    long n = 0;
+    if (option == "--port") {
+        port = value;
+    } else if (option == "--baud") {
+        if (!ParseNumber(value, 1200, 921600, n)) error = "bad --baud";
+        else line.baudRate = static_cast<int>(n);
+    } else if (option == "--parity") {
+        if (value != "N" && value != "E" && value != "O") error = "bad --parity";
+        else line.parity = value[0];
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool ParseNumber(const std::string& text, long low, long high, long& out) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -75,14 +92,8 @@ bool CliOptions::Parse(int argc, char** argv, std::string& error) {
         }
         const std::string v = argv[++i];
         long n = 0;
-        if (arg == "--port") {
-            port = v;
-        } else if (arg == "--baud") {
-            if (!ParseNumber(v, 1200, 921600, n)) return error = "bad --baud", false;
-            line.baudRate = static_cast<int>(n);
-        } else if (arg == "--parity") {
-            if (v != "N" && v != "E" && v != "O") return error = "bad --parity", false;
-            line.parity = v[0];
+        if (std::string lineError; ParseLineOption(arg, v, port, line, lineError)) {
+            if (!lineError.empty()) return error = lineError, false;
         } else if (arg == "--databits") {
             if (!ParseNumber(v, 7, 8, n)) return error = "bad --databits", false;
             line.dataBits = static_cast<int>(n);

@@ -38,3 +38,9 @@ struct CliOptions {
 
 // "0x0102", "258": a register address or value; false for text that is not a number in range.
 bool ParseNumber(const std::string& text, long low, long high, long& out);
+
+// One of the options that name a serial line and its framing shared by the link and the monitor (--port,
+// --baud, --parity) with its value: true when it was one (error then set for a bad value), false for any
+// other option.
+bool ParseLineOption(const std::string& option, const std::string& value, std::string& port,
+                     SerialLineSettings& line, std::string& error);

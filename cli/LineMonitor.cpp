@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 #include "cli/CliOptions.h"
 #include "cli/CliOutput.h"
 #include "cli/ExitCodes.h"
 #include "cli/SilenceFrameSplitter.h"
+#include "comm/TrafficTap.h"
 #include "platform/SerialPortMap.h"
 #include "protocol/FrameMeaning.h"
 #include "protocol/ModbusRtu.h"
@@ -25,12 +25,6 @@ int stopPipe[2] = {-1, -1};
 void OnStopSignal(int) {
     const char byte = 1;
     [[maybe_unused]] auto written = write(stopPipe[1], &byte, 1);
-}
-
-int64_t NowUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 // "COMn" names a mapped port; anything else is a device path.
@@ -68,7 +62,7 @@ ReadEnd ReadAvailable(int fd, SilenceFrameSplitter& splitter,
         uint8_t chunk[256];
         const ssize_t n = read(fd, chunk, sizeof chunk);
         if (n > 0) {
-            splitter.Feed(chunk, static_cast<size_t>(n), NowUs(), frames);
+            splitter.Feed(chunk, static_cast<size_t>(n), TrafficTap::NowUs(), frames);
             continue;
         }
         // A raw terminal that holds nothing more reads as 0 bytes, or EAGAIN.
@@ -85,14 +79,8 @@ bool MonitorOptions::Parse(const std::vector<std::string>& arguments, std::strin
         if (i + 1 >= arguments.size()) return error = "monitor: " + arg + " needs a value", false;
         const std::string& v = arguments[++i];
         long n = 0;
-        if (arg == "--port") {
-            port = v;
-        } else if (arg == "--baud") {
-            if (!ParseNumber(v, 1200, 921600, n)) return error = "bad --baud", false;
-            line.baudRate = static_cast<int>(n);
-        } else if (arg == "--parity") {
-            if (v != "N" && v != "E" && v != "O") return error = "bad --parity", false;
-            line.parity = v[0];
+        if (std::string lineError; ParseLineOption(arg, v, port, line, lineError)) {
+            if (!lineError.empty()) return error = lineError, false;
         } else if (arg == "--seconds") {
             if (!ParseNumber(v, 1, 86400 * 365, n)) return error = "bad --seconds", false;
             seconds = static_cast<int>(n);
@@ -141,10 +129,10 @@ int RunMonitor(const MonitorOptions& options) {
     SilenceFrameSplitter splitter(SilenceFrameSplitter::SilenceUs(options.line));
     FramePrinter printer;
     std::vector<SilenceFrameSplitter::Frame> frames;
-    const int64_t endUs = options.seconds > 0 ? NowUs() + int64_t{options.seconds} * 1000000 : -1;
+    const int64_t endUs = options.seconds > 0 ? TrafficTap::NowUs() + int64_t{options.seconds} * 1000000 : -1;
     for (;;) {
         // Wake when the frame in progress would end, or the time is up; otherwise only for input.
-        const int64_t now = NowUs();
+        const int64_t now = TrafficTap::NowUs();
         int64_t waitUs = splitter.UsUntilFrameEnds(now);
         if (endUs >= 0)
             waitUs = waitUs < 0 ? std::max<int64_t>(0, endUs - now) : std::min(waitUs, endUs - now);
@@ -156,9 +144,9 @@ int RunMonitor(const MonitorOptions& options) {
         if (fds[1].revents & POLLIN) break;
         if ((fds[0].revents & POLLIN) && ReadAvailable(fd, splitter, frames) == ReadEnd::InputEnded) break;
         if (fds[0].revents & (POLLHUP | POLLERR)) break;  // the line went away; what it held is read
-        splitter.Quiet(NowUs(), frames);
+        splitter.Quiet(TrafficTap::NowUs(), frames);
         printer.Print(frames);
-        if (endUs >= 0 && NowUs() >= endUs) break;
+        if (endUs >= 0 && TrafficTap::NowUs() >= endUs) break;
     }
     splitter.Finish(frames);
     printer.Print(frames);

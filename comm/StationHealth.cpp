@@ -66,16 +66,21 @@ void StationHealth::Add(const TrafficFrame& frame) {
     figures.meanUs = counts.totalUs / static_cast<int64_t>(counts.responses);
     counts.responseUs.push_back(response);
     if (counts.responseUs.size() > kResponseWindow) counts.responseUs.pop_front();
-    std::vector<int64_t> sorted(counts.responseUs.begin(), counts.responseUs.end());
-    // The nearest-rank 95th percentile.
-    const std::size_t rank = (sorted.size() * 95 + 99) / 100;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(rank - 1), sorted.end());
-    figures.p95Us = sorted[rank - 1];
 }
 
 HealthFigures StationHealth::Of(uint8_t station) const {
     const auto found = stations.find(station);
-    return found == stations.end() ? HealthFigures{} : found->second.figures;
+    if (found == stations.end()) return {};
+    HealthFigures figures = found->second.figures;
+    // The nearest-rank 95th percentile, worked out when asked rather than on every answer.
+    const std::deque<int64_t>& times = found->second.responseUs;
+    if (!times.empty()) {
+        std::vector<int64_t> sorted(times.begin(), times.end());
+        const std::size_t rank = (sorted.size() * 95 + 99) / 100;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(rank - 1), sorted.end());
+        figures.p95Us = sorted[rank - 1];
+    }
+    return figures;
 }
 
 std::vector<uint8_t> StationHealth::Stations() const {

@@ -99,22 +99,6 @@ def disconnect(session):
     session.wait_until(lambda: session.is_enabled("ConnectDevice"), "the link to close", 30)
 
 
-def save_through_dialog(session, path):
-    dialog = session.find("ExportFileDialog", timeout=15)
-    name_box = None
-    save = None
-    for node in session._walk(dialog):
-        role = node.get_role_name()
-        if role == "text" and node.get_editable_text_iface() is not None and name_box is None:
-            name_box = node
-        if role == "push button" and node.get_name() in ("Save", "&Save"):
-            save = node
-    expect(name_box is not None and save is not None, "the export dialog's name box and Save button")
-    name_box.get_editable_text_iface().set_text_contents(path)
-    action = save.get_action_iface()
-    action.do_action(0)
-
-
 def shoot(session, options, name):
     if options.screenshots:
         session.screenshot(os.path.join(options.screenshots, name))
@@ -163,7 +147,7 @@ def body(session, drive, folder, options):
 
     csv_path = os.path.join(folder, "run.csv")
     session.press("ExportWaveCsv")
-    save_through_dialog(session, csv_path)
+    session.save_through_dialog(csv_path)
     poll(lambda: os.path.exists(csv_path), "the exported samples", 15)
     with open(csv_path, "rb") as f:
         lines = f.read().split(b"\r\n")

@@ -58,21 +58,6 @@ class SickLine:
         _stop_process(self.process)
 
 
-def save_through_dialog(session, path):
-    dialog = session.find("ExportFileDialog", timeout=15)
-    name_box = None
-    save = None
-    for node in session._walk(dialog):
-        role = node.get_role_name()
-        if role == "text" and node.get_editable_text_iface() is not None and name_box is None:
-            name_box = node
-        if role == "push button" and node.get_name() in ("Save", "&Save"):
-            save = node
-    expect(name_box is not None and save is not None, "the export dialog's name box and Save button")
-    name_box.get_editable_text_iface().set_text_contents(path)
-    save.get_action_iface().do_action(0)
-
-
 def shown_rows(session):
     """The frame rows in view: (sequence number, spoken text)."""
     rows = []
@@ -120,7 +105,7 @@ def body(session, folder, options):
 
     path = os.path.join(folder, "errors.csv")
     session.press("TrafficExportCsv")
-    save_through_dialog(session, path)
+    session.save_through_dialog(path)
     poll(lambda: os.path.exists(path), "the CSV file", 15)
     with open(path, newline="", encoding="utf-8") as f:
         raw = f.read()

@@ -402,6 +402,22 @@ class WindowSession:
                 return word[:7].upper()
         raise WindowTestError(f"no colour in {out.stdout!r}")
 
+    def save_through_dialog(self, path, description="ExportFileDialog"):
+        """Types the path into the save dialog the window opened and presses Save."""
+        dialog = self.find(description, timeout=15)
+        name_box = None
+        save = None
+        for node in self._walk(dialog):
+            role = node.get_role_name()
+            if role == "text" and node.get_editable_text_iface() is not None and name_box is None:
+                name_box = node
+            if role == "push button" and node.get_name() in ("Save", "&Save"):
+                save = node
+        if name_box is None or save is None:
+            raise WindowTestError("the save dialog's name box and Save button")
+        name_box.get_editable_text_iface().set_text_contents(path)
+        save.get_action_iface().do_action(0)
+
     def screenshot(self, path):
         os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
         subprocess.run(["import", "-display", self.display, "-window", "root", path], check=True, timeout=30)
