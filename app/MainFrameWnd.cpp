@@ -291,7 +291,20 @@ void MainFrameWnd::OnCreate() {
 
 void MainFrameWnd::CreateNetLayer() {
     if (context.NetLayer() != nullptr) return;
-    context.SetNetLayer(std::make_unique<NetLayerThread>(context.modeWord, context.stationPresence));
+    auto layer = std::make_unique<NetLayerThread>(context.modeWord, context.stationPresence);
+    // The bus view's sweep waits for its check to end; the reply is told on the window thread, where the
+    // view may be gone by then.
+    layer->SetReplyHook([this](const MessageRecord& reply) {
+        const uint32_t station = reply.station;
+        const bool failed = reply.IsFailure();
+        QMetaObject::invokeMethod(
+            this,
+            [this, station, failed] {
+                if (netBus != nullptr) netBus->ReplyTaken(station, failed);
+            },
+            Qt::QueuedConnection);
+    });
+    context.SetNetLayer(std::move(layer));
 }
 
 void MainFrameWnd::ConnectNetBus() {

@@ -19,9 +19,9 @@ bool NetLayerThread::RunCycle() {
     const bool normal = modeWord.Get() == kNormalMode;
     MessageRecord reply;
     if (!Inbox().Get(reply)) return false;
-    if (normal && !reply.IsFailure()) {
-        presence.MarkOnline(static_cast<int32_t>(reply.station));
-    }
+    if (!normal) return true;
+    if (!reply.IsFailure()) presence.MarkOnline(static_cast<int32_t>(reply.station));
+    if (replyHook) replyHook(reply);
     return true;
 }
 

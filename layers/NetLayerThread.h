@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "comm/WorkerThread.h"
 
 class LinkState;
+struct MessageRecord;
 class StationPresence;
 
 // Keeps the station icons informed about which drives answer: every reply the exchange thread hands
@@ -13,6 +15,10 @@ class StationPresence;
 // modes are taken and dropped: none is kept to mark a station later, when it would no longer be news.
 class NetLayerThread : public WorkerThread {
 public:
+    // Told on the worker thread of every reply taken in normal operation, after its station was marked
+    // (it may only post): the bus view's sweep learns from it that its check has ended.
+    using ReplyHook = std::function<void(const MessageRecord& reply)>;
+
     static constexpr int kInboxCapacity = 32;
     static constexpr int32_t kNormalMode = 5;
 
@@ -20,6 +26,9 @@ public:
     ~NetLayerThread() override;
 
     const char* GetName() const override { return kServiceName; }
+
+    // Set before the worker starts.
+    void SetReplyHook(ReplyHook hook) { replyHook = std::move(hook); }
 
     // One pass of the worker loop (what Run repeats); true when a reply was taken.
     bool RunCycle();
@@ -30,4 +39,5 @@ protected:
 private:
     LinkState& modeWord;
     StationPresence& presence;
+    ReplyHook replyHook;
 };

@@ -14,7 +14,7 @@ std::vector<uint8_t> DriveSlave::Answer(const uint8_t* body, size_t length) {
     const uint8_t station = body[0];
     if (!drive.Serves(station)) return {};
     const SimFaults faults = drive.Faults();
-    if (faults.silent) return {};
+    if (faults.silent || faults.silentStations.count(station) != 0) return {};
 
     const uint8_t function = body[1];
     if (function == FunctionCode::kReadRegisters && !drive.AnswersReads(station)) return {};

@@ -22,6 +22,7 @@ struct StationFaults {
 // Switches that make the simulated drive misbehave on purpose.
 struct SimFaults {
     bool silent = false;                // never answer
+    std::set<int> silentStations;       // these stations never answer
     int badCrcEvery = 0;                // every Nth answer carries a wrong check word (0: never)
     int badCrcStation = 0;              // only this station's answers are counted for it (0: every station's)
     int extraDelayMs = 0;               // added before each answer

@@ -210,6 +210,7 @@ void NetBus::LinkClosed() {
 void NetBus::ForgetChecks() {
     pollQueue.Reset();
     sendPhase = true;
+    sweepCheckOut = false;
     for (int i = kFirstStation; i < GetCount(); ++i) {
         if (auto* inverter = dynamic_cast<RZM_Inventer*>(GetItemAt(i))) inverter->ForgetCheck();
     }
@@ -221,10 +222,15 @@ void NetBus::StartPolling(int intervalMs) {
     if (manager == nullptr) return;
     manager->KillTimer(this, kPollTimerId);
     if (intervalMs > 0) manager->SetTimer(this, kPollTimerId, intervalMs);
+    // A free link need not wait for the first tick.
+    if (intervalMs > 0 && link != nullptr && link->PollingShown() && link->LinkFree() && !sweepCheckOut) {
+        SendSweepCheck();
+    }
 }
 
 void NetBus::StopPolling() {
     pollInterval = 0;
+    sweepCheckOut = false;
     if (ui::PaintManager* manager = GetManager()) manager->KillTimer(this, kPollTimerId);
 }
 
@@ -249,6 +255,16 @@ void NetBus::PollStations() {
 
 void NetBus::DoTimer(int timerId) {
     if (timerId != kPollTimerId || link == nullptr || !link->PollingShown()) return;
+    if (link->LinkFree()) {
+        // The tick only restarts a sweep that stalled: one not begun, or a check whose end never came
+        // (a link that stays silent when a station does).
+        if (sweepCheckOut && std::chrono::steady_clock::now() >= sweepDeadline) EndSweepCheck();
+        if (!sweepCheckOut) SendSweepCheck();
+        ShowPhase();
+        return;
+    }
+    // Others use the link: a sweep check still out is judged when its station's next check is due.
+    sweepCheckOut = false;
     if (sendPhase) {
         SendPhase();
     } else {
@@ -256,13 +272,43 @@ void NetBus::DoTimer(int timerId) {
     }
 }
 
+void NetBus::ReplyTaken(uint32_t station, bool failed) {
+    if (!sweepCheckOut || link == nullptr || pollInterval <= 0) return;
+    // Another asker's answer says nothing about the check; a failure is the link giving up on it.
+    if (!failed && station != stationUnderTest) return;
+    EndSweepCheck();
+    if (link->PollingShown() && link->LinkFree()) SendSweepCheck();
+}
+
+void NetBus::SendSweepCheck() {
+    if (!SendNextCheck()) return;
+    sweepCheckOut = true;
+    sweepDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(link->CheckLimitMs());
+}
+
+void NetBus::EndSweepCheck() {
+    sweepCheckOut = false;
+    for (int i = kFirstStation; i < GetCount(); ++i) {
+        auto* inverter = dynamic_cast<RZM_Inventer*>(GetItemAt(i));
+        if (inverter == nullptr || static_cast<uint32_t>(inverter->GetStationAddress()) != stationUnderTest) {
+            continue;
+        }
+        if (inverter->CheckWentUnanswered()) inverter->SetOnline(0);
+        inverter->ShowOnline();
+    }
+}
+
 void NetBus::SendPhase() {
     sendPhase = false;
     if (!link->LinkReady()) return;
+    SendNextCheck();
+}
+
+bool NetBus::SendNextCheck() {
     MessageRecord request{};
     if (!pollQueue.Get(request)) {
         PollStations();
-        if (!pollQueue.Get(request)) return;
+        if (!pollQueue.Get(request)) return false;
     }
     stationUnderTest = request.station;
     for (int i = kFirstStation; i < GetCount(); ++i) {
@@ -279,6 +325,7 @@ void NetBus::SendPhase() {
         inverter->CheckSent();
     }
     link->PutRequest(request);
+    return true;
 }
 
 void NetBus::ShowPhase() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,6 +25,11 @@ public:
     virtual void PutRequest(const MessageRecord& request) = 0;
     // The bus page is the one shown: polling runs only then.
     virtual bool PollingShown() = 0;
+    // No one else's work uses the link (no parameter operation, monitor polling or sampling run, nothing
+    // queued): the view may check its stations back to back.
+    virtual bool LinkFree() { return false; }
+    // How long a check may take at most before it counts as unanswered (every send's wait).
+    virtual int CheckLimitMs() { return 1000; }
 };
 
 // The network bus diagram: the PC, a wire to the communication card, a wire to the right edge and
@@ -36,6 +42,11 @@ public:
 // time its next check is due; an answer of any kind in between keeps it online. A check is never
 // judged while other stations' checks are still ahead of it on the link, so a slow or absent station
 // never takes a healthy one offline. While the link is closed every icon is offline.
+//
+// While the link is free of everyone else's work the view sweeps instead: it sends the next check as
+// soon as the previous one has ended (its station answered, or the link gave up on it or its time limit
+// passed) and judges each check when it ends, so a whole bus is checked at the pace of the wire. As
+// soon as other work uses the link the ticks take over again, one check every second tick.
 class NetBus : public ui::Container, public ui::CreationCallback {
 public:
     static constexpr int kPollTimerId = 0;
@@ -86,6 +97,11 @@ public:
     // Queues one check request per inverter icon.
     void PollStations();
     void DoTimer(int timerId) override;
+    // A reply the net layer took in normal operation (from any asker): when it ends the sweep's check
+    // (the checked station's answer, or the link's failure), the check is judged and the next one sent.
+    void ReplyTaken(uint32_t station, bool failed);
+    // A sweep check is on the link, not yet ended.
+    bool SweepCheckOut() const { return sweepCheckOut; }
 
     const std::vector<NetWire>& Wires() const { return wires; }
     int RequiredHeight() const { return requiredHeight; }
@@ -116,6 +132,12 @@ protected:
 private:
     void SendPhase();
     void ShowPhase();
+    // Takes the next check from pollQueue (refilled when empty), judges the station's previous check
+    // and sends this one; false when there is no inverter to check.
+    bool SendNextCheck();
+    void SendSweepCheck();
+    // Ends the sweep's check: judges it at once and shows the station's state.
+    void EndSweepCheck();
     // Starts every station afresh: no check out, nothing waiting in pollQueue, the cycle at its send phase.
     void ForgetChecks();
     // Lays everything out for a scroll offset; returns the height the content needs.
@@ -136,6 +158,8 @@ private:
     RecordQueue pollQueue{kPollQueueCapacity};
     bool sendPhase = true;
     uint32_t stationUnderTest = 0;
+    bool sweepCheckOut = false;
+    std::chrono::steady_clock::time_point sweepDeadline{};
     int requiredHeight = 0;
     int pollInterval = 0;
 };

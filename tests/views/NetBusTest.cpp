@@ -32,6 +32,8 @@ public:
         if (withLine) waiting.push_back(request);
     }
     bool PollingShown() override { return shown; }
+    bool LinkFree() override { return free && LinkReady(); }
+    int CheckLimitMs() override { return limitMs; }
 
     // One timer period of the line.
     void Advance() {
@@ -53,6 +55,8 @@ public:
     StationPresence& presence;
     bool ready = true;
     bool shown = true;
+    bool free = false;
+    int limitMs = 60 * 60 * 1000;
     std::vector<MessageRecord> sent;
     bool withLine = false;
     std::set<uint32_t> answering;
@@ -280,6 +284,95 @@ TEST_F(NetBusView, PollingChecksEachInverterInTurnAndShowsWhoAnswered) {
     link.shown = false;
     bus->DoTimer(NetBus::kPollTimerId);
     bus->DoTimer(NetBus::kPollTimerId);
+    EXPECT_EQ(link.sent.size(), 4u);
+}
+
+// While the link is free, the view checks stations back to back: each check goes out when the previous
+// one ended, and each is judged when it ends, without waiting for ticks.
+class NetBusSweep : public NetBusView {
+protected:
+    void SetUp() override {
+        NetBusView::SetUp();
+        for (int32_t address = 1; address <= 3; ++address) icons.push_back(Add(address));
+        bus->StartPolling(60 * 60 * 1000);  // the ticks are the test's
+        link.free = true;
+    }
+    // The station's answer as the net layer takes it: marked, then told.
+    void Answer(uint32_t station) {
+        presence.MarkOnline(static_cast<int32_t>(station));
+        bus->ReplyTaken(station, false);
+    }
+    std::vector<StationIcon*> icons;
+};
+
+TEST_F(NetBusSweep, EachCheckGoesOutWhenThePreviousOneEnded) {
+    bus->DoTimer(NetBus::kPollTimerId);  // the first tick starts the sweep
+    ASSERT_EQ(link.sent.size(), 1u);
+    EXPECT_EQ(link.sent[0].station, 1u);
+
+    // An answer from another station (another asker's) does not end the check.
+    presence.MarkOnline(3);
+    bus->ReplyTaken(3, false);
+    EXPECT_EQ(link.sent.size(), 1u);
+
+    Answer(1);
+    Answer(2);
+    Answer(3);
+    Answer(1);  // the next round started at once
+    ASSERT_EQ(link.sent.size(), 5u);
+    const std::vector<uint32_t> order{1, 2, 3, 1, 2};
+    for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(link.sent[i].station, order[i]) << i;
+    for (StationIcon* icon : icons) EXPECT_EQ(IndicatorValue(icon), 100);
+}
+
+TEST_F(NetBusSweep, PollingStartedOnAFreeLinkSendsTheFirstCheckAtOnce) {
+    bus->StopPolling();
+    bus->StartPolling(60 * 60 * 1000);
+    ASSERT_EQ(link.sent.size(), 1u);
+    EXPECT_EQ(link.sent[0].station, 1u);
+    bus->DoTimer(NetBus::kPollTimerId);  // the check is still out: the tick sends nothing
+    EXPECT_EQ(link.sent.size(), 1u);
+}
+
+TEST_F(NetBusSweep, ACheckTheLinkGaveUpOnTakesItsStationOfflineAtOnce) {
+    for (StationIcon* icon : icons) icon->SetOnline(1);
+    bus->DoTimer(NetBus::kPollTimerId);
+    Answer(1);
+    bus->ReplyTaken(0, true);  // station 2 stayed silent: the link's failure names no station
+    EXPECT_FALSE(icons[1]->IsOnline());
+    EXPECT_EQ(IndicatorValue(icons[1]), 0);
+    EXPECT_TRUE(icons[0]->IsOnline());
+    ASSERT_EQ(link.sent.size(), 3u);
+    EXPECT_EQ(link.sent[2].station, 3u);
+}
+
+TEST_F(NetBusSweep, ACheckWhoseEndNeverCameEndsAtItsTimeLimit) {
+    link.limitMs = 0;  // a link that tells nothing on silence
+    icons[0]->SetOnline(1);
+    bus->DoTimer(NetBus::kPollTimerId);
+    ASSERT_EQ(link.sent.size(), 1u);
+    bus->DoTimer(NetBus::kPollTimerId);  // past the limit: judged unanswered, the next one sent
+    EXPECT_FALSE(icons[0]->IsOnline());
+    ASSERT_EQ(link.sent.size(), 2u);
+    EXPECT_EQ(link.sent[1].station, 2u);
+}
+
+TEST_F(NetBusSweep, OtherWorkOnTheLinkOrStoppedPollingSendsNothingBetweenTicks) {
+    bus->DoTimer(NetBus::kPollTimerId);
+    link.free = false;  // a parameter operation began
+    Answer(1);
+    EXPECT_EQ(link.sent.size(), 1u);
+    // The ticks take over: one check every second tick.
+    bus->DoTimer(NetBus::kPollTimerId);
+    bus->DoTimer(NetBus::kPollTimerId);
+    bus->DoTimer(NetBus::kPollTimerId);
+    EXPECT_EQ(link.sent.size(), 3u);
+
+    link.free = true;
+    bus->DoTimer(NetBus::kPollTimerId);
+    ASSERT_EQ(link.sent.size(), 4u);
+    bus->StopPolling();
+    Answer(link.sent.back().station);
     EXPECT_EQ(link.sent.size(), 4u);
 }
 
