@@ -245,13 +245,15 @@ void StationTable::FillRows() {
     for (int i = 0; i < VisibleRows(); ++i) {
         auto* row = static_cast<StationRow*>(rows[static_cast<std::size_t>(i)]);
         const int at = top + i;
+        // The timer refills the rows several times a second: only changes reach the accessibility bus.
         if (at >= LineCount()) {
             row->SetVisible(false);
-            row->SetName(QString());
+            if (!row->GetName().isEmpty()) row->SetName(QString());
             continue;
         }
         const StationLine& line = lines[static_cast<std::size_t>(at)];
-        row->SetName(QStringLiteral("Stations/%1").arg(line.address));
+        const QString name = QStringLiteral("Stations/%1").arg(line.address);
+        if (row->GetName() != name) row->SetName(name);
         row->SetCells(CellsOf(line));
         row->SetMarkColor(line.hasHealth ? QColor(HealthMarkColor(line.health)) : QColor());
         row->SetRowColor(at == selected ? kSelectedColor : (at % 2 == 0 ? kPlainColor : kStripeColor));
