@@ -285,14 +285,30 @@ int StationTable::LineAtY(int y) const {
     return line < LineCount() ? line : -1;
 }
 
+StationIcon* StationTable::SelectedIcon() const {
+    if (bus == nullptr || selected < 0 || selected >= LineCount()) return nullptr;
+    // The line was read up to a refresh ago: its icon may have been removed since.
+    StationIcon* icon = lines[static_cast<std::size_t>(selected)].icon;
+    for (int i = NetBus::kFirstStation; i < bus->GetCount(); ++i) {
+        if (bus->IconAt(i) == icon) return icon;
+    }
+    return nullptr;
+}
+
 void StationTable::ChooseSelected() {
-    if (bus == nullptr || selected < 0 || selected >= LineCount()) return;
-    bus->FocusStation(lines[selected].icon);
+    if (StationIcon* icon = SelectedIcon()) {
+        bus->FocusStation(icon);
+    } else {
+        Refresh();
+    }
 }
 
 void StationTable::OpenMenuOfSelected(const QPoint& at) {
-    if (bus == nullptr || selected < 0 || selected >= LineCount()) return;
-    bus->OpenDeviceMenu(lines[selected].icon, at);
+    if (StationIcon* icon = SelectedIcon()) {
+        bus->OpenDeviceMenu(icon, at);
+    } else {
+        Refresh();
+    }
 }
 
 QPoint StationTable::CentreOfSelected() const {

@@ -85,6 +85,8 @@ private:
     void EnsureVisible(int line);
     int ColumnAt(int x) const;
     int LineAtY(int y) const;
+    // The selected line's icon while the bus view still holds it.
+    StationIcon* SelectedIcon() const;
     void ChooseSelected();
     void OpenMenuOfSelected(const QPoint& at);
     QPoint CentreOfSelected() const;

@@ -214,6 +214,24 @@ TEST_F(StationTableView, MenuKeyShiftF10AndRightClickOpenTheIconMenu) {
     EXPECT_EQ(table->SelectedLine(), 2);
 }
 
+TEST_F(StationTableView, AStationRemovedSinceTheLastRefreshIsNotActedOn) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Menu}) {
+        while (bus->StationCount() > 0) bus->RemoveDeviceAt(NetBus::kFirstStation);
+        Add(1);
+        StationIcon* gone = Add(2);
+        table->Refresh();
+        QTest::keyClick(table, Qt::Key_End);
+        ASSERT_EQ(table->LineAt(table->SelectedLine()).address, 2);
+
+        bus->RemoveDevice(gone);
+        QTest::keyClick(table, key);
+        EXPECT_TRUE(focused.empty()) << QTest::toString(key);
+        EXPECT_TRUE(menus.empty()) << QTest::toString(key);
+        // The table has read the bus again instead.
+        EXPECT_EQ(Addresses(), (std::vector<int32_t>{1})) << QTest::toString(key);
+    }
+}
+
 TEST_F(StationTableView, OnlineStateFollowsTheWordWhileShown) {
     StationIcon* icon = Add(7);
     host.resize(600, 300);
