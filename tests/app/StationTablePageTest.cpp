@@ -1,7 +1,8 @@
 // The bus page of the running program with a project of 24 stations, in a 1000 x 600 window in both
 // languages: the "Table view" box swaps the icon diagram for the station table and back; the table lists
 // every station in the language of the window and fits the page with its rows whole. With
-// DRIVEDESK_SCREENSHOT_DIR set, the page with the table is saved there as station-table-<language>.png.
+// DRIVEDESK_SCREENSHOT_DIR set, the page is saved there with its icons (bus-icons-<language>.png) and with
+// the table (station-table-<language>.png).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -54,6 +55,11 @@ protected:
     ui::PaintManager& Manager() { return Window().GetPaintManager(); }
     StationTable* Table() { return dynamic_cast<StationTable*>(Manager().FindControl(bus_page::kStationTable)); }
     QRect PlaceInWindow(const QWidget* widget) { return {widget->mapTo(&Window(), QPoint(0, 0)), widget->size()}; }
+    void SaveScreenshot(const char* what) {
+        const QByteArray folder = qgetenv("DRIVEDESK_SCREENSHOT_DIR");
+        if (folder.isEmpty()) return;
+        Window().grab().save(QStringLiteral("%1/%2-%3.png").arg(QString::fromLocal8Bit(folder), what, GetParam().name));
+    }
     void LayOut() {
         Manager().GetRoot()->SetPos(Window().rect());
         for (int i = 0; i < 4; ++i) {
@@ -78,6 +84,7 @@ TEST_P(StationTablePage, TheToggleSwapsIconsForAWholeTableThatFits) {
     EXPECT_FALSE(table->isVisibleTo(&Window()));
     EXPECT_EQ(toggle->GetText(), QString::fromUtf8(GetParam().toggleText));
     EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("StationTableToggle"));
+    SaveScreenshot("bus-icons");
 
     ClickControl(toggle);
     LayOut();
@@ -102,9 +109,7 @@ TEST_P(StationTablePage, TheToggleSwapsIconsForAWholeTableThatFits) {
         EXPECT_EQ(row->Cells()[StationTable::kOnlineColumn], QString::fromUtf8(GetParam().offline)) << address;
     }
 
-    if (const QByteArray folder = qgetenv("DRIVEDESK_SCREENSHOT_DIR"); !folder.isEmpty()) {
-        Window().grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/station-table-%1.png").arg(GetParam().name));
-    }
+    SaveScreenshot("station-table");
 
     ClickControl(toggle);
     LayOut();
