@@ -37,6 +37,7 @@
 #include "ui/WindowMessages.h"
 #include "views/MonitorNet.h"
 #include "views/NetBus.h"
+#include "views/StationTable.h"
 #include "views/ParameterArea.h"
 #include "views/SampleSetting.h"
 #include "views/StationIcon.h"
@@ -58,6 +59,15 @@ constexpr PageOption kPages[] = {
     {main_window::kWavePage, main_window::kWavePageIndex, false},
     {main_window::kTrafficPage, main_window::kTrafficPageIndex, false},
 };
+
+// The bus page shows either the icon diagram or the station table in its place.
+void ShowStationTable(ui::PaintManager& manager, bool table) {
+    ui::Control* icons = manager.FindControl(bus_page::kNetBus);
+    ui::Control* stations = manager.FindControl(bus_page::kStationTable);
+    if (icons == nullptr || stations == nullptr) return;
+    icons->SetVisible(!table);
+    stations->SetVisible(table);
+}
 
 constexpr int kFontSwitchThreshold = 18;
 constexpr int kNoAnswerText = TextId::ID_MSG_NO_ANSWER;
@@ -212,6 +222,7 @@ ui::Control* MainFrameWnd::CreateControl(const QString& className) {
         netBus = new NetBus(context.stationPresence);
         return netBus;
     }
+    if (className == bus_page::kStationTableClass) return new StationTable;
     if (className == monitor_page::kMonitorNet) {
         monitorNet = new MonitorNet(context.stationPresence, context.stationList, context.languageTexts);
         return monitorNet;
@@ -324,6 +335,7 @@ void MainFrameWnd::ConnectNetBus() {
         (new NetBusAreaMenu(stationHooks))->Init(this, QStringLiteral("NetBusAreaMenu.xml"), at);
     };
     netBus->SetHooks(std::move(hooks));
+    if (auto* table = dynamic_cast<StationTable*>(FindControl(bus_page::kStationTable))) table->SetBus(netBus);
 }
 
 void MainFrameWnd::OnRemoveAllDevices() {
@@ -468,6 +480,11 @@ void MainFrameWnd::OnSelectChanged(ui::Control* sender) {
     if (sender == nullptr) return;
     if (parameterCommands->OnSelectChanged(sender)) return;
     if (trafficCommands->OnSelectChanged(sender)) return;
+    if (sender->GetName() == bus_page::kStationTableToggle) {
+        auto* toggle = dynamic_cast<ui::Option*>(sender);
+        ShowStationTable(GetPaintManager(), toggle != nullptr && toggle->IsSelected());
+        return;
+    }
     SwitchPage(sender->GetName());
 }
 

@@ -108,6 +108,13 @@ public:
     ui::Control* PcIcon() const { return pcIcon; }
     ui::Control* CardNode() const { return cardNode; }
 
+    // What a press on the icon does, for other views of the same stations: the station becomes the
+    // selected one; and what its context menu opens.
+    void FocusStation(StationIcon* icon) { OnIconFocus(icon); }
+    void OpenDeviceMenu(StationIcon* icon, const QPoint& at) {
+        if (hooks.onDeviceMenu) hooks.onDeviceMenu(icon, at);
+    }
+
     // Gives every station icon of the address the focused colour and the others the unfocused one.
     void HighlightStation(int32_t stationAddress);
 

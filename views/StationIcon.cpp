@@ -15,14 +15,14 @@ constexpr const char* kHealthMark = "HealthMark";
 constexpr int kGoodPercent = 95;
 constexpr int kFairPercent = 80;
 
-QString HealthColor(const HealthFigures& figures) {
+}  // namespace
+
+QString HealthMarkColor(const HealthFigures& figures) {
     if (figures.answers + figures.noAnswers == 0) return QStringLiteral("#FFA0A8B0");
     if (figures.answeredPercent >= kGoodPercent) return QStringLiteral("#FF2EAD4B");
     if (figures.answeredPercent >= kFairPercent) return QStringLiteral("#FFF0A020");
     return QStringLiteral("#FFD93030");
 }
-
-}  // namespace
 
 StationIcon::StationIcon() {
     setFocusPolicy(Qt::StrongFocus);
@@ -82,9 +82,10 @@ void StationIcon::UpdateAccessibleNames() {
 }
 
 void StationIcon::ShowHealth(const HealthFigures& figures, const QString& figuresText) {
+    health = figures;
     auto* mark = dynamic_cast<ui::Progress*>(FindControl(QLatin1String(kHealthMark)));
     if (mark == nullptr) return;
-    const QString color = HealthColor(figures);
+    const QString color = HealthMarkColor(figures);
     // One colour for the bar and its ground: a solid mark, whose value the bus reads.
     mark->SetAttribute(QStringLiteral("forecolor"), color);
     mark->SetAttribute(QStringLiteral("bkcolor"), color);

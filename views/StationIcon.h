@@ -64,6 +64,8 @@ public:
     // below, grey before any exchange ended; the figures' text as tooltip and spoken name, the answered
     // percentage as value.
     void ShowHealth(const HealthFigures& figures, const QString& figuresText);
+    // The figures last shown on the mark (no exchange ended before the first).
+    const HealthFigures& Health() const { return health; }
 
     // What the view does when the icon is pressed with the right button or takes the focus.
     struct Hooks {
@@ -97,7 +99,11 @@ private:
     QString deviceImage;
     QString dataBase;
     StationPresence* presence = nullptr;
+    HealthFigures health;
 };
+
+// The colour of a health mark for the figures (grey before any exchange ended).
+QString HealthMarkColor(const HealthFigures& figures);
 
 // An inverter station: polled by the view through its first state-word register.
 class RZM_Inventer : public StationIcon {
