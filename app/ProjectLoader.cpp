@@ -181,6 +181,8 @@ void ProjectLoader::ApplySerial(const ProjectFile::Step& step) {
     if (Has(step, "FrameTimeout")) serial.frameTimeoutMs = step.serial.frameTimeoutMs;
     if (Has(step, "ResendCount")) serial.resendCount = step.serial.resendCount;
     TakeLinkSettings(CommContext::kSerialLink, carried);
+    // The project names it only when on: a serial record without it reads in blocks.
+    serial.oneRequestPerCode = step.serial.oneRequestPerCode;
 }
 
 void ProjectLoader::ApplyCan(const ProjectFile::Step& step) {

@@ -64,7 +64,7 @@ void WindowParameterSink::OperationEnded(const ParameterOperationEnd& end) {
         }
         parameter_area::EndOperation(*manager);
         if (!end.unanswered.empty() && hooks->reportUnanswered) {
-            hooks->reportUnanswered(static_cast<int>(end.unanswered.size()), end.requests);
+            hooks->reportUnanswered(static_cast<int>(end.unanswered.size()), end.rows - end.notWritten);
         }
         if (end.notWritten > 0 && hooks->reportNotWritten) hooks->reportNotWritten(end.notWritten, end.rows);
     });

@@ -22,8 +22,9 @@ public:
         std::function<uint64_t()> currentOperation;
         // The open copy dialog, or none.
         std::function<ParamCopyWnd*()> copyDialog;
-        // Tells the user that unanswered of the requests sent got no answer.
-        std::function<void(int unanswered, int requests)> reportUnanswered;
+        // Tells the user that unanswered of the function codes asked got no answer (a block read asks
+        // several codes in one request).
+        std::function<void(int unanswered, int asked)> reportUnanswered;
         // Tells the user, once at the end of a write, that notWritten of its rows were not sent because
         // they hold no value or one that fails the check.
         std::function<void(int notWritten, int rows)> reportNotWritten;

@@ -1,8 +1,10 @@
 // Read-all of the demo inverter's function codes through the window's road: the window hands the rows of
 // the list to the parameter layer as data, the layer builds the requests, the exchange thread and the serial
 // link carry them to the simulated drive at 19200 baud, and the layer's sink posts the answers back to the
-// window thread, which fills the rows and the progress bar. Printed next to the wire-time floor of the same
-// exchanges (request 8 bytes, answer 7 bytes, two 3.5-character silences and the drive's turnaround each).
+// window thread, which fills the rows and the progress bar. Run in blocks of consecutive codes and one
+// request per code, printed beside the command-line tool's block dump of the same codes (through its
+// register client) and the wire's floor of the block exchanges: every byte of the requests (8) and answers
+// (5 + 2 per register) at 10 bits a byte plus the two 3.5-character silences of each exchange.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include "app/ParameterCommands.h"
 #include "app/WindowParameterSink.h"
 #include "bench/ServedDrive.h"
+#include "cli/StationDatabase.h"
 #include "comm/ExChangeThread.h"
 #include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
@@ -19,7 +22,7 @@
 #include "devicedata/LanguageTable.h"
 #include "devicedata/StationList.h"
 #include "layers/ParameterLayerThread.h"
-#include "platform/SerialLine.h"
+#include "layers/RegisterClient.h"
 #include "ui/DialogBuilder.h"
 #include "ui/List.h"
 #include "ui/PaintManager.h"
@@ -41,11 +44,40 @@ const char* const kSkin = R"(<Window size="1200,700"><VerticalLayout>
   <ListHeaderItem width="80" /><ListHeaderItem width="80" /><ListHeaderItem width="80" />
   <ListHeaderItem width="80" /><ListHeaderItem width="100" /></ListHeader></List></VerticalLayout></Window>)";
 
-double WireFloorMs(int exchanges) {
-    SerialLineSettings line;
-    line.baudRate = kBaud;
-    const double characterMs = 1000.0 * BitsPerCharacter(line) / kBaud;
-    return exchanges * ((8 + 7) * characterMs + 2 * 3.5 * characterMs + kTurnaroundMs);
+// The wire time of block exchanges at 10 bits a character: request and answer bytes and two silences each.
+double WireFloorMs(const std::vector<RegisterClient::Block>& blocks) {
+    const double characterMs = 1000.0 * 10 / kBaud;
+    double ms = 0;
+    for (const RegisterClient::Block& block : blocks) ms += (8 + 5 + 2 * block.count + 2 * 3.5) * characterMs;
+    return ms;
+}
+
+double MsSince(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// Clears the rows, reads every ticked row through the layer and waits for the window to get its buttons
+// back; returns the time taken and how many rows the progress bar counted.
+std::pair<double, int> ReadAllThroughWindow(ui::PaintManager& manager, ui::List& list,
+                                            ParameterLayerThread& layer) {
+    for (int i = 0; i < list.GetCount(); ++i) dynamic_cast<ListOption*>(list.GetItemAt(i))->ShowAnswer(0);
+    auto* bar = dynamic_cast<ui::Progress*>(manager.FindControl(QStringLiteral("ParamSettingProgress")));
+    bar->SetMaxValue(list.GetCount());
+    bar->SetValue(0);
+    ui::Control* readAll = manager.FindControl(QStringLiteral("ReadAllParam"));
+    readAll->SetEnabled(false);
+    QElapsedTimer timer;
+    timer.start();
+    ParameterOperation operation = RowsOperation(list, false, [](ListOption&) { return true; });
+    ThreadMessage message;
+    message.type = ParameterLayerThread::kReadSelected;
+    message.record = &operation;
+    message.length = sizeof(operation);
+    layer.OnMessage(0, &message);
+    while (!readAll->IsEnabled() && timer.elapsed() < 120000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return {MsSince(timer), bar->GetValue()};
 }
 
 }  // namespace
@@ -104,28 +136,49 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    auto* bar = dynamic_cast<ui::Progress*>(manager.FindControl(QStringLiteral("ParamSettingProgress")));
     const int rows = list->GetCount();
-    bar->SetMaxValue(rows);
-    bar->SetValue(0);
-    manager.FindControl(QStringLiteral("ReadAllParam"))->SetEnabled(false);
-    QElapsedTimer timer;
-    timer.start();
-    ParameterOperation operation =
-        RowsOperation(*list, false, [](ListOption& row) { return row.IsTicked(); });
-    ThreadMessage message;
-    message.type = ParameterLayerThread::kReadSelected;
-    message.record = &operation;
-    message.length = sizeof(operation);
-    layer.OnMessage(0, &message);
-    while (!manager.FindControl(QStringLiteral("ReadAllParam"))->IsEnabled() && timer.elapsed() < 120000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    comm.timing.oneRequestPerCode = false;
+    const auto [blocksMs, blocksDone] = ReadAllThroughWindow(manager, *list, layer);
+    comm.timing.oneRequestPerCode = true;
+    const auto [singlesMs, singlesDone] = ReadAllThroughWindow(manager, *list, layer);
+
+    // The command-line tool's dump of the same codes: its blocks, through its register client.
+    StationDatabase cliDatabase;
+    std::string error;
+    if (!cliDatabase.Load(dataBase, error)) {
+        std::printf("the command-line tool cannot load %s: %s\n", dataBase.c_str(), error.c_str());
+        return 1;
     }
-    const double elapsedMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    std::printf(
-        "read all of %d function codes at %d baud: %.0f ms through the window, wire floor %.0f ms "
-        "(ratio %.2f), %d answered\n",
-        rows, kBaud, elapsedMs, WireFloorMs(rows), elapsedMs / WireFloorMs(rows), bar->GetValue());
+    const std::vector<RegisterClient::Block> cliBlocks = cliDatabase.DumpBlocks();
+    double cliMs = 0;
+    std::size_t cliAnswered = 0;
+    {
+        RegisterClient client(*comm.exchangeThread, *comm.requestQueue,
+                              {comm.timing.communicationTimeout, comm.timing.resendCount, true});
+        QElapsedTimer timer;
+        timer.start();
+        for (const RegisterClient::Result& result : client.ReadBlocks(1, cliBlocks, [](size_t) {})) {
+            if (result.outcome == RegisterClient::Outcome::Answered) ++cliAnswered;
+        }
+        cliMs = MsSince(timer);
+    }
+
+    // The window's own blocks, split as the layer splits the rows it is handed.
+    std::vector<uint32_t> addresses;
+    for (int i = 0; i < rows; ++i)
+        addresses.push_back(dynamic_cast<ListOption*>(list->GetItemAt(i))->GetRegisterAddr());
+    const std::vector<RegisterClient::Block> windowBlocks = RegisterClient::ConsecutiveBlocks(addresses);
+    std::printf("read all of %d function codes at %d baud (drive turnaround %d ms):\n", rows, kBaud,
+                kTurnaroundMs);
+    std::printf("  window, blocks        %6.0f ms  %3zu requests  %d rows counted\n", blocksMs,
+                windowBlocks.size(), blocksDone);
+    std::printf("  window, one per code  %6.0f ms  %3d requests  %d rows counted\n", singlesMs, rows,
+                singlesDone);
+    std::printf("  command line, blocks  %6.0f ms  %3zu requests  %zu codes answered\n", cliMs,
+                cliBlocks.size(), cliAnswered);
+    std::printf("  wire floor, blocks    %6.0f ms  (window's blocks; the command line's: %.0f ms)\n",
+                WireFloorMs(windowBlocks), WireFloorMs(cliBlocks));
+    std::printf("  goal: window blocks <= 1500 ms: %s\n", blocksMs <= 1500 ? "met" : "missed");
 
     comm.exchangeThread->Detach(&layer);
     layer.Stop();

@@ -74,6 +74,7 @@ void ActiveLinkSettings::ApplyTo(LinkStack& links) const {
     serialCard.SetDataBits(serial.dataBits);
     serialCard.SetStopBits(serial.stopBits);
     serialCard.SetFrameTimeout(serial.frameTimeoutMs);
+    links.timing.oneRequestPerCode = serial.oneRequestPerCode;
 
     RZM_CanlinkCard& canCard = *links.canCard;
     canCard.SetAdapter(CanBitTiming::AdapterForDeviceType(records.can.deviceType));

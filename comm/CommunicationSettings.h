@@ -13,6 +13,8 @@ struct SerialSettings {
     int32_t timeoutMs = 500;
     int32_t frameTimeoutMs = 50;
     int32_t resendCount = 1;
+    // For drives that refuse reads of several registers at once.
+    bool oneRequestPerCode = false;
 };
 
 struct CanSettings {

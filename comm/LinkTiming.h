@@ -5,4 +5,7 @@
 struct LinkTiming {
     int communicationTimeout = 100;  // ms
     int resendCount = 1;
+    // The drive on the serial line refuses reads of several registers: the services ask one register per
+    // request. Set and read on the window thread.
+    bool oneRequestPerCode = false;
 };

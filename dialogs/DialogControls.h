@@ -9,6 +9,8 @@ namespace link_settings_dialog {
 inline constexpr QLatin1String kSerialTimeout{"Edit_CommTimeout"};
 inline constexpr QLatin1String kSerialFrameTimeout{"Edit_CommWaitTime"};
 inline constexpr QLatin1String kSerialResendCount{"Edit_ReSendCount"};
+// For drives that refuse reads of several registers at once.
+inline constexpr QLatin1String kSerialOneRequestPerCode{"Check_OneRequestPerCode"};
 inline constexpr QLatin1String kCanTimeout{"Edit_CanlinkCommTimeout"};
 inline constexpr QLatin1String kCanResendCount{"Edit_CanlinkReSendCount"};
 inline constexpr QLatin1String kUsbTimeout{"Edit_USBCommTimeout"};

@@ -7,6 +7,7 @@
 #include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
 #include "platform/SerialPortMap.h"
+#include "ui/CheckBox.h"
 #include "ui/ComboBox.h"
 #include "ui/ListLabelElement.h"
 #include "ui/Option.h"
@@ -179,6 +180,10 @@ LinkSettingsForm NetSettingWnd::ReadForm() {
     form.serialTimeout = Std(TextOf("Edit_CommTimeout"));
     form.frameTimeout = Std(TextOf("Edit_CommWaitTime"));
     form.serialResendCount = Std(TextOf("Edit_ReSendCount"));
+    if (auto* check = dynamic_cast<ui::CheckBox*>(
+            GetPaintManager().FindControl(link_settings_dialog::kSerialOneRequestPerCode))) {
+        form.oneRequestPerCode = check->GetCheck();
+    }
     form.canAdapterIndex = ComboIndex("Combo_CanlinkSelectedCom");
     form.canBaudRateIndex = ComboIndex("Combo_CanlinkselectedBaudRate");
     form.canTimeout = Std(TextOf("Edit_CanlinkCommTimeout"));
@@ -203,5 +208,9 @@ void NetSettingWnd::ShowForm(const LinkSettingsForm& form) {
     SetTextOf(link_settings_dialog::kSerialFrameTimeout, QString::fromStdString(form.frameTimeout));
     SetTextOf(link_settings_dialog::kSerialResendCount, QString::fromStdString(form.serialResendCount));
     SetTextOf(link_settings_dialog::kCanTimeout, QString::fromStdString(form.canTimeout));
+    if (auto* check = dynamic_cast<ui::CheckBox*>(
+            manager.FindControl(link_settings_dialog::kSerialOneRequestPerCode))) {
+        check->SetCheck(form.oneRequestPerCode, false);
+    }
     SetTextOf(link_settings_dialog::kCanResendCount, QString::fromStdString(form.canResendCount));
 }

@@ -102,6 +102,8 @@ void ApplySerialAttribute(std::string_view name, const std::string& value, LinkS
         form.serialResendCount = Clamped(kResendCountRange, value);
     } else if (name == "Com") {
         form.portText = value;
+    } else if (name == "OneRequestPerCode") {
+        form.oneRequestPerCode = LeadingInt(value) != 0;
     }
 }
 
@@ -145,6 +147,7 @@ LinkSettingsForm FormOfSettings(const CommunicationSettings& settings) {
     form.serialTimeout = std::to_string(serial.timeoutMs);
     form.frameTimeout = std::to_string(serial.frameTimeoutMs);
     form.serialResendCount = std::to_string(serial.resendCount);
+    form.oneRequestPerCode = serial.oneRequestPerCode;
     form.canAdapterIndex = CanDeviceTypeIndex(can.deviceType);
     form.canBaudRateIndex = CanBaudRateIndex(can.baudRateK);
     form.canTimeout = std::to_string(can.timeoutMs);
@@ -164,6 +167,7 @@ void StoreFormInSettings(const LinkSettingsForm& form, CommunicationSettings& se
     serial.timeoutMs = kTimeoutRangeMs.Clamp(LeadingInt(form.serialTimeout));
     serial.frameTimeoutMs = kFrameTimeoutRangeMs.Clamp(LeadingInt(form.frameTimeout));
     serial.resendCount = kResendCountRange.Clamp(LeadingInt(form.serialResendCount));
+    serial.oneRequestPerCode = form.oneRequestPerCode;
 
     CanSettings& can = settings.can;
     // No selection or an unknown one is the USBCAN1 adapter.
@@ -189,9 +193,9 @@ std::string FormatCommunicationConfiguration(const LinkSettingsForm& form, Commu
         .Attribute("Stopbit", serial.stopBits)
         .Attribute("CommunicationTimeout", serial.timeoutMs)
         .Attribute("FrameTimeout", serial.frameTimeoutMs)
-        .Attribute("ResendCount", serial.resendCount)
-        .Pad()
-        .EndEmpty();
+        .Attribute("ResendCount", serial.resendCount);
+    if (serial.oneRequestPerCode) xml.Attribute("OneRequestPerCode", 1);
+    xml.Pad().EndEmpty();
     xml.Open("CanBus")
         .Attribute("Type", kCanAdapterLabels[adapterIndex])
         .Attribute("Baudrate", std::to_string(can.baudRateK) + "K")

@@ -16,6 +16,8 @@ struct LinkSettingsForm {
     std::string serialTimeout;
     std::string frameTimeout;
     std::string serialResendCount;
+    // The check box for drives that refuse reads of several registers at once.
+    bool oneRequestPerCode = false;
     int canAdapterIndex = -1;
     int canBaudRateIndex = -1;
     std::string canTimeout;
@@ -75,7 +77,8 @@ LinkSettingsForm FormOfSettings(const CommunicationSettings& settings);
 void StoreFormInSettings(const LinkSettingsForm& form, CommunicationSettings& settings);
 
 // Assembles the configuration file from the form and stores the serial and CAN values in the
-// records: five lines, CR LF after each, attributes in fixed order with one space after each.
+// records: five lines, CR LF after each, attributes in fixed order with one space after each. The serial
+// line names OneRequestPerCode only when it is on, so files of the usual block reads stay as they were.
 std::string FormatCommunicationConfiguration(const LinkSettingsForm& form, CommunicationSettings& settings);
 
 // Stores the form in the records and writes the file (through a temporary file); false when the

@@ -63,6 +63,8 @@ void ReadSerial(const pugi::xml_node& node, Step& step) {
              [](const pugi::xml_attribute& a, Step& s) { s.serial.frameTimeoutMs = FrameTimeout(a); }},
             {"ResendCount",
              [](const pugi::xml_attribute& a, Step& s) { s.serial.resendCount = ResendCount(a); }},
+            {"OneRequestPerCode",
+             [](const pugi::xml_attribute& a, Step& s) { s.serial.oneRequestPerCode = Int(a) != 0; }},
         },
         step);
 }
@@ -196,9 +198,10 @@ std::string Format(const ProjectSnapshot& project) {
             .Attribute("StopBit", serial.stopBits)
             .Attribute("CommunicationTimeout", serial.timeoutMs)
             .Attribute("FrameTimeout", serial.frameTimeoutMs)
-            .Attribute("ResendCount", serial.resendCount)
-            .Pad()
-            .EndEmpty();
+            .Attribute("ResendCount", serial.resendCount);
+        // Named only when on, so projects of the usual block reads keep their text.
+        if (serial.oneRequestPerCode) xml.Attribute("OneRequestPerCode", 1);
+        xml.Pad().EndEmpty();
     } else if (project.linkType == 2) {
         xml.Open("Canbus")
             .Pad()

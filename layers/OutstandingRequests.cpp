@@ -27,16 +27,22 @@ void OutstandingRequests::Cancel() {
 }
 
 bool OutstandingRequests::Take(const MessageRecord& reply, Clock::time_point now) {
-    if (reply.IsFailure()) return false;
+    return TakeRequest(reply, now).has_value();
+}
+
+std::optional<MessageRecord> OutstandingRequests::TakeRequest(const MessageRecord& reply,
+                                                              Clock::time_point now) {
+    if (reply.IsFailure()) return std::nullopt;
     std::lock_guard guard(lock);
     auto match = std::find_if(waiting.begin(), waiting.end(), [&](const MessageRecord& request) {
         const ReplyMatch answered = MatchReply(reply, request);
         return answered == ReplyMatch::Answer || answered == ReplyMatch::Exception;
     });
-    if (match == waiting.end()) return false;
+    if (match == waiting.end()) return std::nullopt;
+    const MessageRecord request = *match;
     waiting.erase(match);
     lastProgress = now;
-    return true;
+    return request;
 }
 
 void OutstandingRequests::Hold(Clock::time_point now) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "protocol/MessageRecord.h"
@@ -30,6 +31,10 @@ public:
     // rule (a read answer carries every register asked, a write echo the value written), and restarts
     // the watchdog; false when the reply answers no outstanding request.
     bool Take(const MessageRecord& reply, Clock::time_point now = Clock::now());
+    // Take, returning the request the reply answers (a block read matches only the read of its own
+    // first register and count).
+    std::optional<MessageRecord> TakeRequest(const MessageRecord& reply,
+                                             Clock::time_point now = Clock::now());
     // Restarts the watchdog without an answer: the link holds the next request back on purpose.
     void Hold(Clock::time_point now = Clock::now());
     // When requests are left and nothing arrived within the watchdog time: ends the operation and

@@ -1,11 +1,13 @@
 #include "layers/ParameterLayerThread.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
 #include "comm/LinkDevice.h"
 #include "comm/LinkThread.h"
 #include "devicedata/StationList.h"
+#include "layers/RegisterClient.h"
 #include "protocol/DriveCodes.h"
 
 namespace {
@@ -25,6 +27,49 @@ bool IsWrite(uint32_t type) {
 
 ParameterRowKey KeyOf(const MessageRecord& record) {
     return {record.station, record.Address()};
+}
+
+// How many rows a request stands for: a read as many as registers it asks, a write one.
+int RowsOf(const MessageRecord& request) {
+    return request.function == kReadFunction ? std::max<int>(request.count, 1) : 1;
+}
+
+bool IsBlockRead(const MessageRecord& request) {
+    return request.function == kReadFunction && request.count > 1;
+}
+
+// The rows of a request, in register order.
+std::vector<ParameterRowKey> RowsAskedBy(const MessageRecord& request) {
+    std::vector<ParameterRowKey> rows;
+    for (int i = 0; i < RowsOf(request); ++i) {
+        rows.push_back({request.station, request.Address() + static_cast<uint32_t>(i)});
+    }
+    return rows;
+}
+
+// The read requests for rows in the order given: one per row, or in blocks of the rows of one station
+// whose registers follow each other, split as every block read of this program splits them.
+std::vector<MessageRecord> ReadRequests(const std::vector<ParameterRowRequest>& rows, bool inBlocks) {
+    std::vector<MessageRecord> requests;
+    for (std::size_t first = 0; first < rows.size();) {
+        const uint32_t station = rows[first].row.station;
+        std::vector<uint32_t> addresses;
+        std::size_t end = first;
+        for (; end < rows.size() && rows[end].row.station == station; ++end) {
+            addresses.push_back(rows[end].row.registerAddress);
+        }
+        if (inBlocks) {
+            for (const RegisterClient::Block& block : RegisterClient::ConsecutiveBlocks(addresses)) {
+                requests.push_back(
+                    MessageRecord::ReadRequest(station, block.first, static_cast<uint8_t>(block.count)));
+            }
+        } else {
+            for (uint32_t address : addresses)
+                requests.push_back(MessageRecord::ReadRequest(station, address, 1));
+        }
+        first = end;
+    }
+    return requests;
 }
 
 }  // namespace
@@ -102,33 +147,41 @@ std::chrono::milliseconds ParameterLayerThread::WatchdogTime() const {
         parts.comm.timing.communicationTimeout * (parts.comm.timing.resendCount + 1) + kWatchdogMarginMs);
 }
 
-uint64_t ParameterLayerThread::StartOperation(const ParameterOperation& operation) {
-    // Whatever still waits for the link belongs to an operation the user has moved on from.
-    if (LinkThread* link = parts.comm.ActiveDevice().GetLink()) link->Inbox().Reset();
-    if (parts.comm.requestQueue) parts.comm.requestQueue->Reset();
+bool ParameterLayerThread::ReadsInBlocks() const {
+    // Only the serial link carries reads of several registers; the user may keep it to one per code.
+    return parts.comm.linkType.load() == CommParts::kSerialLink && !parts.comm.timing.oneRequestPerCode;
+}
 
+uint64_t ParameterLayerThread::StartOperation(const ParameterOperation& operation) {
     std::vector<MessageRecord> requests;
-    for (const ParameterRowRequest& row : operation.rows) {
-        // A write of a row without a value to send (none, or one that fails the check) sends nothing.
-        if (operation.write && !row.value) continue;
-        MessageRecord request = operation.write
-                                    ? MessageRecord::WriteRequest(row.row.station, row.row.registerAddress,
-                                                                  static_cast<uint16_t>(*row.value & 0xFFFF))
-                                    : MessageRecord::ReadRequest(row.row.station, row.row.registerAddress, 1);
-        request.tag = 0;
-        requests.push_back(request);
+    if (operation.write) {
+        for (const ParameterRowRequest& row : operation.rows) {
+            // A row without a value to send (none, or one that fails the check) sends nothing.
+            if (!row.value) continue;
+            requests.push_back(MessageRecord::WriteRequest(row.row.station, row.row.registerAddress,
+                                                           static_cast<uint16_t>(*row.value & 0xFFFF)));
+        }
+    } else {
+        requests = ReadRequests(operation.rows, ReadsInBlocks());
     }
-    const int notWritten = static_cast<int>(operation.rows.size() - requests.size());
+    for (MessageRecord& request : requests) request.tag = 0;
+    int sentRows = 0;
+    for (const MessageRecord& request : requests) sentRows += RowsOf(request);
+    const int notWritten = static_cast<int>(operation.rows.size()) - sentRows;
 
     uint64_t number = 0;
     Step step;
     {
         std::lock_guard guard(progressLock);
+        // Whatever still waits for the link belongs to an operation the user has moved on from; cleared
+        // under the lock, so a refused block of that operation puts none of its rereads behind.
+        if (LinkThread* link = parts.comm.ActiveDevice().GetLink()) link->Inbox().Reset();
+        if (parts.comm.requestQueue) parts.comm.requestQueue->Reset();
         number = outstanding.Begin(WatchdogTime());
         for (const MessageRecord& request : requests) outstanding.Add(request);
         progress = {number, static_cast<int>(operation.rows.size()), notWritten, notWritten, false};
         // Rows not written are done at once; an operation with nothing to wait for is over.
-        if (notWritten > 0 || requests.empty()) step = StepLocked(false);
+        if (notWritten > 0 || requests.empty()) step = StepLocked(0);
     }
     Report(step);
     // A request the full queue refuses stays outstanding: the watchdog reports it.
@@ -138,10 +191,10 @@ uint64_t ParameterLayerThread::StartOperation(const ParameterOperation& operatio
     return number;
 }
 
-ParameterLayerThread::Step ParameterLayerThread::StepLocked(bool oneMoreDone) {
+ParameterLayerThread::Step ParameterLayerThread::StepLocked(int moreDone) {
     Step step;
     if (progress.ended) return step;
-    if (oneMoreDone && progress.done < progress.rows) ++progress.done;
+    progress.done = std::min(progress.rows, progress.done + moreDone);
     step.reported = true;
     step.operation = progress.operation;
     step.done = progress.done;
@@ -196,11 +249,14 @@ void ParameterLayerThread::RunCycle() {
 
 void ParameterLayerThread::StoreLastValue(const MessageRecord& reply) {
     if (reply.function != kReadFunction && reply.function != kWriteFunction) return;
-    const int32_t address = static_cast<int32_t>(reply.Address());
-    const int32_t value = reply.Value(0);
+    StoreValue(reply.station, reply.Address(), reply.Value(0));
+}
+
+void ParameterLayerThread::StoreValue(uint32_t station, uint32_t registerAddress, int32_t value) {
+    const int32_t address = static_cast<int32_t>(registerAddress);
     for (const auto& entry : parts.stations) {
         DeviceData& data = entry->Data();
-        if (data.station != static_cast<int32_t>(reply.station)) continue;
+        if (data.station != static_cast<int32_t>(station)) continue;
         for (const auto& group : data.groups) {
             for (ParameterRecord* record : group->parameters) {
                 if (record->registerAddress == address) record->lastValue = value;
@@ -209,10 +265,20 @@ void ParameterLayerThread::StoreLastValue(const MessageRecord& reply) {
     }
 }
 
+void ParameterLayerThread::ShowBlockAnswer(const MessageRecord& reply) {
+    // Register i of the answer is the register i after the first: stored and shown as its own answer.
+    for (int i = 0; i < reply.byteCount / 2; ++i) {
+        const ParameterRowKey row{reply.station, reply.Address() + static_cast<uint32_t>(i)};
+        StoreValue(row.station, row.registerAddress, reply.Value(i));
+        parts.sink->ShowValue(row, reply.Value(i));
+    }
+}
+
 void ParameterLayerThread::ReportRow(const MessageRecord& reply) {
     switch (reply.function) {
         case kReadFunction:
-            // An answer of one register is the row's value; a longer read is someone else's block.
+            // An answer of one register is the row's value; a longer read no block of ours asked for
+            // belongs to someone else.
             if (reply.byteCount == 2) parts.sink->ShowValue(KeyOf(reply), reply.Value(0));
             break;
         case kWriteFunction:
@@ -228,15 +294,37 @@ void ParameterLayerThread::ReportRow(const MessageRecord& reply) {
 }
 
 void ParameterLayerThread::HandleParameterReply(const MessageRecord& reply) {
-    StoreLastValue(reply);
     if (reply.IsFailure()) return;  // the watchdog deals with requests that end without an answer
-    ReportRow(reply);
+    std::optional<MessageRecord> request;
     Step step;
     {
         std::lock_guard guard(progressLock);
-        if (outstanding.Take(reply)) step = StepLocked(true);
+        request = outstanding.TakeRequest(reply);
+        if (request && IsBlockRead(*request) && reply.function == kReadRefused) {
+            ReadAloneLocked(*request);
+        } else if (request) {
+            step = StepLocked(RowsOf(*request));
+        }
+    }
+    if (request && IsBlockRead(*request)) {
+        // A block answer shows only as the answer of its own block; a refused block shows nothing yet.
+        if (reply.function == kReadFunction) ShowBlockAnswer(reply);
+    } else {
+        StoreLastValue(reply);
+        ReportRow(reply);
     }
     Report(step);
+}
+
+void ParameterLayerThread::ReadAloneLocked(const MessageRecord& block) {
+    // One register the drive does not know must not hide its neighbours: each is asked alone, and a
+    // refusal then reaches its own row.
+    for (const ParameterRowKey& row : RowsAskedBy(block)) {
+        MessageRecord single = MessageRecord::ReadRequest(row.station, row.registerAddress, 1);
+        single.tag = block.tag;
+        outstanding.Add(single);
+        if (parts.comm.requestQueue) parts.comm.requestQueue->Put(single);
+    }
 }
 
 void ParameterLayerThread::HandleCopyReply(const MessageRecord& reply) {
@@ -247,7 +335,7 @@ void ParameterLayerThread::HandleCopyReply(const MessageRecord& reply) {
     {
         std::lock_guard guard(progressLock);
         if (!outstanding.Take(reply)) return;
-        step = StepLocked(true);
+        step = StepLocked(1);
     }
     if (!step.reported) return;
     if (reply.function == kReadRefused || reply.function == kWriteRefused) {
@@ -295,6 +383,8 @@ void ParameterLayerThread::ExpireOperation(bool copyMode) {
         parts.sink->CopyEnded(lost.operation);
         return;
     }
-    for (const MessageRecord& request : lost.requests) end.unanswered.push_back(KeyOf(request));
+    for (const MessageRecord& request : lost.requests) {
+        for (const ParameterRowKey& row : RowsAskedBy(request)) end.unanswered.push_back(row);
+    }
     parts.sink->OperationEnded(end);
 }

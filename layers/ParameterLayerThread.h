@@ -33,8 +33,11 @@ struct ParameterOperation {
 
 // Reads and writes the function codes of the parameter area. The window thread hands it operations as
 // data (through OnMessage: the message points at a ParameterOperation); the layer discards what is still
-// queued for the link, puts one request per row on the request queue and remembers them as the
-// operation's outstanding requests. Its worker takes the replies the exchange thread delivers, stores
+// queued for the link, puts the requests on the request queue and remembers them as the operation's
+// outstanding requests. A write sends one request per row. On the serial link a read asks the rows of one
+// station whose registers follow each other in one request (unless the link settings keep it to one per
+// code); a block the drive refuses with an exception is asked again register by register. Progress counts
+// rows, whatever the requests. Its worker takes the replies the exchange thread delivers, stores
 // each value in the station's parameter records and reports the value and the progress to its sink. An
 // answer counts toward the progress only when it answers an outstanding request; when requests stay
 // unanswered the watchdog ends the operation. A row of a write without a value to send is not sent: it
@@ -120,10 +123,16 @@ private:
         std::optional<ParameterOperationEnd> end;
     };
 
+    // Whether a read operation asks for consecutive registers in one request; decided as it starts.
+    bool ReadsInBlocks() const;
     void StoreLastValue(const MessageRecord& reply);
+    void StoreValue(uint32_t station, uint32_t registerAddress, int32_t value);
     void ReportRow(const MessageRecord& reply);
-    // Counts one more row done when asked; the step to report, none once the operation has ended.
-    Step StepLocked(bool oneMoreDone);
+    void ShowBlockAnswer(const MessageRecord& reply);
+    // Replaces a refused block by reads of its registers one by one; progressLock held.
+    void ReadAloneLocked(const MessageRecord& block);
+    // Counts moreDone rows more done; the step to report, none once the operation has ended.
+    Step StepLocked(int moreDone);
     void Report(const Step& step);
     void ExpireOperation(bool copyMode);
     // True while the open link lets the line fall quiet after a late answer before its next request.

@@ -60,6 +60,8 @@ protected:
         comm.requestQueue = std::make_unique<RecordQueue>(CommParts::kRequestQueueCapacity);
         comm.timing.communicationTimeout = 50;
         comm.timing.resendCount = 1;
+        // The replies below answer one code each; block reads have tests of their own.
+        comm.timing.oneRequestPerCode = true;
         FillSmallInverter(stations.Append(std::make_unique<StationEntry>())->Data(), 1);
         stations.At(0)->SetStation(1);
         FillSmallInverter(stations.Append(std::make_unique<StationEntry>())->Data(), 2);

@@ -15,6 +15,7 @@
 #include "comm/RZM_CanlinkCard.h"
 #include "dialogs/NetSettingWnd.h"
 #include "files/CommunicationConfigFile.h"
+#include "ui/CheckBox.h"
 #include "ui/ComboBox.h"
 #include "ui/Option.h"
 #include "ui/WindowMessages.h"
@@ -181,6 +182,34 @@ TEST_F(NetSettingDialog, ShowsTheProjectsSettingsRatherThanTheSavedFile) {
     EXPECT_EQ(Selected("Combo_StopBit"), 1);
     // Nothing is selected rather than a rate that is not in force.
     EXPECT_EQ(Selected("Combo_CanlinkselectedBaudRate"), -1);
+}
+
+// The check box for drives that refuse block reads starts unticked; ticked and confirmed, the link reads
+// one code per request, and the saved defaults keep it for the next session.
+TEST_F(NetSettingDialog, OneRequestPerCodeIsOffByDefaultAndOkKeepsItInForceAndSaved) {
+    StartSession();
+    Open();
+    auto* check = Find<ui::CheckBox>("Check_OneRequestPerCode");
+    ASSERT_NE(check, nullptr);
+    EXPECT_FALSE(check->GetCheck());
+    EXPECT_FALSE(context.timing.oneRequestPerCode);
+    check->SetCheck(true);
+    Click("Config_YES");
+    EXPECT_TRUE(active.Records().serial.oneRequestPerCode);
+    EXPECT_TRUE(context.timing.oneRequestPerCode);
+    Close();
+
+    StartSession();
+    EXPECT_TRUE(context.timing.oneRequestPerCode);
+    Open();
+    check = Find<ui::CheckBox>("Check_OneRequestPerCode");
+    EXPECT_TRUE(check->GetCheck());
+    check->SetCheck(false);
+    Click("Config_YES");
+    EXPECT_FALSE(context.timing.oneRequestPerCode);
+    Close();
+    StartSession();
+    EXPECT_FALSE(active.Records().serial.oneRequestPerCode);
 }
 
 struct UnreadableSettingsCase {

@@ -51,6 +51,23 @@ TEST(CommunicationConfigFile, SaveWritesFiveExactLines) {
         "</CommunicationConfigure>\r\n");
 }
 
+// The setting for drives that refuse block reads is written only when on, and read back either way.
+TEST(CommunicationConfigFile, OneRequestPerCodeIsWrittenOnlyWhenOnAndReadsBack) {
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        LinkSettingsForm form = DefaultForm();
+        form.oneRequestPerCode = on;
+        CommunicationSettings settings;
+        const std::string text = FormatCommunicationConfiguration(form, settings);
+        EXPECT_EQ(settings.serial.oneRequestPerCode, on);
+        EXPECT_EQ(text.find("ResendCount=\"1\" OneRequestPerCode=\"1\" />\r\n") != std::string::npos, on);
+        // Read as start-up reads the defaults: over the form of the built-in records (off).
+        LinkSettingsForm read = FormOfSettings(CommunicationSettings{});
+        ASSERT_TRUE(ParseCommunicationConfiguration(text, read));
+        EXPECT_EQ(read.oneRequestPerCode, on);
+    }
+}
+
 TEST(CommunicationConfigFile, SaveStoresTheValuesInTheRecords) {
     LinkSettingsForm form = DefaultForm();
     form.portText = "COM7 (/dev/pts/3)";

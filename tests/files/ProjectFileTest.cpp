@@ -68,6 +68,23 @@ TEST(ProjectFileWriter, WritesTheDocumentedLines) {
               "</Project>\r\n");
 }
 
+// A serial project names the setting for drives that refuse block reads only when it is on.
+TEST(ProjectFileWriter, NamesOneRequestPerCodeOnlyWhenOnAndReadsItBack) {
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        ProjectSnapshot project = TwoStations(1);
+        project.settings.serial.oneRequestPerCode = on;
+        const auto path = TempFolder() / "blocks.RZMProj";
+        ASSERT_TRUE(ProjectFile::Write(path, project));
+        const std::string text = ReadAll(path);
+        EXPECT_EQ(text.find("ResendCount=\"3\" OneRequestPerCode=\"1\" />\r\n") != std::string::npos, on);
+        Document document;
+        ASSERT_TRUE(ProjectFile::Read(path, ProjectFile::kEnglish, document));
+        ASSERT_FALSE(document.steps.empty());
+        EXPECT_EQ(document.steps[0].serial.oneRequestPerCode, on);
+    }
+}
+
 struct RoundTripCase {
     const char* name;
     int32_t linkType;

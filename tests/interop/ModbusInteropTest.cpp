@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -14,9 +15,12 @@
 
 #include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
+#include "devicedata/StationList.h"
+#include "layers/ParameterLayerThread.h"
 #include "platform/SerialPortMap.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PtyBridge.h"
+#include "tests/support/RecordingParameterSink.h"
 #include "tests/support/SimulatedLine.h"
 #include "tests/support/TestObservers.h"
 
@@ -25,10 +29,11 @@ constexpr int kPort = 8;
 constexpr int kRegisters = 0x200;
 
 // A libmodbus RTU server for station 1 with holding registers 0 to 0x1FF; reading beyond them gets the
-// library's own exception reply.
+// library's own exception reply. A gap register, when given, is left out of the map the same way: a read
+// that takes it in gets the illegal-address exception.
 class LibmodbusServer {
 public:
-    explicit LibmodbusServer(const std::string& path) {
+    explicit LibmodbusServer(const std::string& path, int gapRegister = -1) : gap(gapRegister) {
         ctx = modbus_new_rtu(path.c_str(), 115200, 'N', 8, 1);
         mapping = modbus_mapping_new(0, 0, kRegisters, 0);
         for (int i = 0; i < kRegisters; ++i) mapping->tab_registers[i] = static_cast<uint16_t>(1000 + i);
@@ -52,9 +57,23 @@ private:
         uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
         while (!stop) {
             const int length = modbus_receive(ctx, query);
-            if (length > 0) modbus_reply(ctx, query, length, mapping);
+            if (length <= 0) continue;
+            if (ReadsTheGap(query, length)) {
+                modbus_reply_exception(ctx, query, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
+            } else {
+                modbus_reply(ctx, query, length, mapping);
+            }
         }
     }
+    // An RTU query: station, function, first register and count (high byte first), check word.
+    bool ReadsTheGap(const uint8_t* query, int length) const {
+        if (gap < 0 || length < 8 || query[1] != MODBUS_FC_READ_HOLDING_REGISTERS) return false;
+        const int first = (query[2] << 8) | query[3];
+        const int count = (query[4] << 8) | query[5];
+        return first <= gap && gap < first + count;
+    }
+
+    const int gap;
     modbus_t* ctx = nullptr;
     modbus_mapping_t* mapping = nullptr;
     std::atomic<bool> stop{false};
@@ -122,6 +141,104 @@ TEST_F(LinkAgainstLibmodbus, ReceivesTheServersExceptionReply) {
     EXPECT_EQ(reply.function, 0x83u);
     EXPECT_EQ(reply.data[0], MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
     EXPECT_EQ(reply.Address(), 0x0300u);
+}
+
+// The window's parameter layer on our serial link against the libmodbus server: a read-all in blocks and
+// one code per request give every row the same value, the server's; a block that takes in a register the
+// server lacks (the gap, or past the end of its map) is read again one code at a time, so only the missing
+// registers show the server's refusal.
+class ParameterLayerAgainstLibmodbus : public ::testing::Test {
+protected:
+    static constexpr int kGap = 0x105;
+
+    void SetUp() override {
+        ASSERT_TRUE(server.connected);
+        SerialPortMap::Instance().SetPortPath(kPort, bridge.PathB());
+        context.StartExchange();
+        context.modeWord.Set(CommParts::kModeNormal);
+        auto recording = std::make_unique<RecordingParameterSink>();
+        sink = recording.get();
+        layer = std::make_unique<ParameterLayerThread>(
+            ParameterLayerThread::Collaborators{context.Parts(), stations, std::move(recording)});
+        context.exchangeThread->Attach(layer.get());
+        layer->Start();
+        context.serialCard->SetPort(kPort);
+        context.serialCard->SetBaudRate(115200);
+        context.timing.communicationTimeout = 300;
+        ASSERT_TRUE(context.serialCard->Open());
+    }
+    void TearDown() override {
+        context.exchangeThread->Detach(layer.get());
+        layer->Stop();
+        context.StopLinks();
+    }
+
+    struct Shown {
+        std::map<uint32_t, int32_t> values;    // by register
+        std::map<uint32_t, uint8_t> refusals;  // by register
+        int requests = 0;
+    };
+
+    Shown ReadAll(const std::vector<uint32_t>& registers) {
+        const std::size_t valuesBefore = sink->Values().size();
+        const std::size_t refusalsBefore = sink->Refusals().size();
+        ParameterOperation operation;
+        for (uint32_t address : registers) operation.rows.push_back({{1, address}, std::nullopt});
+        const uint64_t number = layer->StartOperation(operation);
+        Shown shown;
+        const auto ended = [&] {
+            for (const ParameterOperationEnd& end : sink->Ends()) {
+                if (end.operation == number) {
+                    EXPECT_TRUE(end.unanswered.empty());
+                    shown.requests = end.requests;
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (!WaitFor(ended)) return shown;
+        const auto values = sink->Values();
+        for (std::size_t i = valuesBefore; i < values.size(); ++i)
+            shown.values[values[i].row.registerAddress] = values[i].value;
+        const auto refusals = sink->Refusals();
+        for (std::size_t i = refusalsBefore; i < refusals.size(); ++i)
+            shown.refusals[refusals[i].row.registerAddress] = refusals[i].exceptionCode;
+        return shown;
+    }
+
+    PtyBridge bridge;
+    LibmodbusServer server{bridge.PathA(), kGap};
+    LinkStack context;
+    StationList stations;
+    RecordingParameterSink* sink = nullptr;
+    std::unique_ptr<ParameterLayerThread> layer;
+};
+
+TEST_F(ParameterLayerAgainstLibmodbus, BlockAndSingleReadAllAgreeAndAMissingRegisterIsRefusedAlone) {
+    std::vector<uint32_t> registers;
+    for (uint32_t address = 0xF8; address < 0x10C; ++address) registers.push_back(address);
+    for (uint32_t address = kRegisters - 6; address < kRegisters + 2; ++address) registers.push_back(address);
+
+    context.timing.oneRequestPerCode = false;
+    const Shown blocks = ReadAll(registers);
+    context.timing.oneRequestPerCode = true;
+    const Shown singles = ReadAll(registers);
+
+    const std::map<uint32_t, uint8_t> missing = {{kGap, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS},
+                                                 {kRegisters, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS},
+                                                 {kRegisters + 1, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS}};
+    EXPECT_EQ(blocks.refusals, missing);
+    EXPECT_EQ(singles.refusals, missing);
+    std::map<uint32_t, int32_t> expected;
+    for (uint32_t address : registers) {
+        if (missing.count(address) == 0) expected[address] = server.Register(static_cast<int>(address));
+    }
+    EXPECT_EQ(blocks.values, expected);
+    EXPECT_EQ(singles.values, expected);
+    // 20 + 8 codes: blocks of 10, 10 and 8, of which the second (the gap) and the third (the end of the
+    // map) are read again one code at a time.
+    EXPECT_EQ(singles.requests, static_cast<int>(registers.size()));
+    EXPECT_EQ(blocks.requests, 3 + 10 + 8);
 }
 
 // The bytes of the trace lines of one direction ("->" or "<-"), one after the other.

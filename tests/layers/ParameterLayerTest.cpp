@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "comm/LinkStack.h"
@@ -45,6 +47,8 @@ protected:
         comm.requestQueue = std::make_unique<RecordQueue>(CommParts::kRequestQueueCapacity);
         comm.timing.communicationTimeout = 50;
         comm.timing.resendCount = 1;
+        // The tests of one request per code; the block tests below switch blocks on.
+        comm.timing.oneRequestPerCode = true;
         for (int32_t station : {1, 2}) {
             FillSmallInverter(stations.Append(std::make_unique<StationEntry>())->Data(), station);
             stations.At(station - 1)->SetStation(station);
@@ -300,6 +304,236 @@ TEST_F(ParameterLayer, CopyCountsWritesAndReportsRefusalsAndSilence) {
     EXPECT_EQ(lines[1], "Address=3, F01.04 no answer");
     EXPECT_EQ(sink->CopyEnds(), std::vector<uint64_t>{operation});
     EXPECT_TRUE(sink->Ends().empty());  // a copy is no parameter-list operation
+}
+
+// The answer to a block read: register i carries values[i].
+MessageRecord BlockAnswer(const MessageRecord& request, const std::vector<uint16_t>& values) {
+    MessageRecord reply = request;
+    reply.byteCount = static_cast<uint8_t>(2 * values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) reply.SetValue(static_cast<int>(i), values[i]);
+    return reply;
+}
+
+std::vector<ParameterRowRequest> ReadRows(const std::vector<ParameterRowKey>& keys) {
+    std::vector<ParameterRowRequest> rows;
+    for (const ParameterRowKey& key : keys) rows.push_back({key, std::nullopt});
+    return rows;
+}
+
+// Registers first, first + 1, ... of a station, as row keys.
+std::vector<ParameterRowKey> Registers(uint32_t first, int count, uint32_t station = 1) {
+    std::vector<ParameterRowKey> keys;
+    for (int i = 0; i < count; ++i) keys.push_back(Key(first + static_cast<uint32_t>(i), station));
+    return keys;
+}
+
+std::vector<ParameterRowKey> Joined(std::initializer_list<std::vector<ParameterRowKey>> parts) {
+    std::vector<ParameterRowKey> keys;
+    for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
+    return keys;
+}
+
+class ParameterLayerInBlocks : public ParameterLayer {
+protected:
+    void SetUp() override {
+        ParameterLayer::SetUp();
+        comm.timing.oneRequestPerCode = false;
+    }
+
+    uint64_t ReadAll(const std::vector<ParameterRowKey>& keys) {
+        return Send(ParameterLayerThread::kReadSelected, Operation(false, ReadRows(keys)));
+    }
+};
+
+struct BlockCase {
+    const char* what;
+    std::vector<ParameterRowKey> rows;
+    // station, first register, count of each request, in order
+    std::vector<std::tuple<uint32_t, uint32_t, int>> requests;
+};
+
+TEST_F(ParameterLayerInBlocks, ReadsConsecutiveRegistersOfAStationInOneRequest) {
+    const std::vector<BlockCase> cases = {
+        {"one run", Registers(0x100, 4), {{1, 0x100, 4}}},
+        {"a gap splits", Joined({Registers(0x000, 2), Registers(0x102, 2)}), {{1, 0x000, 2}, {1, 0x102, 2}}},
+        {"longest read", Registers(0x200, 23), {{1, 0x200, 10}, {1, 0x20A, 10}, {1, 0x214, 3}}},
+        {"another station splits",
+         Joined({Registers(0x000, 2, 1), Registers(0x002, 2, 2)}),
+         {{1, 0x000, 2}, {2, 0x002, 2}}},
+        {"order given, not sorted",
+         {Key(0x005), Key(0x000), Key(0x001), Key(0x002), Key(0x001)},
+         {{1, 0x005, 1}, {1, 0x000, 3}, {1, 0x001, 1}}},
+        {"a lone row", {Key(0x103)}, {{1, 0x103, 1}}},
+    };
+    for (const BlockCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadAll(c.rows);
+        const std::vector<MessageRecord> requests = QueuedRequests();
+        ASSERT_EQ(requests.size(), c.requests.size());
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            EXPECT_EQ(requests[i].function, FunctionCode::kReadRegisters);
+            EXPECT_EQ(requests[i].station, std::get<0>(c.requests[i]));
+            EXPECT_EQ(requests[i].Address(), std::get<1>(c.requests[i]));
+            EXPECT_EQ(requests[i].count, std::get<2>(c.requests[i]));
+        }
+        EXPECT_EQ(layer->Outstanding().Count(), c.requests.size());
+    }
+}
+
+// The setting for drives that refuse block reads, and links other than the serial one, ask one code per
+// request; writes never go in blocks.
+TEST_F(ParameterLayerInBlocks, OneRequestPerCodeWhenTheSettingOrTheLinkSaysSoAndForWrites) {
+    struct Case {
+        const char* what;
+        bool oneRequestPerCode;
+        int linkType;
+        bool write;
+    };
+    const Case cases[] = {
+        {"setting on", true, CommParts::kSerialLink, false},
+        {"CAN", false, CommParts::kCanLink, false},
+        {"USB", false, CommParts::kUsbLink, false},
+        {"write", false, CommParts::kSerialLink, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        comm.timing.oneRequestPerCode = c.oneRequestPerCode;
+        comm.linkType = c.linkType;
+        std::vector<ParameterRowRequest> rows = ReadRows(Registers(0x100, 4));
+        for (ParameterRowRequest& row : rows) row.value = 7;
+        Send(c.write ? ParameterLayerThread::kWriteSelected : ParameterLayerThread::kReadSelected,
+             Operation(c.write, rows));
+        const std::vector<MessageRecord> requests = QueuedRequests();
+        ASSERT_EQ(requests.size(), 4u);
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            EXPECT_EQ(requests[i].Address(), 0x100 + i);
+            EXPECT_EQ(requests[i].count, 1);
+        }
+    }
+}
+
+// Each register of a block answer lands on its own row and in the station's records, and the progress
+// counts rows, not requests.
+TEST_F(ParameterLayerInBlocks, BlockAnswersFillTheirRowsAndCountEveryRow) {
+    const uint64_t operation =
+        ReadAll(Joined({Registers(0x000, 2), Registers(0x102, 2), Registers(0x000, 1, 2)}));
+    const std::vector<MessageRecord> requests = QueuedRequests();
+    ASSERT_EQ(requests.size(), 3u);
+
+    Deliver(BlockAnswer(requests[1], {21, 22}));
+    Deliver(BlockAnswer(requests[0], {11, 12}));
+    Deliver(BlockAnswer(requests[2], {31}));
+
+    const auto values = sink->Values();
+    ASSERT_EQ(values.size(), 5u);
+    const std::pair<ParameterRowKey, int32_t> expected[] = {
+        {Key(0x102), 21}, {Key(0x103), 22}, {Key(0x000), 11}, {Key(0x001), 12}, {Key(0x000, 2), 31}};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(values[i].row, expected[i].first) << i;
+        EXPECT_EQ(values[i].value, expected[i].second) << i;
+    }
+    const auto progress = sink->ProgressReports();
+    ASSERT_EQ(progress.size(), 3u);
+    EXPECT_EQ(progress[0].done, 2);
+    EXPECT_EQ(progress[1].done, 4);
+    EXPECT_EQ(progress[2].done, 5);
+    EXPECT_EQ(progress[2].total, 5);
+    const auto ends = sink->Ends();
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].operation, operation);
+    EXPECT_EQ(ends[0].rows, 5);
+    EXPECT_EQ(ends[0].requests, 3);
+    EXPECT_TRUE(ends[0].unanswered.empty());
+    const DeviceData& one = stations.Find(1)->Data();
+    EXPECT_EQ(one.FindParameter(0x001)->lastValue.load(), 12);
+    EXPECT_EQ(one.FindParameter(0x102)->lastValue.load(), 21);
+    EXPECT_EQ(one.FindParameter(0x103)->lastValue.load(), 22);
+    EXPECT_EQ(stations.Find(2)->Data().FindParameter(0x000)->lastValue.load(), 31);
+}
+
+// A block the drive refuses is asked again register by register; only a register refused alone shows a
+// refusal, on its own row.
+TEST_F(ParameterLayerInBlocks, RefusedBlockIsReadAgainOneRegisterAtATime) {
+    const uint64_t operation = ReadAll(Registers(0x100, 4));
+    const std::vector<MessageRecord> blocks = QueuedRequests();
+    ASSERT_EQ(blocks.size(), 1u);
+
+    Deliver(Refusal(blocks[0], 2));
+    EXPECT_TRUE(sink->Refusals().empty());
+    EXPECT_TRUE(sink->ProgressReports().empty());
+    const std::vector<MessageRecord> singles = QueuedRequests();
+    ASSERT_EQ(singles.size(), 4u);
+    for (std::size_t i = 0; i < singles.size(); ++i) {
+        EXPECT_EQ(singles[i].Address(), 0x100 + i);
+        EXPECT_EQ(singles[i].count, 1);
+    }
+
+    Deliver(Answer(singles[0], 5));
+    Deliver(Refusal(singles[1], 2));
+    Deliver(Answer(singles[2], 7));
+    Deliver(Answer(singles[3], 8));
+    const auto refusals = sink->Refusals();
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0].row, Key(0x101));
+    EXPECT_EQ(refusals[0].exceptionCode, 2);
+    const auto values = sink->Values();
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].row, Key(0x100));
+    EXPECT_EQ(values[2].row, Key(0x103));
+    EXPECT_EQ(values[2].value, 8);
+    const auto progress = sink->ProgressReports();
+    ASSERT_EQ(progress.size(), 4u);
+    EXPECT_EQ(progress.back().done, 4);
+    EXPECT_EQ(progress.back().total, 4);
+    const auto ends = sink->Ends();
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].operation, operation);
+    EXPECT_EQ(ends[0].requests, 5);  // the block and its four single reads
+    EXPECT_TRUE(ends[0].unanswered.empty());
+}
+
+// A block answer counts and shows only as the answer of its own block request: a late one of an earlier
+// operation, or one that starts at another register or carries another count, changes nothing.
+TEST_F(ParameterLayerInBlocks, BlockAnswersOfOtherRequestsNeitherCountNorShift) {
+    ReadAll(Registers(0x100, 3));
+    const MessageRecord earlier = QueuedRequests().at(0);
+    const uint64_t operation = ReadAll(Registers(0x101, 3));
+    const MessageRecord current = QueuedRequests().at(0);
+    ASSERT_EQ(current.Address(), 0x101u);
+    ASSERT_EQ(current.count, 3);
+
+    Deliver(BlockAnswer(earlier, {90, 91, 92}));                                  // the earlier operation's
+    Deliver(BlockAnswer(MessageRecord::ReadRequest(1, 0x101, 2), {93, 94}));      // shorter than asked
+    Deliver(BlockAnswer(MessageRecord::ReadRequest(1, 0x102, 3), {95, 96, 97}));  // shifted by one
+    EXPECT_TRUE(sink->Values().empty());
+    EXPECT_TRUE(sink->ProgressReports().empty());
+    EXPECT_EQ(layer->Outstanding().Count(), 1u);
+
+    Deliver(BlockAnswer(current, {1, 2, 3}));
+    const auto values = sink->Values();
+    ASSERT_EQ(values.size(), 3u);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(values[i].row, Key(0x101 + static_cast<uint32_t>(i)));
+        EXPECT_EQ(values[i].value, static_cast<int32_t>(i + 1));
+    }
+    ASSERT_EQ(sink->Ends().size(), 1u);
+    EXPECT_EQ(sink->Ends()[0].operation, operation);
+    EXPECT_EQ(sink->ProgressReports().back().done, 3);
+}
+
+// A block left without an answer ends the operation as unanswered rows do: every row of it is named.
+TEST_F(ParameterLayerInBlocks, WatchdogNamesEveryRowOfAnUnansweredBlock) {
+    ReadAll(Joined({Registers(0x000, 2), Registers(0x102, 2)}));
+    const std::vector<MessageRecord> requests = QueuedRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    Deliver(BlockAnswer(requests[0], {1, 2}));
+    ASSERT_TRUE(CycleUntil([&] { return !sink->Ends().empty(); }, std::chrono::seconds(10)));
+    const auto ends = sink->Ends();
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].rows, 4);
+    EXPECT_EQ(ends[0].requests, 2);
+    EXPECT_EQ(ends[0].unanswered, (std::vector<ParameterRowKey>{Key(0x102), Key(0x103)}));
+    EXPECT_EQ(sink->ProgressReports().back().done, 2);
 }
 
 }  // namespace
