@@ -90,6 +90,7 @@ MainFrameWnd::MainFrameWnd(ApplicationContext& context)
       stationHooks(MakeStationHooks()),
       connection(context, *this),
       projects(context, *this, stationHooks),
+      scanBus(context, *this, projects),
       busPollLink(context, *this) {
     quitHandler = [](int code) {
         QMetaObject::invokeMethod(
@@ -133,6 +134,7 @@ StationHooks MainFrameWnd::MakeStationHooks() {
         PostMessage(kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(icon));
     };
     hooks.removeAllDevices = [this] { PostMessage(kMsgRemoveAllDevices); };
+    hooks.scanBus = [this] { PostMessage(kMsgScanBus); };
     hooks.showPage = [this](int page) { ShowPage(page); };
     return hooks;
 }
@@ -254,6 +256,9 @@ qintptr MainFrameWnd::HandleMessage(quint32 message, quintptr wParam, qintptr lP
             OnRemoveDevice(lParam);
             projects.ShowTitle();
             return 1;
+        case kMsgScanBus:
+            scanBus.Open();
+            return 0;
         default:
             break;
     }
