@@ -53,7 +53,7 @@ protected:
         parts.text = [](int id) { return QStringLiteral("text%1 %2 %3 %4").arg(id); };
         parts.showMessage = [this](int id, const QString&) { messages.push_back(id); };
         dialog = new ScanBusWnd(std::move(parts), result);
-        dialog->Create(nullptr, QStringLiteral("ScanBusWnd"), ui::WindowStyle::kDialog, 0, 0, 0, 460, 480);
+        dialog->Create(nullptr, QStringLiteral("ScanBusWnd"), ui::WindowStyle::kDialog, 0, 0, 0, 520, 480);
         dialog->ShowWindow(true);
         Settle();
     }
