@@ -39,6 +39,8 @@ void NetBusAreaMenu::Receive(int value) {
         Call(hooks.clearMonitor);
     } else if (value == kRemoveAllDevices) {
         Call(hooks.removeAllDevices);
+    } else if (value == kScanBus) {
+        Call(hooks.scanBus);
     }
     MenuWnd::Receive(value);
 }

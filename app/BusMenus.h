@@ -29,12 +29,13 @@ private:
 };
 
 // The menu of the bus view's free area: monitor every station, clear the monitor page, remove every
-// station.
+// station, scan the bus for stations.
 class NetBusAreaMenu : public ui::MenuWnd {
 public:
     static constexpr int kMonitorAll = 3;
     static constexpr int kRemoveAllMonitor = 4;
     static constexpr int kRemoveAllDevices = 5;
+    static constexpr int kScanBus = 6;
 
     explicit NetBusAreaMenu(StationHooks hooks) : hooks(std::move(hooks)) {}
     void Receive(int value) override;

@@ -100,6 +100,7 @@ MainFrameWnd::MainFrameWnd(ApplicationContext& context)
       stationHooks(MakeStationHooks()),
       connection(context, *this),
       projects(context, *this, stationHooks),
+      scanBus(context, *this, projects),
       busPollLink(context, *this) {
     quitHandler = [](int code) {
         QMetaObject::invokeMethod(
@@ -143,6 +144,7 @@ StationHooks MainFrameWnd::MakeStationHooks() {
         PostMessage(kMsgRemoveDevice, 0, reinterpret_cast<qintptr>(icon));
     };
     hooks.removeAllDevices = [this] { PostMessage(kMsgRemoveAllDevices); };
+    hooks.scanBus = [this] { PostMessage(kMsgScanBus); };
     hooks.showPage = [this](int page) { ShowPage(page); };
     return hooks;
 }
@@ -265,6 +267,9 @@ qintptr MainFrameWnd::HandleMessage(quint32 message, quintptr wParam, qintptr lP
             OnRemoveDevice(lParam);
             projects.ShowTitle();
             return 1;
+        case kMsgScanBus:
+            scanBus.Open();
+            return 0;
         default:
             break;
     }

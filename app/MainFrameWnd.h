@@ -9,6 +9,7 @@
 #include "app/CommandGuards.h"
 #include "app/ConnectionCommands.h"
 #include "app/ProjectCommands.h"
+#include "app/ScanBusCommand.h"
 #include "app/StationHooks.h"
 #include "app/WindowServices.h"
 #include "ui/DialogBuilder.h"
@@ -38,6 +39,7 @@ public:
     static constexpr quint32 kMsgSwitchLanguage = 1025;
     static constexpr quint32 kMsgRemoveAllDevices = 1026;
     static constexpr quint32 kMsgRemoveDevice = 1027;
+    static constexpr quint32 kMsgScanBus = 1028;
 
     explicit MainFrameWnd(ApplicationContext& context);
     ~MainFrameWnd() override;
@@ -125,6 +127,7 @@ private:
     StationHooks stationHooks;
     ConnectionCommands connection;
     ProjectCommands projects;
+    ScanBusCommand scanBus;
     BusPollLink busPollLink;
     NetBus* netBus = nullptr;
     MonitorNet* monitorNet = nullptr;

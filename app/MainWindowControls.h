@@ -47,5 +47,6 @@ inline constexpr QLatin1String kSelectEnglish{"SelectEnglish"};
 inline constexpr QLatin1String kDeviceManagerWindow{"DeviceManagerWnd"};
 inline constexpr QLatin1String kNewProjectWindow{"NewProject"};
 inline constexpr QLatin1String kMessageBoxWindow{"MessageBox"};
+inline constexpr QLatin1String kScanBusWindow{"ScanBusWnd"};
 
 }  // namespace main_window

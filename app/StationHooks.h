@@ -27,6 +27,8 @@ struct StationHooks {
     // message, so the menu that asks has closed first).
     std::function<void(StationIcon*)> removeDevice;
     std::function<void()> removeAllDevices;
+    // The bus scan: opens its dialog (asked for by a posted message as well).
+    std::function<void()> scanBus;
     // Brings a page to the front (bus 0, parameters 1, monitor 2, waveform 3).
     std::function<void(int)> showPage;
 };

@@ -1,7 +1,7 @@
 // scan [--from A --to B] [--register ADDR]: the stations that answer, with their response times. Any
 // reply, an exception or a refusal included, shows a drive is there. A lost link ends the scan: the
 // stations found until then are shown, and the station it stopped at is named.
-#include <chrono>
+#include <atomic>
 
 #include "cli/CliOutput.h"
 #include "cli/Commissioning.h"
@@ -9,6 +9,7 @@
 #include "cli/JsonText.h"
 #include "cli/Progress.h"
 #include "cli/StationTransfer.h"
+#include "layers/StationScanner.h"
 
 namespace {
 struct Found {
@@ -24,22 +25,18 @@ int RunScan(const CommissioningRun& run) {
     int stoppedAt = 0;  // the station the link was lost at
     {
         Progress progress("scanning", static_cast<size_t>(arguments.scanTo - arguments.scanFrom + 1));
-        for (int station = arguments.scanFrom; station <= arguments.scanTo; ++station) {
-            const auto started = std::chrono::steady_clock::now();
-            const auto result = run.client.Read(static_cast<uint32_t>(station),
-                                                static_cast<uint32_t>(arguments.scanRegister), 1);
-            const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-            if (result.outcome == RegisterClient::Outcome::LinkLost) {
-                stoppedAt = station;
-                break;
-            }
-            if (result.outcome != RegisterClient::Outcome::NoAnswer) {
-                const std::string failure = CliOutput::ReadFailure(result);
-                found.push_back({station, ms, failure.empty() ? "answered" : failure});
-            }
-            progress.Update(static_cast<size_t>(station - arguments.scanFrom + 1));
+        const StationScanner scanner([&run](uint32_t station, uint32_t address) {
+            return run.client.Read(station, address, 1);
+        });
+        const std::atomic<bool> neverCancelled{false};
+        const StationScanner::Outcome outcome = scanner.Scan(
+            {arguments.scanFrom, arguments.scanTo, static_cast<uint32_t>(arguments.scanRegister)}, neverCancelled,
+            [&progress](int, int done) { progress.Update(static_cast<size_t>(done)); });
+        for (const StationScanner::Found& f : outcome.found) {
+            const std::string failure = CliOutput::ReadFailure(f.reply);
+            found.push_back({f.station, f.responseMs, failure.empty() ? "answered" : failure});
         }
+        stoppedAt = outcome.stoppedAt;
     }
     if (run.Json()) {
         std::string json;

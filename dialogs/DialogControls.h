@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLatin1String>
+#include <QString>
 
 // The control names of the dialogs, as their skins give them.
 
@@ -57,3 +58,20 @@ inline constexpr QLatin1String kDatabasePath{"DataBasePath"};
 inline constexpr QLatin1String kStartAddress{"StartAddress"};
 inline constexpr QLatin1String kEndAddress{"EndAddress"};
 }  // namespace new_project_dialog
+
+// The bus scan ("ScanBus.xml"); each station found is a row "Scan/<address>" with its tick
+// "ScanTick/<address>" and response time "ScanTime/<address>".
+namespace scan_bus_dialog {
+inline constexpr QLatin1String kFrom{"ScanFrom"};
+inline constexpr QLatin1String kTo{"ScanTo"};
+inline constexpr QLatin1String kStart{"ScanStart"};
+inline constexpr QLatin1String kCancel{"ScanCancel"};
+inline constexpr QLatin1String kProgress{"ScanProgress"};
+inline constexpr QLatin1String kStatus{"ScanStatus"};
+inline constexpr QLatin1String kFound{"ScanFound"};
+inline constexpr QLatin1String kModel{"ScanModel"};
+inline constexpr QLatin1String kAdd{"ScanAdd"};
+inline QString RowName(int address) { return QStringLiteral("Scan/%1").arg(address); }
+inline QString TickName(int address) { return QStringLiteral("ScanTick/%1").arg(address); }
+inline QString TimeName(int address) { return QStringLiteral("ScanTime/%1").arg(address); }
+}  // namespace scan_bus_dialog
