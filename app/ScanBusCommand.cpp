@@ -9,6 +9,7 @@
 #include "app/MessageBoxes.h"
 #include "app/ProjectCommands.h"
 #include "app/WindowServices.h"
+#include "comm/LinkDevice.h"
 #include "devicedata/DeviceCatalogue.h"
 #include "dialogs/ScanBusWnd.h"
 #include "views/NetBus.h"
@@ -37,14 +38,16 @@ void ScanBusCommand::Open() {
     ScanBusWnd::Collaborators parts;
     parts.exchange = context.exchangeThread.get();
     parts.requests = context.requestQueue.get();
-    parts.link = {context.timing.communicationTimeout, context.timing.resendCount,
-                  context.linkType.load() == CommContext::kSerialLink};
+    parts.link = {kScanTimeoutMs, 0, context.linkType.load() == CommContext::kSerialLink};
     parts.models = KnownModels();
     parts.inProject = [this](int32_t address) { return context.stationList.Find(address) != nullptr; };
     parts.addStation = [this](const DeviceDescription& model, int32_t address) {
         return projects.AddStation(model, address);
     };
-    parts.scanRunning = [this](bool running) { PausePolling(running); };
+    parts.scanRunning = [this](bool running) {
+        PausePolling(running);
+        UseScanTiming(running);
+    };
     parts.text = [this](int id) { return QString::fromStdString(context.languageTexts.Text(id)); };
     parts.showMessage = [this](int id, const QString& text) { ShowMessageText(context, id, text); };
     int32_t result = 0;
@@ -70,4 +73,18 @@ void ScanBusCommand::PausePolling(bool pause) {
     const int linkType = context.linkType.load();
     if (linkType == CommContext::kSerialLink) bus->StartPolling(ConnectionCommands::kSerialPollMs);
     if (linkType == CommContext::kCanLink) bus->StartPolling(ConnectionCommands::kCanPollMs);
+}
+
+void ScanBusCommand::UseScanTiming(bool scanning) {
+    LinkDevice& device = context.ActiveDevice();
+    if (scanning) {
+        if (!savedTiming) savedTiming = context.timing;
+        device.SetTimeout(kScanTimeoutMs);
+        device.SetResendCount(0);
+        return;
+    }
+    if (!savedTiming) return;
+    device.SetTimeout(savedTiming->communicationTimeout);
+    device.SetResendCount(savedTiming->resendCount);
+    savedTiming.reset();
 }
