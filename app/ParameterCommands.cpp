@@ -147,6 +147,10 @@ bool ParameterCommands::OnSelectChanged(ui::Control* sender) {
         }
         return true;
     }
+    if (IsNamed(name, parameter_area::kOnlyChanged)) {
+        parameter_area::ApplyOnlyChangedFilter(Manager());
+        return true;
+    }
     if (IsNamed(name, parameter_area::kSelectAll)) {
         if (ui::List* list = parameter_area::FindList(Manager())) {
             parameter_area::ForEachRow(*list, [&](ListOption& row, int) { row.SetTicked(box->GetCheck()); });
@@ -310,6 +314,7 @@ void ParameterCommands::JoinParamSetting() {
             }
         }
     }
+    parameter_area::ApplyOnlyChangedFilter(Manager());
     if (layer) layer->Resume();
 }
 
@@ -450,6 +455,7 @@ void ParameterCommands::LoadStationParameters(StationEntry& station, TreeTextSty
     if (auto* tree = parameter_area::FindTree(Manager())) {
         BuildParameterTree(*tree, device, treeText);
     }
+    parameter_area::ApplyOnlyChangedFilter(Manager());
     if (layer) layer->Resume();
     ClearSelectAllParameter();
 }

@@ -37,6 +37,7 @@ void WindowParameterSink::ShowValue(const ParameterRowKey& key, int32_t value) {
         row->SetBkColor(kNoColor);
         row->ClearNotWrittenMark();
         row->ShowAnswer(value);
+        parameter_area::ShowRowAsFiltered(*manager, *row);
     });
 }
 

@@ -60,6 +60,7 @@ const char* CliOptions::Usage() {
            "                     | diff FILE.parameters | diff --defaults | diff --station N\n"
            "                     | copy --to 2,3,7-9 [--codes F01.00-F01.20]\n"
            "                     | scan [--from 1] [--to 247] [--register ADDR]\n"
+           "                     | report --stations 1,2,3 --out FILE.html|FILE.pdf [--language en|cn]\n"
            "       drivedesk-cli monitor --port PATH|COMn [--baud B] [--parity N|E|O] [--seconds S]\n"
            "                     listens on a line another master drives, never sending, and prints each\n"
            "                     frame heard: time, station, master or drive, meaning, bytes, [CRC error].\n"

@@ -9,5 +9,6 @@ int RunCommissioningCommand(const CommissioningRun& run) {
     if (command == "diff") return RunDiff(run);
     if (command == "copy") return RunCopy(run);
     if (command == "scan") return RunScan(run);
+    if (command == "report") return RunReport(run);
     return kExitUsage;
 }

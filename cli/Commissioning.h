@@ -14,7 +14,7 @@ struct CommissioningRun {
     bool Json() const { return options.format == "json"; }
 };
 
-// Runs backup, restore, diff, copy or scan; returns the exit code.
+// Runs backup, restore, diff, copy, scan or report; returns the exit code.
 int RunCommissioningCommand(const CommissioningRun& run);
 
 int RunBackup(const CommissioningRun& run);
@@ -22,3 +22,4 @@ int RunRestore(const CommissioningRun& run);
 int RunDiff(const CommissioningRun& run);
 int RunCopy(const CommissioningRun& run);
 int RunScan(const CommissioningRun& run);
+int RunReport(const CommissioningRun& run);

@@ -1,6 +1,7 @@
 #include "cli/CommissioningOptions.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "cli/CliOptions.h"
@@ -42,7 +43,7 @@ bool ParseStationList(const std::string& text, std::vector<int>& stations) {
 
 bool CommissioningOptions::Serves(const std::string& command) {
     return command == "backup" || command == "restore" || command == "diff" || command == "copy" ||
-           command == "scan";
+           command == "scan" || command == "report";
 }
 
 bool CommissioningOptions::Parse(const std::string& command, const std::vector<std::string>& arguments,
@@ -96,6 +97,14 @@ bool CommissioningOptions::Parse(const std::string& command, const std::vector<s
         } else if (arg == "--register") {
             if (!accepts({"scan"}) || !value(v)) return false;
             if (!ParseNumber(v, 0, 0xFFFF, scanRegister)) return error = "bad --register " + v, false;
+        } else if (arg == "--stations") {
+            if (!accepts({"report"}) || !value(v)) return false;
+            if (!ParseStationList(v, reportStations)) return error = "bad --stations " + v, false;
+        } else if (arg == "--out") {
+            if (!accepts({"report"}) || !value(reportOut)) return false;
+        } else if (arg == "--language") {
+            if (!accepts({"report"}) || !value(v)) return false;
+            if (!ParseReportLanguage(v, reportLanguage)) return error = "bad --language " + v, false;
         } else if (arg.rfind("--", 0) == 0) {
             return error = "unknown option " + arg, false;
         } else {
@@ -117,6 +126,12 @@ bool CommissioningOptions::Parse(const std::string& command, const std::vector<s
         return true;
     }
     if (!positional.empty()) return error = command + " takes no FILE", false;
+    if (command == "report") {
+        if (reportStations.empty()) return error = "report needs --stations 1,2,3", false;
+        const std::string extension = std::filesystem::path(reportOut).extension().string();
+        if (extension != ".html" && extension != ".htm" && extension != ".pdf")
+            return error = "report needs --out FILE.html or FILE.pdf", false;
+    }
     if (command == "copy" && destinations.empty()) return error = "copy needs --to STATIONS", false;
     if (command == "scan" && scanFrom > scanTo) return error = "scan: --from is above --to", false;
     return true;

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-// Arguments of the commissioning commands (backup, restore, diff, copy, scan), given after the command.
+#include "files/CommissioningReport.h"
+
+// Arguments of the commissioning commands (backup, restore, diff, copy, scan, report), given after the command.
 struct CommissioningOptions {
     std::string file;               // backup, restore, diff: the ".parameters" file
     std::string deviceType;         // backup --type: the device type written into the file
@@ -17,6 +19,9 @@ struct CommissioningOptions {
     int scanFrom = 1;               // scan --from
     int scanTo = 247;               // scan --to
     long scanRegister = 0;          // scan --register
+    std::vector<int> reportStations;  // report --stations 1,2,3
+    std::string reportOut;            // report --out FILE.html|FILE.pdf
+    ReportLanguage reportLanguage = ReportLanguage::English;  // report --language en|cn
 
     // True for the commands this struct serves.
     static bool Serves(const std::string& command);

@@ -113,6 +113,7 @@ ListOption::~ListOption() = default;
 void ListOption::BuildRow(const DeviceData& device, const ParameterRecord& record,
                           const LanguageTable& texts) {
     auto row = std::make_unique<PendingRow>();
+    initialRaw = record.initialValue;
     row->code = DisplayText(record.functionCode);
     row->name = DisplayText(record.name);
     row->cellName = ValueCellName(QStringLiteral("ParameterList"), device.station, row->code);
@@ -246,7 +247,13 @@ void ListOption::SetRowControlsEnabled(bool enabled) {
     }
 }
 
+bool ListOption::AnsweredAwayFromDefault() const {
+    // A register holds 16 bits: a signed initial value and its register form are the same value.
+    return answered && (GetRegister() & 0xFFFF) != (initialRaw & 0xFFFF);
+}
+
 void ListOption::ShowAnswer(int32_t raw) {
+    answered = true;
     if (pending == nullptr) {
         ui::Control* cell = ValueCell();
         if (auto* combo = dynamic_cast<ui::ComboBox*>(cell)) {

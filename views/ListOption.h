@@ -71,6 +71,9 @@ public:
     // none of its entries as the number it is, marked as outside the list (ShowListValue); an edit box
     // shows the row's Register in the row's format.
     void ShowAnswer(int32_t raw);
+    // True once the drive has given the row a value (ShowAnswer) and that value is not the function
+    // code's initial value. A row never answered counts as unchanged.
+    bool AnsweredAwayFromDefault() const;
     // What a write of this row would carry (see ValueOfCell). Changes nothing.
     WriteValue ValueToWrite() const;
     // What a write of this row carries, on the way to the drive: a typed text is checked as a whole and
@@ -105,6 +108,8 @@ private:
     void SetReason(const QString& reason);
 
     std::unique_ptr<PendingRow> pending;
+    bool answered = false;
+    int32_t initialRaw = 0;
     QString noValueReason;
     QString checkReason;
     QString outsideListMark = QString::fromLatin1(kNotInListFallback);

@@ -35,6 +35,25 @@ ListOption* FindRow(ui::List& list, uint32_t registerAddress) {
     return nullptr;
 }
 
+namespace {
+bool OnlyChangedTicked(ui::PaintManager& manager) {
+    auto* box = dynamic_cast<ui::CheckBox*>(manager.FindControl(QString::fromLatin1(kOnlyChanged)));
+    return box != nullptr && box->GetCheck();
+}
+}  // namespace
+
+void ApplyOnlyChangedFilter(ui::PaintManager& manager) {
+    ui::List* list = FindList(manager);
+    if (list == nullptr) return;
+    const bool onlyChanged = OnlyChangedTicked(manager);
+    ForEachRow(*list, [&](ListOption& row, int) { row.SetVisible(!onlyChanged || row.AnsweredAwayFromDefault()); });
+}
+
+void ShowRowAsFiltered(ui::PaintManager& manager, ListOption& row) {
+    const bool shown = !OnlyChangedTicked(manager) || row.AnsweredAwayFromDefault();
+    if (row.IsVisible() != shown) row.SetVisible(shown);
+}
+
 void SetOperationButtonsEnabled(ui::PaintManager& manager, bool enabled) {
     for (const char* name : kOperationButtons) {
         if (ui::Control* button = manager.FindControl(QString::fromLatin1(name))) button->SetEnabled(enabled);

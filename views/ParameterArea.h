@@ -33,6 +33,7 @@ inline constexpr const char* kShowTicked = "JoinParamSetting";
 inline constexpr const char* kRemoveTicked = "CancelParamSetting";
 inline constexpr const char* kImport = "OpenDataBase";
 inline constexpr const char* kExport = "SaveParameters";
+inline constexpr const char* kOnlyChanged = "OnlyChanged";
 inline constexpr const char* kOperationButtons[] = {kReadSelected, kWriteSelected, kReadAll, kWriteAll,
                                                     kCopy};
 
@@ -43,6 +44,10 @@ ui::TreeView* FindTree(ui::PaintManager& manager);
 void ForEachRow(ui::List& list, const std::function<void(ListOption&, int index)>& visit);
 // The first parameter row with the register address, or none.
 ListOption* FindRow(ui::List& list, uint32_t registerAddress);
+// While "OnlyChanged" is ticked, only the rows the drive answered with a value other than the default
+// are shown; otherwise every row is. ShowRowAsFiltered does the same for one row whose value came in.
+void ApplyOnlyChangedFilter(ui::PaintManager& manager);
+void ShowRowAsFiltered(ui::PaintManager& manager, ListOption& row);
 void SetOperationButtonsEnabled(ui::PaintManager& manager, bool enabled);
 // What the end of a parameter operation restores: the five buttons enabled, every row's check box
 // cleared and enabled with its read and write buttons, "SelectAllParameter" cleared.
