@@ -41,6 +41,7 @@
 #include "views/SampleSetting.h"
 #include "views/StationIcon.h"
 #include "views/HealthTable.h"
+#include "views/FaultList.h"
 #include "views/TrafficList.h"
 
 namespace {
@@ -217,6 +218,7 @@ ui::Control* MainFrameWnd::CreateControl(const QString& className) {
         return monitorNet;
     }
     if (className == monitor_page::kSampleSettingClass) return new SampleSetting;
+    if (className == monitor_page::kFaultListClass) return new FaultList;
     if (className == traffic_page::kTrafficListClass) return new TrafficList;
     if (className == traffic_page::kHealthTableClass) return new HealthTable;
     return nullptr;
@@ -281,6 +283,7 @@ void MainFrameWnd::OnCreate() {
     context.StartExchange();
     ConnectMonitorNet();
     CreateMonitorLayer();
+    monitorCommands->ConnectFaultList();
     CreateNetLayer();
     ConnectNetBus();
     CreateParameterLayer();

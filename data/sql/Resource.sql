@@ -58,5 +58,15 @@ INSERT INTO Resource VALUES (52, 'ID_MSG_ADDRESS_TAKEN', '地址 %1 已被总线
 INSERT INTO Resource VALUES (53, 'ID_TEXT_TRAFFIC_STATUS', '共 %1 帧，暂停中等待 %2 帧，未记录 %3 帧', '%1 frames, %2 waiting, %3 not recorded');
 INSERT INTO Resource VALUES (54, 'ID_TEXT_LINK_HEALTH', '站点 %1：最近 100 次请求应答 %2%；请求 %3，应答 %4，无应答 %5，CRC 错误 %6，异常 %7；响应 ms：最近 %8，平均 %9，p95 %10，最大 %11', 'Station %1: %2% of the last 100 requests answered; %3 requests, %4 answers, %5 no answers, %6 CRC errors, %7 exceptions; response ms: last %8, mean %9, p95 %10, max %11');
 INSERT INTO Resource VALUES (55, 'ID_TEXT_LINK_HEALTH_NONE', '站点 %1：尚无通讯', 'Station %1: no exchange yet');
+INSERT INTO Resource VALUES (56, 'ID_RESERVED_56', '保留', 'Reserved');
+INSERT INTO Resource VALUES (57, 'ID_RESERVED_57', '保留', 'Reserved');
+INSERT INTO Resource VALUES (58, 'ID_RESERVED_58', '保留', 'Reserved');
+INSERT INTO Resource VALUES (59, 'ID_RESERVED_59', '保留', 'Reserved');
+INSERT INTO Resource VALUES (60, 'ID_RESERVED_60', '保留', 'Reserved');
+INSERT INTO Resource VALUES (61, 'ID_RESERVED_61', '保留', 'Reserved');
+INSERT INTO Resource VALUES (62, 'ID_RESERVED_62', '保留', 'Reserved');
+INSERT INTO Resource VALUES (63, 'ID_RESERVED_63', '保留', 'Reserved');
+INSERT INTO Resource VALUES (64, 'ID_RESERVED_64', '保留', 'Reserved');
+INSERT INTO Resource VALUES (65, 'ID_RESERVED_65', '保留', 'Reserved');
 INSERT INTO Resource VALUES (66, 'ID_TEXT_FAULT_UNKNOWN', '未知故障代码 %1', 'Unknown fault code %1');
 INSERT INTO Resource VALUES (67, 'ID_TEXT_FAULT_CLEARED', '故障已清除', 'Fault cleared');
