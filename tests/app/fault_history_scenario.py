@@ -93,28 +93,37 @@ def body(session, words, folder, options, language):
 
 def main():
     options = scenario_arguments(__doc__)
+    language = os.environ.get("FAULT_SCENARIO_LANGUAGE")
+    if language is None:
+        # One window session per process: each language runs in a process of its own.
+        for language in LANGUAGES:
+            env = dict(os.environ, FAULT_SCENARIO_LANGUAGE=language)
+            if subprocess.run([sys.executable] + sys.argv, env=env).returncode != 0:
+                sys.exit(1)
+        print("passed")
+        return
+    words = LANGUAGES[language]
     bin_dir = os.path.dirname(os.path.abspath(options.app))
     folder = tempfile.mkdtemp(prefix="drivedesk-faults-")
     project = os.path.join(folder, "faults.RZMProj")
     with open(project, "w", newline="") as f:
         f.write(PROJECT.format(baud=BAUD))
     try:
-        for language, words in LANGUAGES.items():
-            drive, port = start_drive(bin_dir)
-            try:
-                with WindowSession(options.app, args=[project], language=language,
-                                   env={"DRIVEDESK_COM1": port}) as session:
-                    try:
-                        body(session, words, folder, options, language)
-                    except WindowTestError:
-                        print(session.log(), file=sys.stderr)
-                        raise
-            finally:
-                _stop_process(drive)
+        drive, port = start_drive(bin_dir)
+        try:
+            with WindowSession(options.app, args=[project], language=language,
+                               env={"DRIVEDESK_COM1": port}) as session:
+                try:
+                    body(session, words, folder, options, language)
+                except WindowTestError:
+                    print(session.log(), file=sys.stderr)
+                    raise
+        finally:
+            _stop_process(drive)
     except WindowTestError as error:
-        print(f"FAILED: {error}", file=sys.stderr)
+        print(f"FAILED ({language}): {error}", file=sys.stderr)
         sys.exit(1)
-    print("passed")
+    print(f"{language}: passed", flush=True)
 
 
 if __name__ == "__main__":
