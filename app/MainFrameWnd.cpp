@@ -42,6 +42,7 @@
 #include "views/SampleSetting.h"
 #include "views/StationIcon.h"
 #include "views/HealthTable.h"
+#include "views/FaultList.h"
 #include "views/TrafficList.h"
 
 namespace {
@@ -230,6 +231,7 @@ ui::Control* MainFrameWnd::CreateControl(const QString& className) {
         return monitorNet;
     }
     if (className == monitor_page::kSampleSettingClass) return new SampleSetting;
+    if (className == monitor_page::kFaultListClass) return new FaultList;
     if (className == traffic_page::kTrafficListClass) return new TrafficList;
     if (className == traffic_page::kHealthTableClass) return new HealthTable;
     return nullptr;
@@ -297,6 +299,7 @@ void MainFrameWnd::OnCreate() {
     context.StartExchange();
     ConnectMonitorNet();
     CreateMonitorLayer();
+    monitorCommands->ConnectFaultList();
     CreateNetLayer();
     ConnectNetBus();
     CreateParameterLayer();

@@ -11,11 +11,15 @@
 #include "app/MessageBoxes.h"
 #include "app/MonitorPageControls.h"
 #include "app/WindowServices.h"
+#include "devicedata/TextIds.h"
 #include "devicedata/ValueFormat.h"
+#include "files/AtomicFile.h"
+#include "layers/MonitorLayerThread.h"
 #include "ui/Container.h"
 #include "ui/Edit.h"
 #include "ui/PaintManager.h"
 #include "ui/Progress.h"
+#include "views/FaultList.h"
 #include "views/InventerMonitorGroup.h"
 #include "views/MonitorList.h"
 #include "views/MonitorNet.h"
@@ -89,7 +93,7 @@ void MonitorPageCommands::ConnectView(MonitorNet* view) {
             valueRows.push_back({row->GetRegisterAddress(), row->IsPolled()});
         }
         group->SetGroupId(context.monitorGroups.Add(group->GetStationAddress(), std::move(stateRows),
-                                                    std::move(valueRows)));
+                                                    std::move(valueRows), AlarmOf(group->GetStationAddress())));
         ShowHintUnlessMonitored(nullptr);
     };
     hooks.onRemoved = [this](InventerMonitorGroup* group) {
@@ -130,6 +134,14 @@ bool MonitorPageCommands::OnClick(ui::Control* sender) {
     }
     if (name == monitor_page::kResetWaveZoom) {
         if (WaveformChart* chart = Chart()) chart->ResetZoom();
+        return true;
+    }
+    if (name == monitor_page::kFaultHistoryClear) {
+        ClearFaults();
+        return true;
+    }
+    if (name == monitor_page::kFaultHistoryExportCsv) {
+        ExportFaults();
         return true;
     }
     if (name == monitor_page::kExportWavePng || name == monitor_page::kExportWaveCsv) {
@@ -238,6 +250,49 @@ void MonitorPageCommands::Export(bool picture) {
     QString error;
     const bool written = picture ? chart->ExportPng(path, &error) : chart->ExportCsv(path, &error);
     if (!written) ShowMessageText(context, 0, path + QStringLiteral("\n") + error);
+}
+
+std::shared_ptr<const MonitorAlarm> MonitorPageCommands::AlarmOf(int32_t station) const {
+    const StationEntry* entry = context.stationList.Find(station);
+    if (entry == nullptr) return nullptr;
+    const AlarmWordRecord* record = entry->Data().alarmWords.At(0);
+    if (record == nullptr) return nullptr;
+    auto alarm = std::make_shared<MonitorAlarm>();
+    alarm->registerAddress = static_cast<uint32_t>(record->registerAddress);
+    // A database without a mask means the whole register.
+    alarm->mask = record->mask != 0 ? static_cast<uint16_t>(record->mask & 0xFFFF) : uint16_t{0xFFFF};
+    alarm->wording.texts = entry->Data().FaultTexts();
+    alarm->wording.cleared = context.languageTexts.Text(TextId::ID_TEXT_FAULT_CLEARED);
+    alarm->wording.unknown = context.languageTexts.Text(TextId::ID_TEXT_FAULT_UNKNOWN);
+    return alarm;
+}
+
+FaultList* MonitorPageCommands::Faults() const {
+    return dynamic_cast<FaultList*>(window.FindControl(monitor_page::kFaultHistory));
+}
+
+void MonitorPageCommands::ConnectFaultList() {
+    FaultList* list = Faults();
+    MonitorLayerThread* layer = context.MonitorLayer();
+    if (list != nullptr && layer != nullptr) list->SetHistory(layer->Faults());
+}
+
+void MonitorPageCommands::ClearFaults() {
+    if (MonitorLayerThread* layer = context.MonitorLayer()) layer->Faults()->Clear();
+    if (FaultList* list = Faults()) list->Refresh();
+}
+
+void MonitorPageCommands::ExportFaults() {
+    MonitorLayerThread* layer = context.MonitorLayer();
+    if (layer == nullptr) return;
+    const QString chosen = chooseFile(QStringLiteral("CSV (*.csv)"));
+    if (chosen.isEmpty()) return;
+    // A name typed without an extension gets ".csv"; one the user typed is kept.
+    const QString path = QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".csv") : chosen;
+    std::string error;
+    if (!WriteFileAtomically(path.toStdString(), FaultCsvText(layer->Faults()->Entries()), &error)) {
+        ShowMessageText(context, 0, path + QStringLiteral("\n") + QString::fromStdString(error));
+    }
 }
 
 int MonitorPageCommands::AddGroup(int32_t station) {

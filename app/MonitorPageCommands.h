@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 class ApplicationContext;
 class WindowServices;
 class InventerMonitorGroup;
+class FaultList;
 class MonitorNet;
+struct MonitorAlarm;
 class MonitorListElement;
 class WaveformChart;
 
@@ -50,6 +53,9 @@ public:
     // The stations of the groups, in view order (what a project saves).
     std::vector<int32_t> GroupStations() const;
 
+    // The fault history's list: shows the history and follows it; call once the list and the layer exist.
+    void ConnectFaultList();
+
     // Replaces the save dialog of the exports (tests answer it); an empty path is a cancelled dialog.
     void SetFileChooser(std::function<QString(const QString& filter)> chooser) {
         chooseFile = std::move(chooser);
@@ -69,6 +75,12 @@ private:
     void CancelSample();
     WaveformChart* Chart() const;
     void Export(bool picture);
+    FaultList* Faults() const;
+    void ClearFaults();
+    void ExportFaults();
+    // The station's fault code as its device database describes it, in the language shown; none without
+    // an alarm word.
+    std::shared_ptr<const MonitorAlarm> AlarmOf(int32_t station) const;
 
     ApplicationContext& context;
     WindowServices& window;

@@ -12,6 +12,13 @@ inline constexpr QLatin1String kMonitorPageHint{"MonitorPageHint"};
 // What the run buttons' container of a monitor group carries as its user data.
 inline constexpr QLatin1String kRunControlGroup{"RunControlGroup"};
 
+// The fault history under the monitor view: the list (its class in the skin and its control name) and
+// its commands.
+inline constexpr QLatin1String kFaultListClass{"FaultList"};
+inline constexpr QLatin1String kFaultHistory{"FaultHistory"};
+inline constexpr QLatin1String kFaultHistoryClear{"FaultHistoryClear"};
+inline constexpr QLatin1String kFaultHistoryExportCsv{"FaultHistoryExportCsv"};
+
 // The sampling panel.
 inline constexpr QLatin1String kSampleSettingClass{"SampleSetting"};
 inline constexpr QLatin1String kStartSample{"StartSample"};

@@ -4,6 +4,7 @@
 #include "ui/Container.h"
 #include "ui/PaintManager.h"
 #include "ui/Progress.h"
+#include "views/FaultList.h"
 #include "views/MonitorNet.h"
 #include "views/WaveformChart.h"
 
@@ -51,5 +52,11 @@ void WindowMonitorSink::SamplingFinished(const SamplingSamples& samples) {
 void WindowMonitorSink::SamplingEnded() {
     manager.Post([manager = &manager] {
         if (ui::Control* start = manager->FindControl(monitor_page::kStartSample)) start->SetEnabled(true);
+    });
+}
+
+void WindowMonitorSink::FaultsRecorded() {
+    manager.Post([manager = &manager] {
+        if (auto* list = dynamic_cast<FaultList*>(manager->FindControl(monitor_page::kFaultHistory))) list->Refresh();
     });
 }

@@ -21,6 +21,7 @@ public:
     void SamplingBlockDone(int block) override;
     void SamplingFinished(const SamplingSamples& samples) override;
     void SamplingEnded() override;
+    void FaultsRecorded() override;
 
 private:
     ui::PaintManager& manager;

@@ -90,6 +90,17 @@ std::vector<const SelectListRecord*> DeviceData::SelectTexts(int32_t registerAdd
     return texts;
 }
 
+std::map<uint16_t, std::string> DeviceData::FaultTexts() const {
+    std::map<uint16_t, std::string> texts;
+    const AlarmWordRecord* alarm = alarmWords.At(0);
+    if (alarm == nullptr) return texts;
+    for (const SelectListRecord* entry : SelectTexts(alarm->registerAddress)) {
+        if (entry->column3 < 0 || entry->column3 > 0xFFFF) continue;
+        texts.emplace(static_cast<uint16_t>(entry->column3), entry->text);
+    }
+    return texts;
+}
+
 std::size_t DeviceData::GroupedParameterCount() const {
     std::size_t count = 0;
     for (const auto& group : groups) count += group->ParameterCount();

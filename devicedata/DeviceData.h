@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +43,9 @@ public:
     ParameterRecord* ParameterAt(std::size_t group, std::size_t index) const;
     // The enumerated texts of the function code at registerAddress; the position is the raw value.
     std::vector<const SelectListRecord*> SelectTexts(int32_t registerAddress) const;
+    // The texts of the fault codes: the select-list entries on the first alarm word's register, each naming
+    // the code in its value column (the first entry of a code wins). Empty without an alarm word.
+    std::map<uint16_t, std::string> FaultTexts() const;
     // Number of function codes over all groups (a code in two groups counts twice, as it is shown twice).
     std::size_t GroupedParameterCount() const;
 };

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 int MonitorGroups::Add(int32_t station, std::vector<MonitorStateRow> stateRows,
-                       std::vector<MonitorValueRow> valueRows) {
+                       std::vector<MonitorValueRow> valueRows, std::shared_ptr<const MonitorAlarm> alarm) {
     std::lock_guard guard(lock);
     MonitorGroup group;
     group.id = nextId++;
     group.station = station;
     group.stateRows = std::move(stateRows);
     group.valueRows = std::move(valueRows);
+    group.alarm = std::move(alarm);
     groups.push_back(std::move(group));
     return groups.back().id;
 }

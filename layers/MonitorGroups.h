@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+#include "layers/FaultHistory.h"
 
 // What the monitor page shows, described without widgets: one group per monitored station with its
 // state-word rows and its value rows (the alarm row is a value row). The monitor layer polls from this
@@ -25,11 +28,21 @@ struct MonitorValueRow {
     bool polled = false;
 };
 
+// The station's fault code: the register of its first alarm word, the bits of it that hold the code, and
+// how the codes read. Every read of the register goes into the fault history.
+struct MonitorAlarm {
+    uint32_t registerAddress = 0;
+    uint16_t mask = 0xFFFF;
+    FaultWording wording;
+};
+
 struct MonitorGroup {
     int id = 0;
     int32_t station = 0;
     std::vector<MonitorStateRow> stateRows;
     std::vector<MonitorValueRow> valueRows;
+    // None when the station's device has no alarm word.
+    std::shared_ptr<const MonitorAlarm> alarm;
 };
 
 class MonitorGroups {
@@ -39,7 +52,8 @@ public:
     MonitorGroups& operator=(const MonitorGroups&) = delete;
 
     // Adds a group after the others and returns its id (ids start at 1 and are never reused).
-    int Add(int32_t station, std::vector<MonitorStateRow> stateRows, std::vector<MonitorValueRow> valueRows);
+    int Add(int32_t station, std::vector<MonitorStateRow> stateRows, std::vector<MonitorValueRow> valueRows,
+            std::shared_ptr<const MonitorAlarm> alarm = nullptr);
     // False when no group has the id.
     bool Remove(int groupId);
     // Removes every group of the station; returns how many went.

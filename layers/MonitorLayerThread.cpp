@@ -120,13 +120,21 @@ int MonitorLayerThread::QueuePolls() {
     return put;
 }
 
-void MonitorLayerThread::ApplyReply(const MessageRecord& reply) {
+void MonitorLayerThread::ApplyReply(const MessageRecord& reply, int64_t timeMs) {
     // A failed exchange or a refusal carries no register value.
     if (reply.IsFailure() || reply.IsException()) return;
     const uint16_t value = reply.Value(0);
     const uint32_t address = reply.Address();
+    bool faultRecorded = false;
+    bool faultSeen = false;
     parts.groups.ForEach([&](const MonitorGroup& group) {
         if (static_cast<uint32_t>(group.station) != reply.station) return;
+        // Two groups of one station read the same code: it counts once.
+        if (!faultSeen && group.alarm && group.alarm->registerAddress == address) {
+            faultSeen = true;
+            const auto code = static_cast<uint16_t>(value & group.alarm->mask);
+            faultRecorded = faults->Observe(group.station, code, timeMs, group.alarm->wording);
+        }
         for (std::size_t i = 0; i < group.stateRows.size(); ++i) {
             const MonitorStateRow& row = group.stateRows[i];
             if (row.registerAddress != address) continue;
@@ -143,6 +151,7 @@ void MonitorLayerThread::ApplyReply(const MessageRecord& reply) {
             }
         }
     });
+    if (faultRecorded) parts.sink.FaultsRecorded();
 }
 
 // ---- Sampling ----

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 #include "comm/CommParts.h"
 #include "comm/WorkerThread.h"
+#include "layers/FaultHistory.h"
 #include "layers/SamplingSequence.h"
 #include "protocol/MessageRecord.h"
 
@@ -54,8 +56,13 @@ public:
     // Puts one poll pass for the next group in turn on the request queue (holds the monitor lock);
     // returns the number of requests put.
     int QueuePolls();
-    // Hands a poll reply to the groups of its station (holds the monitor lock).
-    void ApplyReply(const MessageRecord& reply);
+    // Hands a poll reply to the groups of its station (holds the monitor lock); a read of the station's
+    // fault code also goes into the fault history, at timeMs on the wall clock.
+    void ApplyReply(const MessageRecord& reply, int64_t timeMs = WallClockMs());
+
+    // The changes of the monitored stations' fault codes; the window reads and clears it, and may keep it
+    // beyond the layer.
+    const std::shared_ptr<FaultHistory>& Faults() const { return faults; }
 
 protected:
     void Run() override;
@@ -77,6 +84,7 @@ private:
     MessageRecord SamplingRequest(const sampling_sequence::Step& row, int32_t block) const;
 
     Collaborators parts;
+    std::shared_ptr<FaultHistory> faults = std::make_shared<FaultHistory>();
     // Worker-thread state of the sampling sequence.
     MessageRecord pending{};
     bool hasPending = false;

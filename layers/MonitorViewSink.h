@@ -22,4 +22,6 @@ public:
     // A sampling run is over (completed, or ended because its link closed) and the mode word is back to
     // normal operation: the window enables "StartSample" again.
     virtual void SamplingEnded() = 0;
+    // The fault history has a new entry.
+    virtual void FaultsRecorded() {}
 };

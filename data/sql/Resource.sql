@@ -58,14 +58,16 @@ INSERT INTO Resource VALUES (52, 'ID_MSG_ADDRESS_TAKEN', '地址 %1 已被总线
 INSERT INTO Resource VALUES (53, 'ID_TEXT_TRAFFIC_STATUS', '共 %1 帧，暂停中等待 %2 帧，未记录 %3 帧', '%1 frames, %2 waiting, %3 not recorded');
 INSERT INTO Resource VALUES (54, 'ID_TEXT_LINK_HEALTH', '站点 %1：最近 100 次请求应答 %2%；请求 %3，应答 %4，无应答 %5，CRC 错误 %6，异常 %7；响应 ms：最近 %8，平均 %9，p95 %10，最大 %11', 'Station %1: %2% of the last 100 requests answered; %3 requests, %4 answers, %5 no answers, %6 CRC errors, %7 exceptions; response ms: last %8, mean %9, p95 %10, max %11');
 INSERT INTO Resource VALUES (55, 'ID_TEXT_LINK_HEALTH_NONE', '站点 %1：尚无通讯', 'Station %1: no exchange yet');
--- Texts are read by position: a row kept for later holds its place with an empty text.
-INSERT INTO Resource VALUES (56, 'ID_RESERVED_56', '', '');
-INSERT INTO Resource VALUES (57, 'ID_RESERVED_57', '', '');
+-- Texts are read by position: a row kept for later holds its place.
+INSERT INTO Resource VALUES (56, 'ID_RESERVED_56', '保留', 'Reserved');
+INSERT INTO Resource VALUES (57, 'ID_RESERVED_57', '保留', 'Reserved');
 INSERT INTO Resource VALUES (58, 'ID_TEXT_SCAN_PROGRESS', '正在扫描：站点 %1（%2 / %3）', 'Scanning: station %1 (%2 of %3)');
 INSERT INTO Resource VALUES (59, 'ID_TEXT_SCAN_DONE', '扫描结束：%1 个站点应答', 'Scan finished: %1 stations answered');
 INSERT INTO Resource VALUES (60, 'ID_TEXT_SCAN_CANCELLED', '扫描已取消：已询问 %1 / %2 个地址', 'Scan cancelled: %1 of %2 addresses asked');
 INSERT INTO Resource VALUES (61, 'ID_MSG_SCAN_LINK_LOST', '通讯链路在站点 %1 处中断，扫描已停止。', 'The link was lost at station %1; the scan stopped.');
 INSERT INTO Resource VALUES (62, 'ID_MSG_SCAN_RANGE', '请输入 1 到 247 之间的地址，起始地址不大于结束地址。', 'Give addresses from 1 to 247, the first not above the last.');
-INSERT INTO Resource VALUES (63, 'ID_RESERVED_63', '', '');
-INSERT INTO Resource VALUES (64, 'ID_RESERVED_64', '', '');
-INSERT INTO Resource VALUES (65, 'ID_RESERVED_65', '', '');
+INSERT INTO Resource VALUES (63, 'ID_RESERVED_63', '保留', 'Reserved');
+INSERT INTO Resource VALUES (64, 'ID_RESERVED_64', '保留', 'Reserved');
+INSERT INTO Resource VALUES (65, 'ID_RESERVED_65', '保留', 'Reserved');
+INSERT INTO Resource VALUES (66, 'ID_TEXT_FAULT_UNKNOWN', '未知故障代码 %1', 'Unknown fault code %1');
+INSERT INTO Resource VALUES (67, 'ID_TEXT_FAULT_CLEARED', '故障已清除', 'Fault cleared');

@@ -103,7 +103,7 @@ def check_rows_fit_schema(rows):
 
 
 def write_database(path, title, groups, monitors, state_register, state_bits, alarms, command_register,
-                   commands, settings, language=English):
+                   commands, settings, language=English, faults=()):
     """Writes the rows with the texts of language; the registers, limits and formats never depend on it."""
     L = language
     out = ["-- %s: the rows of the tables in DeviceSchema.sql." % title,
@@ -134,6 +134,11 @@ def write_database(path, title, groups, monitors, state_register, state_bits, al
         out.append("INSERT INTO StateWord VALUES (%d, %d, %s, %d, %d);" % (i, state_register, q(L.text(text)), mask, kind))
     for i, (text, address, mask) in enumerate(alarms, 1):
         out.append("INSERT INTO AlarmWord VALUES (%d, %d, %s, %d);" % (i, address, q(L.text(text)), mask))
+    # The texts of the fault codes: select-list entries on the first alarm word's register, by code.
+    for code, text in faults:
+        select_id += 1
+        out.append("INSERT INTO SelectList VALUES (%d, %d, %s, %d, %s);" % (
+            select_id, alarms[0][1], q("E%03d" % code), code, q(L.text(text))))
     for i, (name, value) in enumerate(commands, 1):
         out.append("INSERT INTO OperateWord VALUES (%d, %d, %s, %d);" % (i, command_register, q(L.text(name)), value))
     for i, (name, address, lo, hi, fmt) in enumerate(settings, 1):
@@ -594,6 +599,30 @@ inverter_state_bits = [
 ]
 
 inverter_alarms = [("Fault code", 0x2200, 0xFFFF)]
+
+# The fault codes the inverter's fault code register reads, with their Chinese texts; 0 is no fault.
+inverter_faults = [
+    (1, "Overcurrent during acceleration", "加速过电流"),
+    (2, "Overcurrent during deceleration", "减速过电流"),
+    (3, "Overcurrent at constant speed", "恒速过电流"),
+    (4, "Overvoltage during acceleration", "加速过电压"),
+    (5, "Overvoltage during deceleration", "减速过电压"),
+    (6, "Overvoltage at constant speed", "恒速过电压"),
+    (7, "Control power supply fault", "控制电源故障"),
+    (8, "DC bus undervoltage", "母线欠电压"),
+    (9, "Inverter overload", "变频器过载"),
+    (10, "Motor overload", "电机过载"),
+    (11, "Input phase loss", "输入缺相"),
+    (12, "Output phase loss", "输出缺相"),
+    (13, "Power module overheat", "功率模块过热"),
+    (14, "External fault", "外部故障"),
+    (15, "Communication lost", "通讯中断"),
+    (16, "Contactor fault", "接触器故障"),
+    (17, "Current detection fault", "电流检测故障"),
+    (18, "Motor auto-tuning fault", "电机调谐故障"),
+    (19, "EEPROM read/write fault", "EEPROM读写故障"),
+    (20, "Short circuit to ground", "对地短路"),
+]
 
 inverter_commands = [
     ("Run", 1),
@@ -1455,6 +1484,11 @@ ZH_HELP = {
 ZH_UNIT_WORDS = {"Ohm": "Ω", "C": "℃", "pulse": "脉冲", "rev": "圈", "hex": "十六进制", "PPR": "脉冲/转"}
 
 
+ZH_FAULT_TEXTS = {text: zh for _, text, zh in inverter_faults}
+assert not set(ZH_FAULT_TEXTS) & set(ZH_TEXTS), "a fault text is already in the table"
+ZH_TEXTS.update(ZH_FAULT_TEXTS)
+
+
 def zh_text(text):
     """The Chinese text beside an English one: from the table, or from the pattern of its series."""
     if text in ZH_TEXTS:
@@ -1475,7 +1509,8 @@ def main():
     for language, suffix in ((English, ""), (Chinese, ".CN")):
         count, formats = write_database(os.path.join(SQL_DIR, "DemoInverter%s.sql" % suffix), "Demo inverter DD300",
                                         inverter_groups, inverter_monitors, 0x2100, inverter_state_bits,
-                                        inverter_alarms, 0x2000, inverter_commands, inverter_settings, language)
+                                        inverter_alarms, 0x2000, inverter_commands, inverter_settings, language,
+                                        [(code, text) for code, text, _ in inverter_faults])
         assert count >= 300, count
         assert formats == all_formats, all_formats - formats
         write_database(os.path.join(SQL_DIR, "DemoServo%s.sql" % suffix), "Demo servo DS200", servo_groups,
