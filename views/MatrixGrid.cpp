@@ -142,11 +142,18 @@ int MatrixGrid::CellWidth() const {
 }
 
 void MatrixGrid::ClearRows() {
-    for (RowControls& row : rows) {
-        for (MatrixCell* cell : row.cells) Remove(cell);
-        Remove(row.label);
+    while (!rows.empty()) DropLastRow();
+}
+
+void MatrixGrid::DropLastRow() {
+    // A removed control may live on until the event loop deletes it: without its name nobody finds it.
+    for (MatrixCell* cell : rows.back().cells) {
+        cell->SetName(QString());
+        Remove(cell);
     }
-    rows.clear();
+    rows.back().label->SetName(QString());
+    Remove(rows.back().label);
+    rows.pop_back();
 }
 
 void MatrixGrid::BuildRows(int count) {
@@ -170,11 +177,7 @@ void MatrixGrid::BuildRows(int count) {
         }
         rows.push_back(std::move(row));
     }
-    while (static_cast<int>(rows.size()) > count) {
-        for (MatrixCell* cell : rows.back().cells) Remove(cell);
-        Remove(rows.back().label);
-        rows.pop_back();
-    }
+    while (static_cast<int>(rows.size()) > count) DropLastRow();
 }
 
 void MatrixGrid::LayoutChildren() {

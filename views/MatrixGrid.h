@@ -108,6 +108,7 @@ private:
 
     void BuildRows(int count);
     void ClearRows();
+    void DropLastRow();
     void FillRows();
     void FillCell(MatrixCell* cell, std::size_t row, std::size_t column);
     void UpdateRange();
