@@ -95,10 +95,6 @@ def marked(cells, word):
     return sorted(name for name, spoken in cells.items() if word in spoken)
 
 
-def wait_idle(session, what):
-    session.wait_until(lambda: session.is_enabled("MatrixRead"), what, 180)
-
-
 def body(session, sim, language, options):
     words = WORDS[language]
     session.press("ConnectDevice")
@@ -106,14 +102,13 @@ def body(session, sim, language, options):
     session.press("MatrixArea")
     session.wait_until(lambda: session.find_all("MatrixRead", timeout=0, showing_only=True), "the matrix page")
     session.press("MatrixRead")
-    session.wait_until(lambda: not session.is_enabled("MatrixRead"), "the read to start", 30)
-    wait_idle(session, "the read to end")
 
-    # Only the rows where stations differ: exactly the two changed cells carry both marks.
+    # Only the rows where stations differ: exactly the two changed cells carry both marks once read.
     session.toggle("MatrixOnlyDifferences")
     wanted = sorted(cell(code, 2) for code, _ in CHANGED)
-    session.wait_until(lambda: marked(showing_cells(session), words["differs"]) == wanted,
-                       f"exactly {wanted} marked as differing", 30)
+    session.wait_until(lambda: session.is_enabled("MatrixRead") and
+                       marked(showing_cells(session), words["differs"]) == wanted,
+                       f"the read over and exactly {wanted} marked as differing", 180)
     cells = showing_cells(session)
     expect(sorted(name for name in cells if name.endswith("/2") and words["default"] in cells[name]) == wanted,
            f"station 2's non-default cells: {cells}")
@@ -126,10 +121,9 @@ def body(session, sim, language, options):
     code, text = CHANGED[0]
     session.press(cell(code, 2))
     session.press("MatrixCopyToRow")
-    session.wait_until(lambda: not session.is_enabled("MatrixRead"), "the copy to start", 30)
-    wait_idle(session, "the copy to end")
-    session.wait_until(lambda: sorted({n.split('/')[1] for n in showing_cells(session)}) == [CHANGED[1][0]],
-                       "the copied row gone from the differences", 30)
+    session.wait_until(lambda: session.is_enabled("MatrixRead") and
+                       sorted({n.split('/')[1] for n in showing_cells(session)}) == [CHANGED[1][0]],
+                       "the copy over and its row gone from the differences", 60)
     session.toggle("MatrixOnlyDifferences")
     session.wait_until(lambda: all(text in showing_cells(session).get(cell(code, s), "") for s in STATIONS),
                        f"{code} showing {text} for every station", 30)
