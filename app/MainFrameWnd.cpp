@@ -14,6 +14,9 @@
 #include "app/MonitorPageControls.h"
 #include "app/ParameterCommands.h"
 #include "app/SysMenu.h"
+#include "app/MatrixPageCommands.h"
+#include "app/MatrixPageControls.h"
+#include "app/MatrixParameterSink.h"
 #include "app/TrafficPageCommands.h"
 #include "app/TrafficPageControls.h"
 #include "app/WindowMonitorSink.h"
@@ -43,6 +46,7 @@
 #include "views/StationIcon.h"
 #include "views/HealthTable.h"
 #include "views/FaultList.h"
+#include "views/MatrixGrid.h"
 #include "views/TrafficList.h"
 
 namespace {
@@ -59,6 +63,7 @@ constexpr PageOption kPages[] = {
     {main_window::kMonitorPage, main_window::kMonitorPageIndex, false},
     {main_window::kWavePage, main_window::kWavePageIndex, false},
     {main_window::kTrafficPage, main_window::kTrafficPageIndex, false},
+    {main_window::kMatrixPage, main_window::kMatrixPageIndex, false},
 };
 
 // The bus page shows either the icon diagram or the station table in its place.
@@ -98,6 +103,7 @@ MainFrameWnd::MainFrameWnd(ApplicationContext& context)
       parameterCommands(std::make_unique<ParameterCommands>(context, *this)),
       monitorCommands(std::make_unique<MonitorPageCommands>(context, *this)),
       trafficCommands(std::make_unique<TrafficPageCommands>(context, *this)),
+      matrixCommands(std::make_unique<MatrixPageCommands>(context, *this)),
       stationHooks(MakeStationHooks()),
       connection(context, *this),
       projects(context, *this, stationHooks),
@@ -205,9 +211,17 @@ void MainFrameWnd::CreateParameterLayer() {
             const QString text = QString::fromStdString(context.languageTexts.Text(kNotWrittenText));
             ShowMessageText(context, kNotWrittenText, text.arg(notWritten).arg(total));
         }};
+    // The matrix page sees the same reports as the parameter page.
+    MatrixParameterSink::Hooks matrixHooks{
+        [this](const ParameterRowKey& row, int32_t value) { matrixCommands->ShowValue(row, value); },
+        [this](const ParameterRowKey& row) { matrixCommands->ShowRefusal(row); },
+        [this](uint64_t operation, int done, int total) { matrixCommands->ShowProgress(operation, done, total); },
+        [this](const ParameterOperationEnd& end) { matrixCommands->OperationEnded(end); }};
     context.SetParameterLayer(std::make_unique<ParameterLayerThread>(ParameterLayerThread::Collaborators{
         context.Parts(), context.stationList,
-        std::make_unique<WindowParameterSink>(GetPaintManager(), std::move(hooks))}));
+        std::make_unique<MatrixParameterSink>(
+            std::make_unique<WindowParameterSink>(GetPaintManager(), std::move(hooks)), GetPaintManager(),
+            std::move(matrixHooks))}));
 }
 
 void MainFrameWnd::StopParameterLayer() {
@@ -234,6 +248,7 @@ ui::Control* MainFrameWnd::CreateControl(const QString& className) {
     if (className == monitor_page::kFaultListClass) return new FaultList;
     if (className == traffic_page::kTrafficListClass) return new TrafficList;
     if (className == traffic_page::kHealthTableClass) return new HealthTable;
+    if (className == matrix_page::kGridClass) return new MatrixGrid;
     return nullptr;
 }
 
@@ -305,6 +320,7 @@ void MainFrameWnd::OnCreate() {
     CreateParameterLayer();
     context.AttachAndStartLayers();
     trafficCommands->Start();
+    matrixCommands->Start();
     projects.ShowTitle();
 }
 
@@ -412,7 +428,7 @@ void MainFrameWnd::Notify(ui::Notification& msg) {
     } else if (msg.type == QLatin1String("selectchanged")) {
         OnSelectChanged(msg.sender);
     } else if (msg.type == QLatin1String("itemselect")) {
-        if (msg.sender != nullptr) trafficCommands->OnItemSelect(msg.sender);
+        if (msg.sender != nullptr && !trafficCommands->OnItemSelect(msg.sender)) matrixCommands->OnItemSelect(msg.sender);
     } else if (msg.type == QLatin1String("killfocus")) {
         if (!parameterCommands->OnKillFocus(msg.sender)) monitorCommands->OnKillFocus(msg.sender);
     } else {
@@ -454,6 +470,7 @@ void MainFrameWnd::OnClick(ui::Control* sender) {
     if (parameterCommands->OnClick(sender)) return;
     if (monitorCommands->OnClick(sender)) return;
     if (trafficCommands->OnClick(sender)) return;
+    if (matrixCommands->OnClick(sender)) return;
     // A control inside a station icon opens the device manager for that icon.
     if (ui::Control* parent = sender->GetParent()) {
         if (ui::Control* grandparent = parent->GetParent()) {
@@ -488,6 +505,7 @@ void MainFrameWnd::OnSelectChanged(ui::Control* sender) {
     if (sender == nullptr) return;
     if (parameterCommands->OnSelectChanged(sender)) return;
     if (trafficCommands->OnSelectChanged(sender)) return;
+    if (matrixCommands->OnSelectChanged(sender)) return;
     if (sender->GetName() == bus_page::kStationTableToggle) {
         auto* toggle = dynamic_cast<ui::Option*>(sender);
         ShowStationTable(GetPaintManager(), toggle != nullptr && toggle->IsSelected());

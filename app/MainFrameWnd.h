@@ -25,6 +25,7 @@ class WindowMonitorSink;
 class StationIcon;
 class ParameterCommands;
 class TrafficPageCommands;
+class MatrixPageCommands;
 
 // The application's one top-level window: builds "MainWindow.xml", starts the exchange thread with
 // the three queues, draws its own title bar (drag, minimise, maximise, restore, close) and dispatches
@@ -70,6 +71,7 @@ public:
     ParameterCommands& ParameterArea() { return *parameterCommands; }
     MonitorPageCommands& MonitorPage() { return *monitorCommands; }
     TrafficPageCommands& TrafficPage() { return *trafficCommands; }
+    MatrixPageCommands& MatrixPage() { return *matrixCommands; }
     // Where the monitor layer reports (posting to this window); none before the window is created.
     MonitorViewSink* MonitorSink() const;
     // Brings the waveform page to the front, as its tab does.
@@ -123,6 +125,7 @@ private:
     std::unique_ptr<ParameterCommands> parameterCommands;
     std::unique_ptr<MonitorPageCommands> monitorCommands;
     std::unique_ptr<TrafficPageCommands> trafficCommands;
+    std::unique_ptr<MatrixPageCommands> matrixCommands;
     std::unique_ptr<WindowMonitorSink> monitorSink;
     StationHooks stationHooks;
     ConnectionCommands connection;

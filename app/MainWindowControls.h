@@ -33,11 +33,13 @@ inline constexpr QLatin1String kBusPage{"hallswitch"};
 inline constexpr QLatin1String kMonitorPage{"MonitorArea"};
 inline constexpr QLatin1String kWavePage{"ShowWaveArea"};
 inline constexpr QLatin1String kTrafficPage{"TrafficArea"};
+inline constexpr QLatin1String kMatrixPage{"MatrixArea"};
 inline constexpr int kBusPageIndex = 0;
 inline constexpr int kParameterPageIndex = 1;
 inline constexpr int kMonitorPageIndex = 2;
 inline constexpr int kWavePageIndex = 3;
 inline constexpr int kTrafficPageIndex = 4;
+inline constexpr int kMatrixPageIndex = 5;
 
 // System menu items.
 inline constexpr QLatin1String kSelectChinese{"SelectChinese"};

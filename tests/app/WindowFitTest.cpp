@@ -28,7 +28,7 @@ struct FitCase {
     bool largeFont;
 };
 
-const char* const kPages[] = {"hallswitch", "paramterArea", "MonitorArea", "ShowWaveArea", "TrafficArea"};
+const char* const kPages[] = {"hallswitch", "paramterArea", "MonitorArea", "ShowWaveArea", "TrafficArea", "MatrixArea"};
 
 bool HasAncestor(const QWidget* widget, const QWidget* root, const std::function<bool(const QWidget*)>& test) {
     for (const QWidget* at = widget->parentWidget(); at != nullptr && at != root; at = at->parentWidget()) {

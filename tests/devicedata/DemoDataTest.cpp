@@ -152,7 +152,7 @@ TEST(DemoServo, LoadsWithItsOwnTables) {
 }
 
 TEST(DemoResource, EveryTextInBothLanguages) {
-    constexpr size_t kTexts = 67;
+    constexpr size_t kTexts = 85;
     // Work on a copy: choosing a language writes into the database.
     devicedata_test::TempFolder folder;
     auto copy = folder.File("Resource.db");
@@ -172,9 +172,11 @@ TEST(DemoResource, EveryTextInBothLanguages) {
     EXPECT_EQ(chinese.Text(14), "连接");
     EXPECT_EQ(english.Text(27), "%1 of %2 function codes did not answer");
     EXPECT_EQ(english.Text(33), "(not in list)");
-    for (int id = 1; id <= static_cast<int>(kTexts); ++id) {
-        EXPECT_FALSE(english.Text(id).empty()) << id;
-        EXPECT_FALSE(chinese.Text(id).empty()) << id;
+    for (const TextId::Named& text : TextId::kAll) {
+        // A row kept for later holds its place.
+        if (text.name.rfind("ID_RESERVED_", 0) == 0) continue;
+        EXPECT_FALSE(english.Text(text.id).empty()) << text.id;
+        EXPECT_FALSE(chinese.Text(text.id).empty()) << text.id;
     }
     EXPECT_EQ(english.Text(41), "Shown: the saved default link settings");
     EXPECT_EQ(chinese.Text(static_cast<int>(kTexts) + 1), "Resource Database Error!");
