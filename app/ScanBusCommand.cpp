@@ -38,7 +38,9 @@ void ScanBusCommand::Open() {
     ScanBusWnd::Collaborators parts;
     parts.exchange = context.exchangeThread.get();
     parts.requests = context.requestQueue.get();
-    parts.link = {kScanTimeoutMs, 0, context.linkType.load() == CommContext::kSerialLink};
+    const bool serial = context.linkType.load() == CommContext::kSerialLink;
+    parts.link = {kScanTimeoutMs, 0, serial};
+    parts.lineBefore = {context.timing.communicationTimeout, context.timing.resendCount, serial};
     parts.models = KnownModels();
     parts.inProject = [this](int32_t address) { return context.stationList.Find(address) != nullptr; };
     parts.addStation = [this](const DeviceDescription& model, int32_t address) {

@@ -145,8 +145,8 @@ void ScanBusWnd::StartScan() {
     }
     SetScanning(true);
     worker = std::thread([this, range, total, exchange = parts.exchange, requests = parts.requests,
-                          link = parts.link] {
-        WaitForQuietLine(*exchange, *requests, link, cancel);
+                          link = parts.link, lineBefore = parts.lineBefore] {
+        WaitForQuietLine(*exchange, *requests, lineBefore, cancel);
         RegisterClient client(*exchange, *requests, link);
         const StationScanner scanner(
             [&client](uint32_t station, uint32_t address) { return client.Read(station, address, 1); });

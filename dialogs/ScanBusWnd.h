@@ -24,7 +24,11 @@ public:
         // The open link's road: requests go on requests, replies come from exchange.
         ThreadReporter* exchange = nullptr;
         RecordQueue* requests = nullptr;
+        // How the scan asks each address.
         RegisterClient::LinkBehaviour link;
+        // How long an exchange still on the line when the scan starts may take (the link's own timing):
+        // the scan begins only after the line has been quiet that long.
+        RegisterClient::LinkBehaviour lineBefore;
         uint32_t registerAsked = 0;
         // The models a station can be added as, in catalogue order.
         std::vector<DeviceDescription> models;

@@ -223,8 +223,10 @@ bool HasChineseCharacter(const std::string& text) {
 }
 
 // The "N: " a select-list text starts with: its raw value, the same in both languages.
+// "3: " of "3: Terminal"; empty for a text without its value in front (the fault texts).
 std::string ValuePrefix(const std::string& text) {
-    return text.substr(0, text.find(": ") + 2);
+    const size_t colon = text.find(": ");
+    return colon == std::string::npos ? std::string() : text.substr(0, colon + 2);
 }
 
 class DemoChineseTwin : public ::testing::TestWithParam<const char*> {};

@@ -281,6 +281,7 @@ TEST_P(ShippedSkin, MainWindowHoldsEveryNamedControl) {
                            "MonitorArea",
                            "ShowWaveArea",
                            "TrafficArea",
+                           "MatrixArea",
                            "switch",
                            "NetBus",
                            "ParamsettingTree",
@@ -294,7 +295,7 @@ TEST_P(ShippedSkin, MainWindowHoldsEveryNamedControl) {
     for (const char* name : names) EXPECT_NE(root->FindControl(name), nullptr) << name;
     auto* tabs = dynamic_cast<ui::TabLayout*>(root->FindControl("switch"));
     ASSERT_NE(tabs, nullptr);
-    EXPECT_EQ(tabs->GetCount(), 5);
+    EXPECT_EQ(tabs->GetCount(), 6);
     auto* list = dynamic_cast<ui::List*>(root->FindControl("ParameterList"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetHeader()->GetCount(), 11);
