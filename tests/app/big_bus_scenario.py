@@ -3,7 +3,7 @@ simulator serving all 247.
 
 Connect brings every station online (the time from Connect is printed; the bus view checks the
 stations back to back while nothing else uses the link); the station table lists every station with
-its online state.
+its online state, paged through with the keyboard.
 """
 import os
 import subprocess
@@ -81,6 +81,20 @@ def online_stations(nodes):
     return {address for address, node in nodes.items() if node.get_value_iface().get_current_value() == 100}
 
 
+def table_rows(session, table):
+    """The station table's rows in view: address to spoken line."""
+    Atspi.Accessible.clear_cache(table)
+    rows = {}
+    for node in session._walk(table):
+        try:
+            description = node.get_description()
+            if description.startswith("Stations/"):
+                rows[int(description[len("Stations/"):])] = node.get_name()
+        except Exception:
+            continue
+    return rows
+
+
 def body(session):
     nodes = session.wait_until(lambda: (lambda n: n if len(n) == STATIONS else None)(indicator_nodes(session)),
                                f"the {STATIONS} station icons")
@@ -93,6 +107,29 @@ def body(session):
     print(f"all {STATIONS} stations online {time.monotonic() - started:.1f} s after Connect "
           "(read over the accessibility bus)")
     session.screenshot_if_asked("big-bus-online")
+
+    # The station table lists every station online; its rows are built for what is in view, so the
+    # table is paged through with the keyboard.
+    session.toggle("StationTableToggle")
+    table = session.wait_until(
+        lambda: (lambda t: t if "showing" in session.states("StationTable") else None)(session.find("StationTable")),
+        "the station table")
+    # A click on the first row gives the table the focus (and selects that row).
+    x, y, width, height = session.extents("StationTable")
+    Atspi.generate_mouse_event(x + width // 3, y + 45, "b1c")
+    session.wait_until(lambda: "focused" in session.states("StationTable"), "the focus in the station table")
+    listed = {}
+    for _ in range(3 * STATIONS):
+        listed.update(table_rows(session, table))
+        if len(listed) == STATIONS:
+            break
+        session.key("Page_Down")
+    expect(sorted(listed) == list(range(1, STATIONS + 1)),
+           f"the table lists {len(listed)} stations, missing {sorted(set(range(1, STATIONS + 1)) - set(listed))}")
+    not_online = [a for a, name in listed.items() if " Online " not in name + " "]
+    expect(not not_online, f"rows not online in the table: {not_online[:10]}")
+    print(f"the station table lists all {STATIONS} stations online")
+    session.screenshot_if_asked("big-bus-table")
 
     session.press("DisConnectDevice")
     session.wait_until(lambda: session.is_enabled("ConnectDevice"), "Connect enabled after Disconnect")

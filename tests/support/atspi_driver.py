@@ -424,7 +424,8 @@ class WindowSession:
 
 
 _KEYSYMS = {"Tab": 0xFF09, "Return": 0xFF0D, "Escape": 0xFF1B, "space": 0x20, "Down": 0xFF54,
-            "Up": 0xFF52, "Left": 0xFF51, "Right": 0xFF53, "F5": 0xFFC2}
+            "Up": 0xFF52, "Left": 0xFF51, "Right": 0xFF53, "F5": 0xFFC2, "Home": 0xFF50, "End": 0xFF57,
+            "Page_Down": 0xFF56, "Page_Up": 0xFF55}
 
 
 def run_scenario(body, description="", **session_options):
