@@ -13,5 +13,6 @@ inline constexpr QLatin1String kNetBus{"NetBus"};
 inline constexpr QLatin1String kStationTableClass{"StationTable"};
 inline constexpr QLatin1String kStationTable{"StationTable"};
 inline constexpr QLatin1String kStationTableToggle{"StationTableToggle"};
+inline constexpr QLatin1String kReportButton{"CommissioningReport"};
 
 }  // namespace bus_page

@@ -108,7 +108,13 @@ MainFrameWnd::MainFrameWnd(ApplicationContext& context)
       connection(context, *this),
       projects(context, *this, stationHooks),
       scanBus(context, *this, projects),
+      report(context, *this),
       busPollLink(context, *this) {
+    report.SetProjectName([this] {
+        QString title = projects.Title();
+        title.remove(QLatin1Char('*'));
+        return title.trimmed().toStdString();
+    });
     quitHandler = [](int code) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
@@ -471,6 +477,10 @@ void MainFrameWnd::OnClick(ui::Control* sender) {
     if (monitorCommands->OnClick(sender)) return;
     if (trafficCommands->OnClick(sender)) return;
     if (matrixCommands->OnClick(sender)) return;
+    if (sender->GetName() == bus_page::kReportButton) {
+        report.Press();
+        return;
+    }
     // A control inside a station icon opens the device manager for that icon.
     if (ui::Control* parent = sender->GetParent()) {
         if (ui::Control* grandparent = parent->GetParent()) {

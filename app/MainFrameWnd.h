@@ -9,6 +9,7 @@
 #include "app/CommandGuards.h"
 #include "app/ConnectionCommands.h"
 #include "app/ProjectCommands.h"
+#include "app/ReportCommands.h"
 #include "app/ScanBusCommand.h"
 #include "app/StationHooks.h"
 #include "app/WindowServices.h"
@@ -59,6 +60,7 @@ public:
     void SetEnabledOf(const QString& name, bool enabled) override;
     QWidget* DialogOwner() override { return this; }
     CommandGuards& Guards() override { return guards; }
+    ReportCommands& Reports() { return report; }
     NetBus* GetNetBus() const override { return netBus; }
     MonitorNet* GetMonitorNet() const override { return monitorNet; }
     int ShownPage() override;
@@ -131,6 +133,7 @@ private:
     ConnectionCommands connection;
     ProjectCommands projects;
     ScanBusCommand scanBus;
+    ReportCommands report;
     BusPollLink busPollLink;
     NetBus* netBus = nullptr;
     MonitorNet* monitorNet = nullptr;

@@ -7,7 +7,7 @@
 #include "devicedata/NumberScanner.h"
 #include "devicedata/TextIds.h"
 #include "dialogs/DialogControls.h"
-#include "layers/ReplyCollector.h"
+#include "layers/QuietLine.h"
 #include "ui/CheckBox.h"
 #include "ui/ComboBox.h"
 #include "ui/Label.h"
@@ -24,30 +24,6 @@ constexpr int kCancelledText = TextId::ID_TEXT_SCAN_CANCELLED;
 constexpr int kLinkLostMessage = TextId::ID_MSG_SCAN_LINK_LOST;
 constexpr int kRangeMessage = TextId::ID_MSG_SCAN_RANGE;
 constexpr int kRowHeight = 24;
-
-// The bus view's last checks may still be on the line when a scan starts, and the link takes any silence
-// or failure as the answer to the request waited for: the first stations of the scan would be given the
-// checks' silences. The scan waits until a whole exchange has passed with nothing queued and nothing
-// arriving (a few exchanges at most, or a cancel).
-void WaitForQuietLine(ThreadReporter& exchange, const RecordQueue& requests, const RegisterClient::LinkBehaviour& link,
-                      const std::atomic<bool>& cancel) {
-    const int sendMs = std::max(link.timeoutMs, 50) + 30;
-    const auto exchangeTime = std::chrono::milliseconds(sendMs * (std::max(link.resendCount, 1) + 2));
-    ReplyCollector watcher;
-    exchange.Attach(&watcher);
-    long seen = 0;
-    for (int round = 0; round < 8 && !cancel.load(); ++round) {
-        watcher.WaitForArrivals(seen + 1, exchangeTime);
-        bool arrived = false;
-        MessageRecord record{};
-        while (watcher.Inbox().Get(record)) {
-            arrived = true;
-            ++seen;
-        }
-        if (!arrived && !requests.HasData()) break;
-    }
-    exchange.Detach(&watcher);
-}
 
 ui::Label* MakeCell(const QString& name, const QString& text, int width) {
     auto* label = new ui::Label;

@@ -74,11 +74,11 @@ INSERT INTO Resource VALUES (67, 'ID_TEXT_FAULT_CLEARED', '故障已清除', 'Fa
 INSERT INTO Resource VALUES (68, 'ID_RESERVED_68', '保留', 'Reserved');
 INSERT INTO Resource VALUES (69, 'ID_RESERVED_69', '保留', 'Reserved');
 INSERT INTO Resource VALUES (70, 'ID_RESERVED_70', '保留', 'Reserved');
-INSERT INTO Resource VALUES (71, 'ID_RESERVED_71', '保留', 'Reserved');
-INSERT INTO Resource VALUES (72, 'ID_RESERVED_72', '保留', 'Reserved');
-INSERT INTO Resource VALUES (73, 'ID_RESERVED_73', '保留', 'Reserved');
-INSERT INTO Resource VALUES (74, 'ID_RESERVED_74', '保留', 'Reserved');
-INSERT INTO Resource VALUES (75, 'ID_RESERVED_75', '保留', 'Reserved');
+INSERT INTO Resource VALUES (71, 'ID_TEXT_REPORT_PROGRESS', '停止报告（站点 %1，%2 / %3）', 'Stop report (station %1, %2 of %3)');
+INSERT INTO Resource VALUES (72, 'ID_MSG_REPORT_WRITTEN', '调试报告已写入 %1：%2 个站点，%3 个功能码已修改，%4 个未能读取。', 'The commissioning report was written to %1: %2 stations, %3 function codes changed, %4 not read.');
+INSERT INTO Resource VALUES (73, 'ID_MSG_REPORT_FAILED', '调试报告未能写入：%1', 'The commissioning report could not be written: %1');
+INSERT INTO Resource VALUES (74, 'ID_MSG_REPORT_STOPPED', '报告已停止，未写入任何文件。', 'The report was stopped; no file was written.');
+INSERT INTO Resource VALUES (75, 'ID_MSG_REPORT_LINK_LOST', '读取站点 %1 时通讯链路中断，未写入报告。', 'The link was lost while reading station %1; no report was written.');
 INSERT INTO Resource VALUES (76, 'ID_TEXT_MATRIX_COPY_TO_ROW', '复制到整行', 'Copy to row');
 INSERT INTO Resource VALUES (77, 'ID_TEXT_MATRIX_ALL_GROUPS', '全部分组', 'All groups');
 INSERT INTO Resource VALUES (78, 'ID_TEXT_MATRIX_STATUS', '显示 %1 / %2 个功能码，%3 个站点', '%1 of %2 function codes shown, %3 stations');
