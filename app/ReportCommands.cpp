@@ -6,7 +6,6 @@
 #include "app/ApplicationContext.h"
 #include "app/BusPageControls.h"
 #include "app/CommandGuards.h"
-#include "app/ConnectionCommands.h"
 #include "app/MessageBoxes.h"
 #include "app/WindowServices.h"
 #include "comm/LinkDevice.h"
@@ -99,10 +98,7 @@ void ReportCommands::Start(const QString& path) {
     report.readAt = ReportTimeText(std::chrono::system_clock::now());
 
     if (ui::Control* button = window.FindControl(bus_page::kReportButton)) buttonText = button->GetText();
-    if (NetBus* bus = window.GetNetBus()) {
-        pollingPaused = bus->IsPolling();
-        bus->StopPolling();
-    }
+    if (NetBus* bus = window.GetNetBus()) bus->SuspendPolling();
     const bool serial = context.linkType.load() == CommContext::kSerialLink;
     const RegisterClient::LinkBehaviour link{context.timing.communicationTimeout, context.timing.resendCount,
                                              serial};
@@ -178,14 +174,8 @@ void ReportCommands::ShowProgress(int station, int done, int total) {
 
 void ReportCommands::RestorePolling() {
     if (ui::Control* button = window.FindControl(bus_page::kReportButton)) button->SetText(buttonText);
-    if (!pollingPaused) return;
-    pollingPaused = false;
-    NetBus* bus = window.GetNetBus();
     // The link may have gone meanwhile; polling comes back only on the link it ran for.
-    if (bus == nullptr || !context.ActiveDevice().IsOpen()) return;
-    const int linkType = context.linkType.load();
-    if (linkType == CommContext::kSerialLink) bus->StartPolling(ConnectionCommands::kSerialPollMs);
-    if (linkType == CommContext::kCanLink) bus->StartPolling(ConnectionCommands::kCanPollMs);
+    if (NetBus* bus = window.GetNetBus(); bus != nullptr && context.ActiveDevice().IsOpen()) bus->ResumePolling();
 }
 
 void ReportCommands::End(bool stopped, int linkLostAt) {

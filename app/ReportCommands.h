@@ -71,6 +71,5 @@ private:
     std::atomic<bool> finished{true};
     QString outPath;
     CommissioningReport report;
-    bool pollingPaused = false;
     QString buttonText;
 };

@@ -4,7 +4,6 @@
 
 #include "app/ApplicationContext.h"
 #include "app/CommandGuards.h"
-#include "app/ConnectionCommands.h"
 #include "app/MainWindowControls.h"
 #include "app/MessageBoxes.h"
 #include "app/ProjectCommands.h"
@@ -64,17 +63,11 @@ void ScanBusCommand::PausePolling(bool pause) {
     NetBus* bus = window.GetNetBus();
     if (bus == nullptr) return;
     if (pause) {
-        pollingPaused = bus->IsPolling();
-        bus->StopPolling();
-        return;
+        bus->SuspendPolling();
+    } else if (context.ActiveDevice().IsOpen()) {
+        // The link may have gone meanwhile; polling comes back only on the link it ran for.
+        bus->ResumePolling();
     }
-    if (!pollingPaused) return;
-    pollingPaused = false;
-    // The link may have gone meanwhile; polling comes back only on the link it ran for.
-    if (!context.ActiveDevice().IsOpen()) return;
-    const int linkType = context.linkType.load();
-    if (linkType == CommContext::kSerialLink) bus->StartPolling(ConnectionCommands::kSerialPollMs);
-    if (linkType == CommContext::kCanLink) bus->StartPolling(ConnectionCommands::kCanPollMs);
 }
 
 void ScanBusCommand::UseScanTiming(bool scanning) {

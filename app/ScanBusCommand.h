@@ -29,6 +29,5 @@ private:
     ApplicationContext& context;
     WindowServices& window;
     ProjectCommands& projects;
-    bool pollingPaused = false;
     std::optional<LinkTiming> savedTiming;
 };

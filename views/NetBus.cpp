@@ -199,6 +199,7 @@ void NetBus::LinkOpened() {
 }
 
 void NetBus::LinkClosed() {
+    suspendedInterval = 0;
     StopPolling();
     presence.Close();
     ForgetChecks();
@@ -232,6 +233,17 @@ void NetBus::StopPolling() {
     pollInterval = 0;
     sweepCheckOut = false;
     if (ui::PaintManager* manager = GetManager()) manager->KillTimer(this, kPollTimerId);
+}
+
+void NetBus::SuspendPolling() {
+    if (pollInterval > 0) suspendedInterval = pollInterval;
+    StopPolling();
+}
+
+void NetBus::ResumePolling() {
+    const int interval = suspendedInterval;
+    suspendedInterval = 0;
+    if (interval > 0) StartPolling(interval);
 }
 
 bool NetBus::IsPolling() const {

@@ -94,6 +94,10 @@ public:
     void StartPolling(int intervalMs);
     void StopPolling();
     bool IsPolling() const;
+    // Takes the polling off the line while a command uses it; ResumePolling brings it back at the pace it
+    // had, unless the link closed meanwhile.
+    void SuspendPolling();
+    void ResumePolling();
     // Queues one check request per inverter icon.
     void PollStations();
     void DoTimer(int timerId) override;
@@ -169,4 +173,5 @@ private:
     std::chrono::steady_clock::time_point sweepDeadline{};
     int requiredHeight = 0;
     int pollInterval = 0;
+    int suspendedInterval = 0;
 };

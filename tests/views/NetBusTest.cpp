@@ -325,6 +325,20 @@ TEST_F(NetBusSweep, EachCheckGoesOutWhenThePreviousOneEnded) {
     for (StationIcon* icon : icons) EXPECT_EQ(IndicatorValue(icon), 100);
 }
 
+TEST_F(NetBusView, SuspendedPollingResumesAtItsPaceUnlessTheLinkClosedMeanwhile) {
+    Add(1);
+    bus->StartPolling(60 * 60 * 1000);
+    bus->SuspendPolling();
+    EXPECT_FALSE(bus->IsPolling());
+    bus->ResumePolling();
+    EXPECT_TRUE(bus->IsPolling());
+
+    bus->SuspendPolling();
+    bus->LinkClosed();
+    bus->ResumePolling();
+    EXPECT_FALSE(bus->IsPolling());
+}
+
 TEST_F(NetBusSweep, PollingStartedOnAFreeLinkSendsTheFirstCheckAtOnce) {
     bus->StopPolling();
     bus->StartPolling(60 * 60 * 1000);
