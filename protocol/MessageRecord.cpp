@@ -60,6 +60,29 @@ MessageRecord MessageRecord::WrongEcho(uint32_t station, uint32_t addressHigh, u
     return r;
 }
 
+namespace {
+MessageRecord NamingFailure(const MessageRecord& request, uint8_t mark, uint8_t detail) {
+    MessageRecord r;
+    r.station = request.station;
+    r.function = MessageRecord::kFunctionFailed;
+    r.addressHigh = request.addressHigh;
+    r.addressLow = request.addressLow;
+    r.count = static_cast<uint8_t>(request.function);
+    r.byteCount = 2;
+    r.data[0] = mark;
+    r.data[1] = detail;
+    return r;
+}
+}  // namespace
+
+MessageRecord MessageRecord::Unreliable(const MessageRecord& request, LineAnomaly why) {
+    return NamingFailure(request, kUnreliableMark, static_cast<uint8_t>(why));
+}
+
+MessageRecord MessageRecord::WrongAnswer(const MessageRecord& request, AnswerMisfit how) {
+    return NamingFailure(request, kWrongAnswerMark, static_cast<uint8_t>(how));
+}
+
 bool ReplyAnswers(const MessageRecord& reply, const MessageRecord& request) {
     if (reply.station != request.station || reply.Address() != request.Address()) return false;
     if (reply.IsFailure()) return reply.IsRefusal();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "protocol/DriveCodes.h"
+#include "protocol/LineAnomaly.h"
 
 // One request or reply as it travels between the service layers, the exchange thread and a link thread.
 // The fields keep the order of the drive protocol's 32-byte record; data holds 20 bytes so that a read
@@ -18,6 +19,11 @@ struct MessageRecord {
     static constexpr uint8_t kRefusedMark = FunctionCode::kWriteException;
     static constexpr uint8_t kLinkLostMark = 2;
     static constexpr uint8_t kWrongEchoMark = 3;
+    // data[0] of a failure record that names its request: no clean answer could be had (data[1] holds
+    // the LineAnomaly seen last), or a well-formed answer came that does not fit the request (data[1]
+    // holds the AnswerMisfit).
+    static constexpr uint8_t kUnreliableMark = 4;
+    static constexpr uint8_t kWrongAnswerMark = 5;
     static constexpr int kDataBytes = 20;
     static constexpr int kMaxRegisters = kDataBytes / 2;
 
@@ -46,6 +52,10 @@ struct MessageRecord {
     bool IsException() const { return !IsFailure() && (function & FunctionCode::kExceptionFlag) != 0; }
     bool IsLinkLost() const { return IsFailure() && data[0] == kLinkLostMark; }
     bool IsWrongEcho() const { return IsFailure() && byteCount == 3 && data[0] == kWrongEchoMark; }
+    bool IsUnreliable() const { return IsFailure() && byteCount == 2 && data[0] == kUnreliableMark; }
+    bool IsWrongAnswer() const { return IsFailure() && byteCount == 2 && data[0] == kWrongAnswerMark; }
+    LineAnomaly Anomaly() const { return static_cast<LineAnomaly>(data[1]); }
+    AnswerMisfit Misfit() const { return static_cast<AnswerMisfit>(data[1]); }
     // The value a wrong echo carried.
     uint16_t EchoedValue() const { return static_cast<uint16_t>(data[1] | (data[2] << 8)); }
 
@@ -61,6 +71,12 @@ struct MessageRecord {
     // The record of a write the drive echoed with another value and never with the one written; it
     // names the written register and carries the echoed value.
     static MessageRecord WrongEcho(uint32_t station, uint32_t addressHigh, uint32_t addressLow, uint16_t echoed);
+    // The record of a request whose answer could not be had cleanly after the resends; it names the
+    // request (station, register, function in count) and what spoiled the last try.
+    static MessageRecord Unreliable(const MessageRecord& request, LineAnomaly why);
+    // The record of a request answered only by well-formed frames that do not fit it; it names the
+    // request and how the answer differed.
+    static MessageRecord WrongAnswer(const MessageRecord& request, AnswerMisfit how);
 };
 
 static_assert(sizeof(MessageRecord) == 44, "record layout changed");
