@@ -50,5 +50,5 @@ void LinkStack::SetLinkErrorSink(const LinkErrorSink& sink) {
 }
 
 LinkWiring LinkStack::Wiring() {
-    return LinkWiring{replyQueue, exchangeThread, timing, monitorLock, PrintLinkError, traffic};
+    return LinkWiring{replyQueue, exchangeThread, timing, monitorLock, PrintLinkError, traffic, integrity};
 }

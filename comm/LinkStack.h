@@ -6,6 +6,7 @@
 
 #include "comm/CommParts.h"
 #include "comm/ExChangeThread.h"
+#include "comm/LineIntegrity.h"
 #include "comm/LinkErrorSink.h"
 #include "comm/LinkState.h"
 #include "comm/LinkTiming.h"
@@ -56,6 +57,8 @@ struct LinkStack {
     // Where every link thread records the frames it sends and receives; shared for the same reason as
     // the queues.
     const std::shared_ptr<TrafficTap> traffic = std::make_shared<TrafficTap>();
+    // What every link thread heard that spoiled an exchange, per station and for the line.
+    const std::shared_ptr<LineIntegrity> integrity = std::make_shared<LineIntegrity>();
 
     std::unique_ptr<RZM_485NetCard> serialCard;
     std::unique_ptr<RZM_CanlinkCard> canCard;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 
+#include "comm/LineIntegrity.h"
 #include "comm/LinkErrorSink.h"
 #include "comm/RecordQueue.h"
 #include "comm/ThreadReporter.h"
@@ -45,6 +46,8 @@ public:
     int GetResendCount() const { return resendCount; }
     // Where this thread records its frames; set before Start. A thread without one records nothing.
     void SetTrafficTap(std::shared_ptr<TrafficTap> tap) { traffic = std::move(tap); }
+    // Where this thread counts what spoiled its exchanges; set before Start. None counts nothing.
+    void SetLineIntegrity(std::shared_ptr<LineIntegrity> counters) { integrity = std::move(counters); }
 
     // True while an answer came late and the line is left to fall quiet; the next request waits for it.
     bool IsQuietingLine() const { return quietingLine.load(); }
@@ -146,6 +149,9 @@ private:
     bool resending = false;
     int64_t exchangeStartUs = 0;
     std::shared_ptr<TrafficTap> traffic;
+protected:
+    std::shared_ptr<LineIntegrity> integrity;
+private:
     const std::shared_ptr<RecordQueue> replyQueue;
     ThreadReporter* reporter;
     const LinkErrorSink errorSink;

@@ -10,6 +10,7 @@
 #include "comm/LinkThread.h"
 #include "comm/LinkTiming.h"
 #include "comm/RecordQueue.h"
+#include "comm/LineIntegrity.h"
 #include "comm/TrafficTap.h"
 
 // What a link device is given by the owner of the links. The reply queue and the exchange thread are
@@ -24,6 +25,8 @@ struct LinkWiring {
     LinkErrorSink errorSink;
     // Where every link thread records its frames; none records nothing.
     std::shared_ptr<TrafficTap> traffic = nullptr;
+    // Where every link thread counts what spoiled its exchanges; none counts nothing.
+    std::shared_ptr<LineIntegrity> integrity = nullptr;
 };
 
 // The part every link device shares: creating, attaching and starting the link thread with the owner's
@@ -47,6 +50,7 @@ public:
         thread->SetTimeout(wiring.timing.communicationTimeout);
         thread->SetResendCount(wiring.timing.resendCount);
         thread->SetTrafficTap(wiring.traffic);
+        thread->SetLineIntegrity(wiring.integrity);
         if (wiring.exchangeThread) wiring.exchangeThread->Attach(thread.get());
         thread->Start();
         std::lock_guard guard(wiring.monitorLock);
