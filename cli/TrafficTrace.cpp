@@ -29,12 +29,24 @@ const char* VerdictText(TrafficVerdict verdict) {
             return "stray, dropped";
         case TrafficVerdict::NoAnswer:
             return "no answer";
+        case TrafficVerdict::SecondAnswer:
+            return "second answer";
+        case TrafficVerdict::EarlyAnswer:
+            return "early";
+        case TrafficVerdict::WrongAnswer:
+            return "wrong answer";
+        case TrafficVerdict::Discarded:
+            return "discarded";
+        case TrafficVerdict::Unreliable:
+            return "unreliable";
     }
     return nullptr;
 }
 
 std::string Meaning(const TrafficFrame& frame) {
     if (frame.verdict == TrafficVerdict::NoAnswer) return "no answer";
+    if (frame.verdict == TrafficVerdict::Discarded) return "answer discarded, asked again";
+    if (frame.verdict == TrafficVerdict::Unreliable) return "no reliable answer";
     const bool sent = frame.direction == TrafficDirection::Sent;
     if (frame.link == TrafficLink::Can) {
         return sent ? FrameMeaning::OfCanRequest(frame.function, frame.bytes.data(), frame.length)

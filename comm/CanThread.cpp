@@ -62,6 +62,7 @@ int CanThread::TransmitRequest(const MessageRecord& request) {
     if (command == CanDriveFrame::kCommandRead) lastRequest.count = 1;  // one register per frame
     lastAddressHigh = request.addressHigh & 0xFF;
     lastAddressLow = request.addressLow & 0xFF;
+    if (!IsResend()) misfitHeard = AnswerMisfit::None;
     DiscardWaitingFrames();
     const CanFrame frame = ToCanFrame(CanDriveFrame::Request(request, command));
     if (Recording()) RecordFrame(TrafficOf(frame, TrafficDirection::Sent, TrafficVerdict::Request));
@@ -110,6 +111,11 @@ int CanThread::ReceiveReplies(MessageRecord* records, int maxFrames, int& count)
                     records[count++] = reply;
                     verdict = drive.Command() == CanDriveFrame::kCommandError ? TrafficVerdict::Exception
                                                                               : TrafficVerdict::Answer;
+                } else if (const AnswerMisfit how = MisfitOf(reply, lastRequest); how != AnswerMisfit::None) {
+                    // Kept for the end of the request: the fitting answer may still come.
+                    misfitHeard = how;
+                    NoteMisfit(how, static_cast<int>(lastRequest.station));
+                    if (how != AnswerMisfit::OtherStation) verdict = TrafficVerdict::WrongAnswer;
                 }
                 break;
             case CanDriveFrame::ReplyResult::ImpossibleStation:
@@ -127,6 +133,12 @@ int CanThread::ReceiveReplies(MessageRecord* records, int maxFrames, int& count)
         if (Recording()) RecordFrame(TrafficOf(frames[i], TrafficDirection::Received, verdict));
     }
     return count > 0 ? kOk : worst;
+}
+
+void CanThread::AbandonRequest() {
+    // Only a misfitting answer came: the drive answered wrongly, which is not the silence of no answer.
+    if (misfitHeard != AnswerMisfit::None) PostReply(MessageRecord::WrongAnswer(lastRequest, misfitHeard));
+    misfitHeard = AnswerMisfit::None;
 }
 
 LinkThread::Receipt CanThread::CollectReplies(ReplyBatch& replies, int& count) {

@@ -10,7 +10,9 @@
 // waiting before a request goes out are discarded. One receive may bring several frames; every one is
 // looked at, and those that answer the request under way (an extended data frame with the protocol tag,
 // four data bytes, the station and register asked, the value written) become replies; the others are
-// dropped and the wait goes on. After the last resend times out nothing is posted. The frame layout is
+// dropped and the wait goes on. After the last resend times out nothing is posted, unless a well-formed
+// answer that does not fit the request came (another register, station or function): then a
+// wrong-answer record names the request. The frame layout is
 // the drive's CAN frame; the adapter's frame type carries it.
 class CanThread : public LinkThread {
 public:
@@ -40,6 +42,7 @@ public:
 protected:
     int SendRequest(const MessageRecord& request) override { return TransmitRequest(request); }
     Receipt CollectReplies(ReplyBatch& replies, int& count) override;
+    void AbandonRequest() override;
     TrafficLink Kind() const override { return TrafficLink::Can; }
 
 private:
@@ -53,4 +56,5 @@ private:
     MessageRecord lastRequest{};
     uint32_t lastAddressHigh = 0;
     uint32_t lastAddressLow = 0;
+    AnswerMisfit misfitHeard = AnswerMisfit::None;  // in the request under way
 };

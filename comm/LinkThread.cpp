@@ -1,6 +1,9 @@
 #include "comm/LinkThread.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "protocol/DriveCodes.h"
 
 LinkThread::LinkThread(std::shared_ptr<RecordQueue> replyQueue, ThreadReporter* reporter,
                        LinkErrorSink errorSink)
@@ -79,24 +82,266 @@ void LinkThread::ServeAwaitedReply() {
     int count = 0;
     const Receipt receipt = CollectReplies(replies, count);
     if (receipt == Receipt::LinkClosed) return;
+    if (HoldsAnswers()) {
+        ServeHeldExchange(receipt, replies, count);
+        return;
+    }
     if (receipt == Receipt::Answered) {
         for (int i = 0; i < count && i < kMaxRepliesPerReceive; ++i) PostReply(replies[i]);
         EndExchange();
         return;
     }
+    if (!LastSendUnanswered()) return;
+    RecordNoAnswer();
+    AbandonRequest();
+    EndExchange();
+}
+
+bool LinkThread::LastSendUnanswered() {
     // Measured on the steady clock, not counted in cycles, so the timeout holds whatever the sleep does.
     const double elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - sentAt).count();
-    if (elapsedMs <= GetTimeout()) return;
+    if (elapsedMs <= GetTimeout()) return false;
     if (resendsDone < GetResendCount()) {
         resending = true;
         SendRequest(currentRequest);
         sentAt = Clock::now();
         ++resendsDone;
-    } else {
-        RecordNoAnswer();
-        AbandonRequest();
-        EndExchange();
+        return false;
     }
+    return true;
+}
+
+void LinkThread::NoteAnomaly(LineAnomaly anomaly, int station) {
+    if (anomaly == LineAnomaly::None) return;
+    tryAnomaly = anomaly;
+    tryOnlyMisfits = false;
+    if (integrity) integrity->Add(anomaly, station);
+}
+
+void LinkThread::NoteMisfit(AnswerMisfit misfit, int station) {
+    if (misfit == AnswerMisfit::None) return;
+    tryMisfit = misfit;
+    if (integrity) integrity->AddMisfit(station);
+}
+
+AnswerMisfit LinkThread::MisfitOf(const MessageRecord& reply, const MessageRecord& request) {
+    if (ReplyAnswers(reply, request) || reply.IsFailure()) return AnswerMisfit::None;
+    if (reply.station != request.station) return AnswerMisfit::OtherStation;
+    if (reply.function == FunctionCode::ExceptionOf(request.function)) return AnswerMisfit::WrongCount;
+    if (reply.function != request.function) return AnswerMisfit::OtherFunction;
+    if (reply.Address() != request.Address()) return AnswerMisfit::OtherRegister;
+    if (request.function == FunctionCode::kReadRegisters) return AnswerMisfit::WrongCount;
+    // A write echoed with another value: the wrong echo of its own record, not a misfit.
+    return AnswerMisfit::None;
+}
+
+void LinkThread::RecordEvent(TrafficVerdict verdict, const MessageRecord& request) {
+    if (!Recording()) return;
+    TrafficFrame frame;
+    frame.direction = TrafficDirection::Received;
+    frame.verdict = verdict;
+    frame.station = static_cast<uint8_t>(request.station);
+    frame.function = static_cast<uint8_t>(request.function & 0x7F);
+    frame.link = Kind();
+    frame.timeUs = TrafficTap::NowUs();
+    traffic->Record(frame);
+}
+
+void LinkThread::ServeHeldExchange(Receipt receipt, const ReplyBatch& replies, int count) {
+    const bool answered = receipt == Receipt::Answered && count > 0;
+    if (answered && replies[0].IsLinkLost()) {
+        PostHeldAnswer();
+        PostReply(replies[0]);
+        currentOpen = false;
+        transferState = TransferState::Idle;
+        return;
+    }
+    if (answered) {
+        if (!TrySpoiled()) {
+            AcceptCandidate(replies[0]);
+            return;
+        }
+        // A fitting answer came, but not alone.
+        tryAnswered = true;
+        tryOnlyMisfits = false;
+        StartQuiet(SpoiledQuiet(), AfterQuiet::Reask);
+        return;
+    }
+    // A spoiled try waits for its fitting answer until the timeout, but is not sent again: it is asked
+    // again as a fresh exchange once the line is quiet.
+    const double elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - sentAt).count();
+    if (TrySpoiled() && elapsedMs > GetTimeout()) {
+        StartQuiet(SpoiledQuiet(), AfterQuiet::Reask);
+        return;
+    }
+    if (!LastSendUnanswered()) return;
+    RecordNoAnswer();
+    if (responseTimes.count(currentRequest.station) != 0) {
+        // A station that answered before may answer late: only a quiet line shows that nothing is coming.
+        StartQuiet(SpoiledQuiet(), AfterQuiet::SettleSilence);
+        return;
+    }
+    PostHeldAnswer();
+    AbandonRequest();
+    currentOpen = false;
+    EndExchange();
+}
+
+void LinkThread::AcceptCandidate(const MessageRecord& answer) {
+    // This exchange ended cleanly, so the answer held before it stands.
+    PostHeldAnswer();
+    const Clock::time_point now = Clock::now();
+    held = Held{currentRequest, answer, currentReasks, now, true};
+    currentOpen = false;
+    std::deque<Clock::duration>& times = responseTimes[currentRequest.station];
+    times.push_back(now - sentAt);
+    if (times.size() > kResponseMemory) times.pop_front();
+    EndExchange();
+}
+
+void LinkThread::PostHeldAnswer() {
+    if (!held.valid) return;
+    held.valid = false;
+    PostReply(held.answer);
+}
+
+LinkThread::Clock::duration LinkThread::HoldWindow(uint32_t station) const {
+    Clock::duration longest{};
+    const auto found = responseTimes.find(station);
+    if (found != responseTimes.end()) {
+        for (const Clock::duration& time : found->second) longest = std::max(longest, time);
+    }
+    const Clock::duration window = std::max<Clock::duration>(FrameGap(), longest * 3 / 2);
+    return std::min<Clock::duration>(window, std::chrono::milliseconds(GetTimeout()));
+}
+
+LinkThread::Clock::duration LinkThread::SpoiledQuiet() const {
+    // Long enough for an answer as late as this exchange took, or a whole timeout, to show.
+    return std::max<Clock::duration>(Clock::now() - firstSentAt, std::chrono::milliseconds(GetTimeout()));
+}
+
+void LinkThread::StartQuiet(Clock::duration silence, AfterQuiet then) {
+    quietSilence = silence;
+    quietUntil = Clock::now() + silence;
+    afterQuiet = then;
+    arrivedWhileQuiet = false;
+    transferState = TransferState::Quieting;
+    quietingLine = true;
+}
+
+void LinkThread::EndQuiet() {
+    const AfterQuiet then = afterQuiet;
+    afterQuiet = AfterQuiet::Nothing;
+    if (then == AfterQuiet::Reask) {
+        // What came after the try, while the line fell quiet, may have been the fitting answer.
+        if (arrivedWhileQuiet) tryOnlyMisfits = false;
+        Reask();
+    } else if (then == AfterQuiet::SettleSilence) {
+        if (arrivedWhileQuiet) {
+            NoteAnomaly(LineAnomaly::LateAnswer, static_cast<int>(currentRequest.station));
+            Reask();
+        } else {
+            PostHeldAnswer();
+            AbandonRequest();
+            currentOpen = false;
+        }
+    }
+}
+
+LineAnomaly LinkThread::SpoiledBy() const {
+    if (tryAnomaly != LineAnomaly::None) return tryAnomaly;
+    return tryMisfit == AnswerMisfit::OtherStation ? LineAnomaly::StrayFrame : LineAnomaly::SecondAnswer;
+}
+
+LinkThread::Pending LinkThread::Decide(const MessageRecord& request, int reasks, const MessageRecord& finalRecord) {
+    if (reasks < GetResendCount() + 1) {
+        if (integrity) integrity->AddRetry(static_cast<int>(request.station));
+        return Pending{request, reasks + 1, false, {}};
+    }
+    return Pending{request, reasks, true, finalRecord};
+}
+
+void LinkThread::Reask() {
+    // In request order: the held answer's request went out before the one under way.
+    std::vector<Pending> again;
+    if (held.valid) {
+        held.valid = false;
+        RecordEvent(TrafficVerdict::Discarded, held.request);
+        again.push_back(Decide(held.request, held.reasks, MessageRecord::Unreliable(held.request, SpoiledBy())));
+    }
+    if (currentOpen) {
+        currentOpen = false;
+        if (tryAnswered) RecordEvent(TrafficVerdict::Discarded, currentRequest);
+        const bool wrong = tryOnlyMisfits && tryMisfit != AnswerMisfit::None;
+        const MessageRecord last = wrong ? MessageRecord::WrongAnswer(currentRequest, tryMisfit)
+                                         : MessageRecord::Unreliable(currentRequest, SpoiledBy());
+        again.push_back(Decide(currentRequest, currentReasks, last));
+    }
+    waiting.insert(waiting.begin(), again.begin(), again.end());
+}
+
+bool LinkThread::WaitsOutHold() const {
+    if (!held.valid) return false;
+    if (!waiting.empty()) return waiting.front().decided;
+    return !Inbox().HasData();
+}
+
+void LinkThread::ServeHeldAnswer() {
+    const LineAnomaly arrived = TakeArrivals();
+    if (arrived != LineAnomaly::None) {
+        tryAnomaly = arrived;
+        currentOpen = false;
+        StartQuiet(SpoiledQuiet(), AfterQuiet::Reask);
+        return;
+    }
+    if (Clock::now() >= held.answeredAt + HoldWindow(held.request.station)) PostHeldAnswer();
+}
+
+void LinkThread::TakeNextHeldRequest() {
+    if (waiting.empty()) {
+        MessageRecord request{};
+        if (!Inbox().Get(request)) return;
+        waiting.push_back(Pending{request, 0, false, {}});
+    }
+    if (waiting.front().decided) {
+        if (held.valid) return;  // the hold window decides first
+        const Pending given = waiting.front();
+        waiting.pop_front();
+        RecordEvent(TrafficVerdict::Unreliable, given.request);
+        PostReply(given.record);
+        return;
+    }
+    // The line must be quiet before the request goes out; what came since the last exchange spoils that
+    // exchange's answer if it is still held.
+    const LineAnomaly arrived = TakeArrivals();
+    if (arrived != LineAnomaly::None) {
+        if (integrity) integrity->Add(LineAnomaly::LineNotQuiet);
+        if (held.valid) {
+            tryAnomaly = arrived;
+            tryMisfit = AnswerMisfit::None;
+            currentOpen = false;
+            Reask();
+        }
+        StartQuiet(HoldWindow(waiting.front().request.station), AfterQuiet::Nothing);
+        return;
+    }
+    const Pending next = waiting.front();
+    waiting.pop_front();
+    currentRequest = next.request;
+    currentReasks = next.reasks;
+    currentOpen = true;
+    tryAnomaly = LineAnomaly::None;
+    tryMisfit = AnswerMisfit::None;
+    tryOnlyMisfits = true;
+    tryAnswered = false;
+    resending = false;
+    exchangeStartUs = 0;
+    SendRequest(currentRequest);
+    resendsDone = 0;
+    sentAt = Clock::now();
+    firstSentAt = sentAt;
+    // A request that could not be sent owes no record, as on a link that does not hold its answers.
+    if (transferState == TransferState::Idle) currentOpen = false;
 }
 
 void LinkThread::EndExchange() {
@@ -115,11 +360,14 @@ void LinkThread::EndExchange() {
 void LinkThread::ServeQuietLine() {
     // Only silence ends the wait, not a count of the frames still due: a drive that fell behind may hold
     // more answers than this exchange sent frames (one a program before us never waited for).
-    if (DropArrivedFrames()) {
+    const bool arrived = HoldsAnswers() ? TakeArrivals() != LineAnomaly::None : DropArrivedFrames();
+    if (arrived) {
+        arrivedWhileQuiet = true;
         quietUntil = Clock::now() + quietSilence;
     } else if (Clock::now() >= quietUntil) {
         transferState = TransferState::Idle;
-        quietingLine = false;
+        EndQuiet();
+        quietingLine = transferState == TransferState::Quieting;
     }
 }
 
@@ -156,6 +404,7 @@ void LinkThread::TakeNextRequest() {
 }
 
 void LinkThread::Run() {
+    const bool holds = HoldsAnswers();
     for (;;) {
         if (QuitRequested()) {
             MarkExited();
@@ -164,17 +413,29 @@ void LinkThread::Run() {
         // Both can happen in one cycle: when the answer arrives the next request goes out at once.
         if (transferState == TransferState::AwaitingReply) ServeAwaitedReply();
         if (transferState == TransferState::Quieting) ServeQuietLine();
-        if (transferState == TransferState::Idle) TakeNextRequest();
+        if (transferState == TransferState::Idle) {
+            if (!holds) {
+                TakeNextRequest();
+            } else if (WaitsOutHold()) {
+                ServeHeldAnswer();
+            } else {
+                TakeNextHeldRequest();
+            }
+        }
         // Only now do the answers go on, waking the exchange thread: it then runs while this thread
         // waits for the next answer, not beside it while it sends (which costs both more processor time).
         PostHeldReplies();
+        const bool holding = holds && WaitsOutHold();
         // A request that could not be sent leaves the thread idle with more perhaps waiting.
-        if (transferState == TransferState::Idle && Inbox().HasData()) continue;
+        if (transferState == TransferState::Idle && !holding && (Inbox().HasData() || !waiting.empty())) continue;
         // An idle link waits for its inbox or quit, both of which wake it.
         if (transferState == TransferState::AwaitingReply) {
             WaitForLine(AnswerDue());
         } else if (transferState == TransferState::Quieting) {
             WaitForLine(quietUntil);
+        } else if (holding) {
+            // The held answer goes on once the window passed quietly; a request or the line's bytes come first.
+            WaitUntil(held.answeredAt + HoldWindow(held.request.station), AnswerDescriptor(), WakeEvent::kAnyReason);
         } else {
             WaitForWork();
         }

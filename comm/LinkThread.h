@@ -3,6 +3,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <map>
 #include <memory>
 
 #include "comm/LineIntegrity.h"
@@ -23,6 +25,15 @@
 // descriptor, or with part of a frame in hand, looks every cycle. When an answer came so late that an
 // answer to a resend may still be on its way, and the link could not tell that answer from the next
 // request's, the thread lets the line fall quiet before it sends again.
+//
+// A link whose answers do not name their request (HoldsAnswers) takes a value only from a clean exchange:
+// the line quiet before the request went out, exactly one well-formed answer that fits it, nothing else
+// before the line is quiet again. The answer of an exchange is held back until the next exchange ended
+// cleanly, or until the line stayed quiet for the hold window when nothing else is to be sent. Anything
+// else the link notes (NoteAnomaly, NoteMisfit, TakeArrivals) spoils the exchange: the thread waits the
+// line quiet, throws away the held answer and the current one, and asks both again in order; a request
+// spoiled more than resendCount + 1 times ends as an unreliable or wrong-answer record. Every request
+// still ends with exactly one record, in request order.
 class LinkThread : public WorkerThread {
 public:
     static constexpr int kInboxCapacity = 1000;
@@ -88,6 +99,26 @@ protected:
     }
     // Reads and drops the frames that arrived while the line falls quiet; true when there was one.
     virtual bool DropArrivedFrames() { return false; }
+    // True for a link whose answers do not name their request: it holds each answer back (see above).
+    virtual bool HoldsAnswers() const { return false; }
+    // Reads, records and counts what arrived on the line outside an exchange: what it was to the
+    // exchange that ended last (SecondAnswer for another answer to it), LineNotQuiet for bytes of a
+    // frame still arriving, None on a quiet line.
+    virtual LineAnomaly TakeArrivals() { return DropArrivedFrames() ? LineAnomaly::StrayFrame : LineAnomaly::None; }
+    // The shortest silence that separates two frames on this link's line.
+    virtual std::chrono::microseconds FrameGap() const { return std::chrono::milliseconds(1); }
+    // What the link found in the exchange under way that spoils it: counted, and the exchange is asked
+    // again once it has ended. station is the asked one when the frame named it, -1 otherwise.
+    void NoteAnomaly(LineAnomaly anomaly, int station);
+    // A well-formed answer of the asked station (or one naming another) that does not fit the request.
+    void NoteMisfit(AnswerMisfit misfit, int station);
+    // True while the request under way is asked again after a spoiled exchange.
+    bool IsReasked() const { return currentReasks > 0; }
+    // How a well-formed reply differs from what the request asked; None when it fits (or is the drive's
+    // refusal, or a write echo that differs only in its value).
+    static AnswerMisfit MisfitOf(const MessageRecord& reply, const MessageRecord& request);
+    // An event without bytes about request (its answer thrown away, the request given up).
+    void RecordEvent(TrafficVerdict verdict, const MessageRecord& request);
     // True when sending only hands the frame to the kernel; the answers a cycle finds then wait for the
     // cycle's next send (see Run). A send that may wait on the device (a USB transfer has a timeout of
     // its own) would hold them that long, so a link without this posts them at once.
@@ -136,6 +167,51 @@ private:
     // Waits for the link's bytes until deadline; only they or quit end it early.
     void WaitForLine(Clock::time_point deadline);
     Clock::time_point AnswerDue() const;
+    // True once the timeout of the send under way passed with no send left; resends while one is.
+    bool LastSendUnanswered();
+
+    // What a link that holds its answers does (see the class comment).
+    struct Pending {
+        MessageRecord request{};
+        int reasks = 0;
+        bool decided = false;   // given up: record is posted in its turn instead of a send
+        MessageRecord record{};
+    };
+    struct Held {
+        MessageRecord request{};
+        MessageRecord answer{};
+        int reasks = 0;
+        Clock::time_point answeredAt{};
+        bool valid = false;
+    };
+    enum class AfterQuiet { Nothing, Reask, SettleSilence };
+    void ServeHeldExchange(Receipt receipt, const ReplyBatch& replies, int count);
+    void TakeNextHeldRequest();
+    bool WaitsOutHold() const;
+    void ServeHeldAnswer();
+    void AcceptCandidate(const MessageRecord& answer);
+    void StartQuiet(Clock::duration silence, AfterQuiet then);
+    void EndQuiet();
+    void Reask();
+    Pending Decide(const MessageRecord& request, int reasks, const MessageRecord& finalRecord);
+    LineAnomaly SpoiledBy() const;
+    void PostHeldAnswer();
+    Clock::duration HoldWindow(uint32_t station) const;
+    Clock::duration SpoiledQuiet() const;
+    bool TrySpoiled() const { return tryAnomaly != LineAnomaly::None || tryMisfit != AnswerMisfit::None; }
+
+    static constexpr std::size_t kResponseMemory = 8;
+    std::deque<Pending> waiting;  // re-asked requests first, then the one taken from the inbox
+    Held held;
+    int currentReasks = 0;
+    bool currentOpen = false;  // the request under way still owes its record
+    LineAnomaly tryAnomaly = LineAnomaly::None;
+    AnswerMisfit tryMisfit = AnswerMisfit::None;
+    bool tryOnlyMisfits = true;
+    bool tryAnswered = false;  // a fitting answer came in the spoiled try
+    AfterQuiet afterQuiet = AfterQuiet::Nothing;
+    bool arrivedWhileQuiet = false;
+    std::map<uint32_t, std::deque<Clock::duration>> responseTimes;  // of recent answers, per station
 
     ReplyBatch heldReplies{};
     int heldCount = 0;

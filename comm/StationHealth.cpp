@@ -24,6 +24,16 @@ void StationHealth::CloseSend(Counts& counts, bool answered) {
     counts.figures.answeredPercent = static_cast<int>(yes * 100 / static_cast<long>(counts.lastSends.size()));
 }
 
+void StationHealth::WithdrawAnswer(Counts& counts) {
+    HealthFigures& figures = counts.figures;
+    if (figures.answers > 0) --figures.answers;
+    const auto last = std::find(counts.lastSends.rbegin(), counts.lastSends.rend(), true);
+    if (last == counts.lastSends.rend()) return;
+    *last = false;
+    const auto yes = std::count(counts.lastSends.begin(), counts.lastSends.end(), true);
+    figures.answeredPercent = static_cast<int>(yes * 100 / static_cast<long>(counts.lastSends.size()));
+}
+
 void StationHealth::Add(const TrafficFrame& frame) {
     Counts& counts = stations[frame.station];
     HealthFigures& figures = counts.figures;
@@ -44,6 +54,13 @@ void StationHealth::Add(const TrafficFrame& frame) {
         case TrafficVerdict::CrcError:
             ++figures.crcErrors;
             break;
+        case TrafficVerdict::Discarded:
+            // The answer taken for the request was thrown away afterwards: it does not count as answered.
+            WithdrawAnswer(counts);
+            return;
+        case TrafficVerdict::Unreliable:
+            CloseSend(counts, false);
+            return;
         default:
             break;
     }

@@ -48,6 +48,8 @@ private:
         uint64_t responses = 0;
     };
     static void CloseSend(Counts& counts, bool answered);
+    // An answer counted for the station was thrown away by the link: it no longer counts as answered.
+    static void WithdrawAnswer(Counts& counts);
 
     std::map<uint8_t, Counts> stations;
 };

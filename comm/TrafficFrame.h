@@ -19,6 +19,11 @@ enum class TrafficVerdict : uint8_t {
     WrongLength,   // received: too short, too long or a byte count that does not fit
     StrayDropped,  // received: a whole frame that answers no request in flight; dropped
     NoAnswer,      // no bytes: the last resend's timeout passed without an answer
+    SecondAnswer,  // received: another well-formed frame that fits a request already answered
+    EarlyAnswer,   // received: a frame that began before the request went out
+    WrongAnswer,   // received: a well-formed frame of the asked station that does not fit the request
+    Discarded,     // no bytes: an answer held back was thrown away because its exchange was spoiled
+    Unreliable,    // no bytes: the request is given up without a clean answer
 };
 
 struct TrafficFrame {

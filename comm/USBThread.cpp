@@ -107,9 +107,17 @@ int USBThread::ReceiveReplies(MessageRecord* records, int maxFrames, int& count)
         return oddByteCount ? kOddByteCount : kOk;
     }
     // A valid frame that does not answer the request (another station or register, a read answer of
-    // another length, a write echo of another value) is as good as an invalid one.
+    // another length) ends the request as a wrong answer, never as silence; a write echo of another
+    // value is as good as an invalid one.
     if (!ReplyAnswers(reply, lastRequest)) {
-        RecordReceived(TrafficVerdict::StrayDropped, receipt.bytes, static_cast<std::size_t>(receipt.length));
+        const AnswerMisfit how = MisfitOf(reply, lastRequest);
+        RecordReceived(how == AnswerMisfit::None || how == AnswerMisfit::OtherStation ? TrafficVerdict::StrayDropped
+                                                                                     : TrafficVerdict::WrongAnswer,
+                       receipt.bytes, static_cast<std::size_t>(receipt.length));
+        if (how == AnswerMisfit::None) return kOk;
+        NoteMisfit(how, static_cast<int>(lastRequest.station));
+        records[0] = MessageRecord::WrongAnswer(lastRequest, how);
+        count = 1;
         return kOk;
     }
     RecordReceived(receipt.verdict, receipt.bytes, static_cast<std::size_t>(receipt.length));

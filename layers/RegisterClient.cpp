@@ -39,7 +39,9 @@ int RegisterClient::WaitLimitMs() const {
     // After an answer that came late the serial link lets the line fall quiet before the next request:
     // as long again as the exchange took, and a timeout more.
     const int quietLine = link.answersEveryRequest ? exchange + perSend : 0;
-    return exchange + quietLine + 300;
+    // A spoiled exchange is asked again after the line fell quiet, up to one time more than the resends.
+    const int tries = link.answersEveryRequest ? std::max(link.resendCount, 1) + 2 : 1;
+    return tries * (exchange + quietLine) + 300;
 }
 
 bool RegisterClient::Classify(const MessageRecord& reply, const MessageRecord& request, Result& result) {

@@ -31,6 +31,10 @@ struct OpenPort {
     Clock::time_point lastByte{};
     Clock::time_point emptiedAt{};  // when a read last left the driver's buffer empty
     bool lost = false;              // the line went away; only closing the port ends this
+    // How many of the pending bytes were already held when the last send went out, and whether the
+    // frame handed back last began among them.
+    size_t heldAtSend = 0;
+    bool lastFrameEarly = false;
 };
 
 std::mutex portsLock;
@@ -123,7 +127,7 @@ int QSX_Transmit(int port, TxObj* frame, int) {
     std::lock_guard guard(portsLock);
     OpenPort* p = PortLocked(port);
     if (p == nullptr || frame == nullptr) return 0;
-    // Stale bytes are counted, and read and dropped only when there are any. Flushing the input, or a read
+    // Bytes that came before are counted, and read only when there are any. Flushing the input, or a read
     // that finds nothing, first waits until the kernel has finished delivering input in progress (often
     // the tail of the answer just taken), which puts the link to sleep for nothing. Right after a read
     // emptied the buffer (the usual case: the next request follows its answer at once), no character
@@ -133,7 +137,8 @@ int QSX_Transmit(int port, TxObj* frame, int) {
         int waiting = 0;
         if (ioctl(p->fd, FIONREAD, &waiting) != 0 || waiting > 0) ReadAvailable(*p);
     }
-    p->pending.clear();
+    // What arrived before is kept and marked: the link sees it as a frame that began before its request.
+    p->heldAtSend = p->pending.size();
     if (WriteAll(p->fd, frame->bytes, frame->length)) return 1;
     if (HungUp(p->fd)) p->lost = true;
     return 0;
@@ -157,6 +162,8 @@ int QSX_Receive(int port, RxObj* buffer, int* frameLength) {
         if (quiet < silenceMs) return 1;
         frameSize = p->pending.size();
     }
+    p->lastFrameEarly = p->heldAtSend > 0;
+    p->heldAtSend = p->heldAtSend > frameSize ? p->heldAtSend - frameSize : 0;
     const size_t copied = std::min<size_t>(frameSize, buffer->length);
     std::memcpy(buffer->bytes, p->pending.data(), copied);
     p->pending.erase(p->pending.begin(), p->pending.begin() + static_cast<long>(frameSize));
@@ -181,4 +188,25 @@ int QSX_ReceiveDescriptor(int port) {
     std::lock_guard guard(portsLock);
     const OpenPort* p = PortLocked(port);
     return p == nullptr ? -1 : p->fd;
+}
+
+int QSX_ArrivedBytes(int port) {
+    std::lock_guard guard(portsLock);
+    OpenPort* p = PortLocked(port);
+    if (p == nullptr) return -1;
+    int waiting = 0;
+    if (ioctl(p->fd, FIONREAD, &waiting) != 0 || waiting > 0) ReadAvailable(*p);
+    return static_cast<int>(p->pending.size());
+}
+
+bool QSX_LastFrameBeganBeforeSend(int port) {
+    std::lock_guard guard(portsLock);
+    const OpenPort* p = PortLocked(port);
+    return p != nullptr && p->lastFrameEarly;
+}
+
+double QSX_CharacterMs(int port) {
+    std::lock_guard guard(portsLock);
+    const OpenPort* p = PortLocked(port);
+    return p == nullptr ? 0.0 : p->characterMs;
 }

@@ -23,8 +23,17 @@ int QSX_CloseDevice(int port);
 void QSX_SetByteTimeout(int ms);
 // Advisory length of the next expected answer; the frame end does not depend on it.
 void QSX_EvaluateReplyCount(int expected);
-// Sends length bytes; 1 when all went out. Bytes still waiting from an earlier answer are dropped first.
+// Sends length bytes; 1 when all went out. Bytes that arrived before are kept for QSX_Receive, marked as
+// begun before this send: a caller that wants a quiet line asks QSX_ArrivedBytes first.
 int QSX_Transmit(int port, TxObj* frame, int count);
+// Reads what the line has delivered and returns how many received bytes are held and not yet handed back
+// as a frame (0 on a quiet line); -1 when the port is not open.
+int QSX_ArrivedBytes(int port);
+// True when the frame QSX_Receive handed back last began before the last QSX_Transmit: it cannot answer
+// what that send asked.
+bool QSX_LastFrameBeganBeforeSend(int port);
+// How long one character takes on the open port's line, in milliseconds; 0 when the port is not open.
+double QSX_CharacterMs(int port);
 // 1 when the port is open; *frameLength becomes nonzero and buffer->length the frame's length when a
 // frame was complete.
 int QSX_Receive(int port, RxObj* buffer, int* frameLength);

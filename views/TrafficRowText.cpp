@@ -35,7 +35,7 @@ QStringList TrafficRowCells::List() const {
 }
 
 std::string TrafficMeaning(const TrafficFrame& frame) {
-    if (frame.verdict == TrafficVerdict::NoAnswer || frame.length == 0) return {};
+    if (frame.length == 0) return {};
     return frame.direction == TrafficDirection::Sent ? FrameMeaning::OfRequest(frame.bytes.data(), frame.length)
                                                      : FrameMeaning::OfAnswer(frame.bytes.data(), frame.length);
 }
@@ -75,6 +75,14 @@ QColor TrafficVerdictColor(TrafficVerdict verdict) {
             return QColor(0xE6, 0xCC, 0xF2);  // violet: a frame that cannot be right
         case TrafficVerdict::StrayDropped:
             return QColor(0xD9, 0xDE, 0xE4);  // grey: nobody asked for it
+        case TrafficVerdict::SecondAnswer:
+        case TrafficVerdict::EarlyAnswer:
+        case TrafficVerdict::WrongAnswer:
+            return QColor(0xE6, 0xCC, 0xF2);  // violet: a frame that cannot be taken as the answer
+        case TrafficVerdict::Discarded:
+            return QColor(0xFF, 0xF4, 0xC2);  // amber: asked again
+        case TrafficVerdict::Unreliable:
+            return QColor(0xE8, 0xB4, 0xB4);
     }
     return {};
 }
@@ -90,6 +98,11 @@ const char* TrafficVerdictKey(TrafficVerdict verdict) {
         case TrafficVerdict::WrongLength: return "wrong_length";
         case TrafficVerdict::StrayDropped: return "stray";
         case TrafficVerdict::NoAnswer: return "no_answer";
+        case TrafficVerdict::SecondAnswer: return "second_answer";
+        case TrafficVerdict::EarlyAnswer: return "early_answer";
+        case TrafficVerdict::WrongAnswer: return "wrong_answer";
+        case TrafficVerdict::Discarded: return "discarded";
+        case TrafficVerdict::Unreliable: return "unreliable";
     }
     return "unknown";
 }

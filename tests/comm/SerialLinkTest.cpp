@@ -89,8 +89,9 @@ TEST_F(SerialLinkTest, CorruptedAnswerThenSilenceEndsWithTheNoAnswerRecord) {
     OpenLink();
     context.requestQueue->Put(MessageRecord::ReadRequest(1, 0x0102, 1));
     EXPECT_TRUE(NextReply().IsFailure());
-    // A silent line reads what it is sent in its own time.
-    EXPECT_TRUE(WaitFor([&] { return line.Requests().size() == 2u; })) << line.Requests().size();
+    // The spoiled exchange is asked again, sent and resent. A silent line reads what it is sent in its
+    // own time.
+    EXPECT_TRUE(WaitFor([&] { return line.Requests().size() == 3u; })) << line.Requests().size();
 }
 
 TEST_F(SerialLinkTest, CorruptedAnswerIsRecoveredByTheResend) {
@@ -105,7 +106,7 @@ TEST_F(SerialLinkTest, CorruptedAnswerIsRecoveredByTheResend) {
     EXPECT_EQ(line.Requests().size(), 2u);
 }
 
-TEST_F(SerialLinkTest, AnswerFromImpossibleStationIsReportedAndTheWaitGoesOn) {
+TEST_F(SerialLinkTest, AnswerFromImpossibleStationIsReportedOnceAndTheRequestEndsUnreliable) {
     std::atomic<int> reports{0};
     context.SetLinkErrorSink([&](const std::string& text, const std::string& caption) {
         if (text == "ERR_MACADDR" && caption == "Err") ++reports;
@@ -117,8 +118,12 @@ TEST_F(SerialLinkTest, AnswerFromImpossibleStationIsReportedAndTheWaitGoesOn) {
     context.timing.communicationTimeout = 400;
     OpenLink();
     context.requestQueue->Put(MessageRecord::ReadRequest(1, 0x0102, 1));
-    EXPECT_TRUE(NextReply().IsFailure());
-    EXPECT_EQ(reports.load(), 2);
+    // Each such frame spoils the exchange; the request ends unreliable, and the user is told once.
+    const MessageRecord reply = NextReply();
+    ASSERT_TRUE(reply.IsUnreliable());
+    EXPECT_EQ(reply.Anomaly(), LineAnomaly::SpoiledFrame);
+    EXPECT_EQ(reply.Address(), 0x0102u);
+    EXPECT_EQ(reports.load(), 1);
 }
 
 TEST_F(SerialLinkTest, CloseWhileAwaitingPostsNothingForThePendingRequest) {
@@ -259,9 +264,10 @@ TEST(SerialPortThread, RequestWakesTheIdleLinkAndTheAnswerBytesWakeItAgain) {
     ASSERT_TRUE(WaitFor([&] { return w.replies.Get(reply); }));
     EXPECT_EQ(reply.function, 3u);
     EXPECT_EQ(reply.Value(0), 0x0120);
-    // The request was sent on its record's arrival and the reply posted when its bytes arrived.
+    // The request was sent on its record's arrival; the answer, held until the line stayed quiet for the
+    // hold window, went on when that window ran out, not on a cycle that happened to pass.
     EXPECT_EQ(w.line.Requests().size(), 1u);
-    EXPECT_NE(w.link.LastWakeReasons() & WakeEvent::kDescriptor, 0u);
+    EXPECT_EQ(w.link.LastWakeReasons() & WakeEvent::kDescriptor, 0u);
 }
 
 TEST(SerialPortThread, AwaitingAnAnswerOnASilentLineWakesOnlyWhenEachTimeoutIsDue) {

@@ -40,6 +40,8 @@ constexpr Expected kBadCrc{TrafficDirection::Received, TrafficVerdict::CrcError}
 constexpr Expected kWrongStation{TrafficDirection::Received, TrafficVerdict::WrongStation};
 constexpr Expected kStray{TrafficDirection::Received, TrafficVerdict::StrayDropped};
 constexpr Expected kNoAnswer{TrafficDirection::Received, TrafficVerdict::NoAnswer};
+constexpr Expected kSecond{TrafficDirection::Received, TrafficVerdict::SecondAnswer};
+constexpr Expected kUnreliable{TrafficDirection::Received, TrafficVerdict::Unreliable};
 
 class SerialTraffic : public SerialLinkFixture, public ::testing::WithParamInterface<TrafficCase> {
 protected:
@@ -71,6 +73,7 @@ TEST_P(SerialTraffic, RecordsEveryFrameWithItsVerdict) {
     ASSERT_EQ(frames.size(), c.frames.size());
     const auto sentToDrive = line.Requests();
     std::size_t sends = 0;
+    int64_t exchangeStartUs = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const TrafficFrame& frame = frames[i];
         SCOPED_TRACE(i);
@@ -82,9 +85,13 @@ TEST_P(SerialTraffic, RecordsEveryFrameWithItsVerdict) {
         if (frame.verdict != TrafficVerdict::WrongStation) {
             EXPECT_EQ(frame.station, c.request.station);
         }
+        if (frame.verdict == TrafficVerdict::Request) exchangeStartUs = frame.timeUs;
         if (i > 0) {
             EXPECT_GE(frame.timeUs, frames[i - 1].timeUs);
-            EXPECT_EQ(frame.requestTimeUs, frames[0].timeUs) << "measured from the first send";
+            // A request given up is no frame of an exchange.
+            if (frame.verdict != TrafficVerdict::Unreliable) {
+                EXPECT_EQ(frame.requestTimeUs, exchangeStartUs) << "measured from the exchange's first send";
+            }
         }
         if (frame.direction == TrafficDirection::Sent) {
             ASSERT_LT(sends, sentToDrive.size());
@@ -114,14 +121,16 @@ INSTANTIATE_TEST_SUITE_P(
         TrafficCase{"RefusedRead", Faults(false), MessageRecord::ReadRequest(1, 0x3000, 1), {kSent, kRefusal}, 2},
         TrafficCase{"SilentDrive", Faults(true), MessageRecord::ReadRequest(1, 0x0102, 1),
                     {kSent, kResent, kNoAnswer}},
+        // A spoiled frame spoils its exchange: it is asked again, once and as often as the resends allow,
+        // and then given up as unreliable.
         TrafficCase{"BadCheckWords", Faults(false, 1), MessageRecord::ReadRequest(1, 0x0102, 1),
-                    {kSent, kBadCrc, kResent, kBadCrc, kNoAnswer}},
+                    {kSent, kBadCrc, kSent, kBadCrc, kSent, kBadCrc, kUnreliable}},
         TrafficCase{"ImpossibleStation", Faults(false, 0, true), MessageRecord::ReadRequest(1, 0x0102, 1),
-                    {kSent, kWrongStation, kResent, kWrongStation, kNoAnswer}},
+                    {kSent, kWrongStation, kSent, kWrongStation, kSent, kWrongStation, kUnreliable}},
         // The first answer comes after the resend went out: it ends the exchange, and the resend's answer
-        // that follows is dropped while the line falls quiet.
+        // that follows, a second answer, is dropped while the line falls quiet.
         TrafficCase{"LateAnswer", Faults(false, 0, false, 150), MessageRecord::ReadRequest(1, 0x0102, 1),
-                    {kSent, kResent, kAnswer, kStray}}),
+                    {kSent, kResent, kAnswer, kSecond}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -124,24 +124,39 @@ TEST_F(UsbThreadTest, WriteReplyEchoesAddressAndValue) {
     EXPECT_EQ(records[0].Value(0), 0x1234);
 }
 
-TEST_F(UsbThreadTest, AnswersToAnotherRequestGiveNoRecord) {
-    const std::vector<std::pair<MessageRecord, std::vector<uint8_t>>> cases = {
-        {MessageRecord::WriteRequest(3, 0x0186, 0x1234),
-         {0x03, 0x06, 0x01, 0x86, 0x12, 0x35}},  // another value
-        {MessageRecord::WriteRequest(3, 0x0186, 0x1234),
-         {0x03, 0x06, 0x01, 0x87, 0x12, 0x34}},                          // another register
-        {MessageRecord::ReadRequest(1, 0x0185, 1), {0x01, 0x03, 0x00}},  // no bytes
-        {MessageRecord::ReadRequest(1, 0x0185, 1),
-         {0x01, 0x03, 0x04, 0x00, 0x64, 0x00, 0x65}},                                // two registers
-        {MessageRecord::ReadRequest(1, 0x0185, 1), {0x02, 0x03, 0x02, 0x00, 0x64}},  // another station
+// A well-formed answer that does not fit ends the request as a wrong answer that names it and says how;
+// only the echo of a write with another value gives no record.
+TEST_F(UsbThreadTest, AnswersToAnotherRequestEndAsWrongAnswers) {
+    struct Case {
+        MessageRecord request;
+        std::vector<uint8_t> answer;
+        AnswerMisfit how;
     };
-    for (const auto& [request, answer] : cases) {
-        ASSERT_EQ(Link().TransmitRequest(request), USBThread::kOk);
-        device.answers.push_back(Framed(answer));
+    const std::vector<Case> cases = {
+        {MessageRecord::WriteRequest(3, 0x0186, 0x1234), {0x03, 0x06, 0x01, 0x86, 0x12, 0x35}, AnswerMisfit::None},
+        {MessageRecord::WriteRequest(3, 0x0186, 0x1234), {0x03, 0x06, 0x01, 0x87, 0x12, 0x34},
+         AnswerMisfit::OtherRegister},
+        {MessageRecord::ReadRequest(1, 0x0185, 1), {0x01, 0x03, 0x00}, AnswerMisfit::WrongCount},
+        {MessageRecord::ReadRequest(1, 0x0185, 1), {0x01, 0x03, 0x04, 0x00, 0x64, 0x00, 0x65},
+         AnswerMisfit::WrongCount},
+        {MessageRecord::ReadRequest(1, 0x0185, 1), {0x02, 0x03, 0x02, 0x00, 0x64}, AnswerMisfit::OtherStation},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer[1]) * 256 + c.answer[3]);
+        ASSERT_EQ(Link().TransmitRequest(c.request), USBThread::kOk);
+        device.answers.push_back(Framed(c.answer));
         MessageRecord records[5];
         int count = -1;
         EXPECT_EQ(Link().ReceiveReplies(records, 5, count), USBThread::kOk);
-        EXPECT_EQ(count, 0) << static_cast<int>(answer[1]) << " " << static_cast<int>(answer[3]);
+        if (c.how == AnswerMisfit::None) {
+            EXPECT_EQ(count, 0);
+            continue;
+        }
+        ASSERT_EQ(count, 1);
+        EXPECT_TRUE(records[0].IsWrongAnswer());
+        EXPECT_EQ(records[0].Misfit(), c.how);
+        EXPECT_EQ(records[0].station, c.request.station);
+        EXPECT_EQ(records[0].Address(), c.request.Address());
     }
 }
 
