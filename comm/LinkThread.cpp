@@ -176,7 +176,7 @@ void LinkThread::ServeHeldExchange(Receipt receipt, const ReplyBatch& replies, i
     }
     if (!LastSendUnanswered()) return;
     RecordNoAnswer();
-    if (responseTimes.count(currentRequest.station) != 0) {
+    if (responseTimes.count(currentRequest.station) != 0 && fellSilent.count(currentRequest.station) == 0) {
         // A station that answered before may answer late: only a quiet line shows that nothing is coming.
         StartQuiet(SpoiledQuiet(), AfterQuiet::SettleSilence);
         return;
@@ -193,6 +193,7 @@ void LinkThread::AcceptCandidate(const MessageRecord& answer) {
     const Clock::time_point now = Clock::now();
     held = Held{currentRequest, answer, currentReasks, now, true};
     currentOpen = false;
+    fellSilent.erase(currentRequest.station);
     std::deque<Clock::duration>& times = responseTimes[currentRequest.station];
     times.push_back(now - sentAt);
     if (times.size() > kResponseMemory) times.pop_front();
@@ -241,6 +242,8 @@ void LinkThread::EndQuiet() {
             NoteAnomaly(LineAnomaly::LateAnswer, static_cast<int>(currentRequest.station));
             Reask();
         } else {
+            // Silent, not late: its next unanswered requests need no such wait until it answers again.
+            fellSilent.insert(currentRequest.station);
             PostHeldAnswer();
             AbandonRequest();
             currentOpen = false;
@@ -264,6 +267,11 @@ LinkThread::Pending LinkThread::Decide(const MessageRecord& request, int reasks,
 void LinkThread::Reask() {
     // In request order: the held answer's request went out before the one under way.
     std::vector<Pending> again;
+    // An answer asked again on a quiet line is not put in doubt by the next request's own wrong-shaped
+    // answer: that frame names the asked station and cannot be taken for anyone's value.
+    const bool onlyOwnMisfit = tryAnomaly == LineAnomaly::None && tryOnlyMisfits && !tryAnswered &&
+                               tryMisfit != AnswerMisfit::None && tryMisfit != AnswerMisfit::OtherStation;
+    if (held.valid && held.reasks > 0 && onlyOwnMisfit) PostHeldAnswer();
     if (held.valid) {
         held.valid = false;
         RecordEvent(TrafficVerdict::Discarded, held.request);

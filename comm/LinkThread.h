@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 
 #include "comm/LineIntegrity.h"
@@ -212,6 +213,8 @@ private:
     AfterQuiet afterQuiet = AfterQuiet::Nothing;
     bool arrivedWhileQuiet = false;
     std::map<uint32_t, std::deque<Clock::duration>> responseTimes;  // of recent answers, per station
+    // Stations whose last unanswered request was followed by a quiet line: silent, not late.
+    std::set<uint32_t> fellSilent;
 
     ReplyBatch heldReplies{};
     int heldCount = 0;
