@@ -66,6 +66,11 @@ std::string OutcomeJson(const WriteReport& report) {
     return word;
 }
 
+// The counts of answers that could not be trusted appear, as in the tally, only when there were some.
+std::string RareCount(const char* name, size_t count) {
+    return count == 0 ? std::string() : ",\"" + std::string(name) + "\":" + std::to_string(count);
+}
+
 std::string DestinationJson(int station, const std::vector<StationTransfer::Write>& writes,
                             const std::vector<WriteReport>& reports) {
     size_t counts[10] = {};
@@ -81,8 +86,8 @@ std::string DestinationJson(int station, const std::vector<StationTransfer::Writ
            ",\"refused\":" + std::to_string(counts[1]) + ",\"noAnswer\":" + std::to_string(counts[2]) +
            ",\"notSent\":" + std::to_string(counts[3]) + ",\"mismatch\":" + std::to_string(counts[4]) +
            ",\"notConfirmed\":" + std::to_string(counts[5]) + ",\"wrongEcho\":" + std::to_string(counts[6]) +
-           ",\"linkLost\":" + std::to_string(counts[7]) + ",\"unreliable\":" + std::to_string(counts[8]) +
-           ",\"wrongAnswer\":" + std::to_string(counts[9]) + ",\"failures\":[" + failures + "]}";
+           ",\"linkLost\":" + std::to_string(counts[7]) + RareCount("unreliable", counts[8]) +
+           RareCount("wrongAnswer", counts[9]) + ",\"failures\":[" + failures + "]}";
 }
 }  // namespace
 

@@ -236,8 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--format", "json"},
                  kOtherStation,
                  kExitException,
-                 {"\"linkLost\":0,\"unreliable\":0,\"wrongAnswer\":1,\"failures\":[{\"code\":\"F00.03\","
-                  "\"outcome\":\"wrong answer\",\"reason\":\"answer from another station\"}]"}}),
+                 {"\"linkLost\":0,\"wrongAnswer\":1,\"failures\":[{\"code\":\"F00.03\",\"outcome\":"
+                  "\"wrong answer\",\"reason\":\"answer from another station\"}]}"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SpoiledAnswers, RestoreReportsAnUnreliableWriteAndItsReadOnly) {
