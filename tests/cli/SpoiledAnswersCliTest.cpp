@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,6 +96,10 @@ struct DumpCase {
     std::string shown;  // what the dump shows for F00.02
 };
 
+void PrintTo(const DumpCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SpoiledDump : public SpoiledAnswers, public ::testing::WithParamInterface<DumpCase> {};
 
 TEST_P(SpoiledDump, ShowsTheCodeAsUnreadWithItsReason) {
@@ -157,6 +162,10 @@ struct BackupCase {
     std::string reason;
 };
 
+void PrintTo(const BackupCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SpoiledBackup : public SpoiledAnswers, public ::testing::WithParamInterface<BackupCase> {};
 
 TEST_P(SpoiledBackup, RefusesWithoutPartialAndListsTheCodeAsMissingWithIt) {
@@ -205,6 +214,10 @@ struct CopyCase {
     int exitCode;
     std::vector<std::string> shown;
 };
+
+void PrintTo(const CopyCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SpoiledCopyWrite : public SpoiledAnswers, public ::testing::WithParamInterface<CopyCase> {};
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "layers/OutstandingRequests.h"
 
 namespace {
@@ -51,6 +54,10 @@ struct VerdictCase {
     MessageRecord reply;
     bool takesTheBlock;  // else nothing is taken
 };
+
+void PrintTo(const VerdictCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class OutstandingRequestsVerdict : public ::testing::TestWithParam<VerdictCase> {};
 

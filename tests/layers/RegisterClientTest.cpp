@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <ostream>
 #include <thread>
 
 #include "comm/LinkStack.h"
@@ -187,6 +188,10 @@ struct ClassifyCase {
     AnswerMisfit misfit;
 };
 
+void PrintTo(const ClassifyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class RegisterClientVerdict : public ::testing::TestWithParam<ClassifyCase> {};
 
 // The link's verdict on a read or a write reaches the caller as what it is, never as a value.
@@ -231,6 +236,10 @@ struct FallbackCase {
     bool takesBlockReads;
     std::vector<int> countsAsked;
 };
+
+void PrintTo(const FallbackCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ReadBlocksFallback : public ::testing::TestWithParam<FallbackCase> {};
 
