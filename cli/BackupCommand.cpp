@@ -1,6 +1,7 @@
 // backup FILE.parameters [--partial]: every function code of the station into a parameters file the
 // window imports. A backup that could not read every code writes nothing, so that it never replaces a
 // complete file; with --partial it writes what it read and names the missing codes in the file.
+#include <algorithm>
 #include <map>
 
 #include "cli/CliOutput.h"
@@ -31,8 +32,12 @@ int RunBackup(const CommissioningRun& run) {
         CliOutput::Error(CliOutput::LinkLost("nothing written"));
         return readExit;
     }
-    // A drive that stopped answering gives no backup at all; a code it refuses to read is left out.
-    if (readExit == kExitNoAnswer) {
+    // A drive that stopped answering gives no backup at all; a code it refuses to read, or whose answer
+    // could not be trusted, is a missing code.
+    const bool silent = std::any_of(reads.begin(), reads.end(), [](const RegisterClient::Result& read) {
+        return read.outcome == RegisterClient::Outcome::NoAnswer;
+    });
+    if (silent) {
         CliOutput::Error(CliOutput::Silent(station, "nothing written"));
         return readExit;
     }

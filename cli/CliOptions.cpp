@@ -65,13 +65,14 @@ const char* CliOptions::Usage() {
            "                     listens on a line another master drives, never sending, and prints each\n"
            "                     frame heard: time, station, master or drive, meaning, bytes, [CRC error].\n"
            "ADDR is a register (0x0102) or, with --db, a function code (F01.02). --station is the station\n"
-           "worked on (copy: the source). --format json is for dump, diff, copy and scan. dump reads "
-           "consecutive\n"
-           "registers together; --single reads one register per request. --trace prints every frame sent and\n"
+           "worked on (copy: the source). --format json is for dump, diff, copy and scan. dump and report "
+           "read\n"
+           "consecutive registers together, and code by code a station that does not answer them; --single\n"
+           "reads one register per request. --trace prints every frame sent and\n"
            "received on standard error: ms since the first frame, ms since its request, direction, station,\n"
            "meaning, bytes and what was wrong with it.\n"
-           "Exit codes: 0 done, 1 link or file unusable, 2 bad arguments, 3 a drive refused something,\n"
-           "4 a drive did not answer, 5 differences found (diff).";
+           "Exit codes: 0 done, 1 link or file unusable, 2 bad arguments, 3 a drive refused something or\n"
+           "answered wrongly, 4 a drive did not answer (or gave no reliable answer), 5 differences found (diff).";
 }
 
 bool CliOptions::Parse(int argc, char** argv, std::string& error) {

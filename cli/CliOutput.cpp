@@ -20,7 +20,17 @@ std::string ReadFailure(const RegisterClient::Result& read) {
             return "wrong echo " + std::to_string(read.values.empty() ? 0 : read.values[0]);
         case RegisterClient::Outcome::LinkLost:
             return "link lost";
+        case RegisterClient::Outcome::Unreliable:
+        case RegisterClient::Outcome::WrongAnswer:
+            return std::string(read.outcome == RegisterClient::Outcome::Unreliable ? "unreliable" : "wrong answer") +
+                   " (" + FailureReason(read) + ")";
     }
+    return "";
+}
+
+std::string FailureReason(const RegisterClient::Result& read) {
+    if (read.outcome == RegisterClient::Outcome::Unreliable) return LineAnomalyText(read.anomaly);
+    if (read.outcome == RegisterClient::Outcome::WrongAnswer) return AnswerMisfitText(read.misfit);
     return "";
 }
 
@@ -42,6 +52,10 @@ const char* WriteOutcomeWord(WriteReport::Outcome outcome) {
             return "wrong echo";
         case WriteReport::Outcome::LinkLost:
             return "link lost";
+        case WriteReport::Outcome::Unreliable:
+            return "unreliable";
+        case WriteReport::Outcome::WrongAnswer:
+            return "wrong answer";
     }
     return "";
 }
@@ -56,6 +70,10 @@ std::string WriteOutcome(const WriteReport& report) {
         return word + " (echoed " + std::to_string(report.echoed) + ")";
     if (report.outcome == WriteReport::Outcome::Unconfirmed)
         return "written, " + word + " (read-back: " + ReadBackFailure(report) + ")";
+    if (report.outcome == WriteReport::Outcome::Unreliable)
+        return word + " (" + LineAnomalyText(report.anomaly) + ")";
+    if (report.outcome == WriteReport::Outcome::WrongAnswer)
+        return word + " (" + AnswerMisfitText(report.misfit) + ")";
     return word;
 }
 
@@ -63,6 +81,8 @@ std::string ReadBackFailure(const WriteReport& report) {
     RegisterClient::Result read;
     read.outcome = report.readBackOutcome;
     read.exceptionCode = report.exceptionCode;
+    read.anomaly = report.anomaly;
+    read.misfit = report.misfit;
     return ReadFailure(read);
 }
 
@@ -71,7 +91,8 @@ std::string Tally(const std::vector<WriteReport>& reports) {
                                            WriteReport::Outcome::NoAnswer, WriteReport::Outcome::NotSent,
                                            WriteReport::Outcome::Mismatch};
     const WriteReport::Outcome whenMet[] = {WriteReport::Outcome::Unconfirmed, WriteReport::Outcome::WrongEcho,
-                                            WriteReport::Outcome::LinkLost};
+                                            WriteReport::Outcome::LinkLost, WriteReport::Outcome::Unreliable,
+                                            WriteReport::Outcome::WrongAnswer};
     const auto counted = [&](WriteReport::Outcome outcome) {
         size_t count = 0;
         for (const WriteReport& report : reports) count += report.outcome == outcome ? 1 : 0;
@@ -119,6 +140,12 @@ std::string GroupLine(const ParameterGroup& group) {
 std::string Silent(int station, const std::string& consequence) {
     const std::string line = "station " + std::to_string(station) + " did not answer";
     return consequence.empty() ? line : line + "; " + consequence;
+}
+
+std::string NoBlockReads(int station) {
+    return "station " + std::to_string(station) +
+           " does not answer reads of several registers; its codes were read one by one (--single asks one "
+           "code per request from the start)";
 }
 
 std::string LinkLost(const std::string& consequence) {

@@ -13,19 +13,24 @@
 // (the exceptions are named where they are made). The wording functions only build text.
 namespace CliOutput {
 
-// How a read ended: "exception 3", "refused", "no answer", "wrong echo 12", "link lost"; empty when it
-// was answered.
+// How a read ended: "exception 3", "refused", "no answer", "wrong echo 12", "link lost",
+// "unreliable (answered more than once)", "wrong answer (wrong register count)"; empty when it was
+// answered.
 std::string ReadFailure(const RegisterClient::Result& read);
+// Why no value could be trusted, for an unreliable or wrong answer ("answered more than once",
+// "answer from another station"); empty for every other outcome.
+std::string FailureReason(const RegisterClient::Result& read);
 // One word per write outcome: "written", "refused", "no answer", "not sent", "mismatch", "not confirmed",
-// "wrong echo", "link lost".
+// "wrong echo", "link lost", "unreliable", "wrong answer".
 const char* WriteOutcomeWord(StationTransfer::WriteReport::Outcome outcome);
 // The word with what the drive said: "refused (exception 3)", "mismatch (read back 12)",
-// "wrong echo (echoed 12)", "written, not confirmed (read-back: no answer)".
+// "wrong echo (echoed 12)", "written, not confirmed (read-back: no answer)",
+// "unreliable (answered more than once)", "wrong answer (echo of another register)".
 std::string WriteOutcome(const StationTransfer::WriteReport& report);
 // How the read-back of an unconfirmed write ended, as ReadFailure words it: "no answer".
 std::string ReadBackFailure(const StationTransfer::WriteReport& report);
 // "written 20, refused 1, no answer 0, not sent 0, mismatch 0", then ", not confirmed 2",
-// ", wrong echo 1", ", link lost 1" for those that happened.
+// ", wrong echo 1", ", link lost 1", ", unreliable 1", ", wrong answer 1" for those that happened.
 std::string Tally(const std::vector<StationTransfer::WriteReport>& reports);
 
 // A register's address as the tool writes it: "0x0102".
@@ -42,6 +47,11 @@ std::string StationCodeLine(int station, const ParameterRecord& record, const st
 std::string GroupLine(const ParameterGroup& group);
 // A station that never answered: "station 3 did not answer", with "; <consequence>" when given.
 std::string Silent(int station, const std::string& consequence = "");
+
+// A station whose block reads went unanswered while its codes alone were answered: "station 3 does not
+// answer reads of several registers; its codes were read one by one (--single asks one code per
+// request from the start)".
+std::string NoBlockReads(int station);
 
 // The link went away under a command: "the link was lost (...); <consequence>".
 std::string LinkLost(const std::string& consequence);

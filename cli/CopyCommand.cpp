@@ -59,12 +59,21 @@ std::string OutcomeJson(const WriteReport& report) {
         return word + ",\"echoed\":" + std::to_string(report.echoed);
     if (report.outcome == WriteReport::Outcome::Unconfirmed)
         return word + ",\"readBackFailure\":" + JsonString(CliOutput::ReadBackFailure(report));
+    if (report.outcome == WriteReport::Outcome::Unreliable)
+        return word + ",\"reason\":" + JsonString(LineAnomalyText(report.anomaly));
+    if (report.outcome == WriteReport::Outcome::WrongAnswer)
+        return word + ",\"reason\":" + JsonString(AnswerMisfitText(report.misfit));
     return word;
+}
+
+// The counts of answers that could not be trusted appear, as in the tally, only when there were some.
+std::string RareCount(const char* name, size_t count) {
+    return count == 0 ? std::string() : ",\"" + std::string(name) + "\":" + std::to_string(count);
 }
 
 std::string DestinationJson(int station, const std::vector<StationTransfer::Write>& writes,
                             const std::vector<WriteReport>& reports) {
-    size_t counts[8] = {};
+    size_t counts[10] = {};
     std::string failures;
     for (size_t i = 0; i < reports.size(); ++i) {
         ++counts[static_cast<int>(reports[i].outcome)];
@@ -77,7 +86,8 @@ std::string DestinationJson(int station, const std::vector<StationTransfer::Writ
            ",\"refused\":" + std::to_string(counts[1]) + ",\"noAnswer\":" + std::to_string(counts[2]) +
            ",\"notSent\":" + std::to_string(counts[3]) + ",\"mismatch\":" + std::to_string(counts[4]) +
            ",\"notConfirmed\":" + std::to_string(counts[5]) + ",\"wrongEcho\":" + std::to_string(counts[6]) +
-           ",\"linkLost\":" + std::to_string(counts[7]) + ",\"failures\":[" + failures + "]}";
+           ",\"linkLost\":" + std::to_string(counts[7]) + RareCount("unreliable", counts[8]) +
+           RareCount("wrongAnswer", counts[9]) + ",\"failures\":[" + failures + "]}";
 }
 }  // namespace
 

@@ -20,7 +20,10 @@ int PrintDumpJson(const DeviceData& data, int station, const std::vector<const P
             json += ",\"raw\":" + std::to_string(result.values[0]) +
                     ",\"display\":" + JsonString(DisplayParameterValue(data, record, result.values[0])) + "}";
         } else {
-            json += ",\"error\":" + JsonString(CliOutput::ReadFailure(result)) + "}";
+            json += ",\"error\":" + JsonString(CliOutput::ReadFailure(result));
+            if (const std::string reason = CliOutput::FailureReason(result); !reason.empty())
+                json += ",\"reason\":" + JsonString(reason);
+            json += "}";
         }
     }
     CliOutput::Result(json + "]}");

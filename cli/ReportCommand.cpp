@@ -1,5 +1,6 @@
 // report --stations 1,2,3 --out FILE.html|FILE.pdf [--language en|cn]: reads every function code of each
 // station and writes a commissioning report of the codes set away from their defaults.
+#include <algorithm>
 #include <chrono>
 
 #include "cli/CliOutput.h"
@@ -52,9 +53,10 @@ void DescribeDevice(const std::string& databasePath, ReportStation& station) {
     }
 }
 
-// Every function code of the station, read in blocks of consecutive registers. The first code goes
-// alone: a station that does not answer it is not asked for the rest.
-std::vector<RegisterClient::Result> ReadStation(RegisterClient& client, int station, const StationDatabase& database) {
+// Every function code of the station, read in blocks of consecutive registers (with single, one request
+// per code). The first code goes alone: a station that does not answer it is not asked for the rest.
+std::vector<RegisterClient::Result> ReadStation(RegisterClient& client, int station, const StationDatabase& database,
+                                                bool single) {
     const auto addresses = database.DumpAddresses();
     Progress progress("station " + std::to_string(station) + ": reading", addresses.size());
     const auto address = static_cast<uint32_t>(station);
@@ -64,7 +66,9 @@ std::vector<RegisterClient::Result> ReadStation(RegisterClient& client, int stat
     if (first == RegisterClient::Outcome::NoAnswer || first == RegisterClient::Outcome::LinkLost) {
         return std::vector<RegisterClient::Result>(addresses.size(), probe.front());
     }
-    return client.ReadBlocks(address, database.DumpBlocks(), [&](size_t done) { progress.Update(done); });
+    const auto update = [&](size_t done) { progress.Update(done); };
+    return single ? client.ReadEach(address, addresses, update)
+                  : client.ReadBlocks(address, database.DumpBlocks(), update);
 }
 
 bool IsPdf(const std::string& path) {
@@ -80,13 +84,18 @@ int RunReport(const CommissioningRun& run) {
     report.readAt = ReportTimeText(std::chrono::system_clock::now());
     int exitCode = kExitDone;
     for (const int address : arguments.reportStations) {
-        const auto reads = ReadStation(run.client, address, *run.database);
+        const auto reads = ReadStation(run.client, address, *run.database, run.options.single);
         const int readExit = StationTransfer::ExitCodeOf(reads);
         if (readExit == kExitLink) {
             CliOutput::Error(CliOutput::LinkLost("no report written"));
             return kExitLink;
         }
-        if (readExit == kExitNoAnswer) CliOutput::Error(CliOutput::Silent(address));
+        const bool silent = std::any_of(reads.begin(), reads.end(), [](const RegisterClient::Result& read) {
+            return read.outcome == RegisterClient::Outcome::NoAnswer;
+        });
+        if (silent) CliOutput::Error(CliOutput::Silent(address));
+        if (!run.client.TakesBlockReads(static_cast<uint32_t>(address)))
+            CliOutput::Error(CliOutput::NoBlockReads(address));
         exitCode = WorseExit(exitCode, readExit);
         std::vector<CodeReading> readings;
         for (size_t i = 0; i < codes.size(); ++i) {

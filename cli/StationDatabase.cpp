@@ -6,6 +6,7 @@
 #include "cli/DumpJson.h"
 #include "cli/ExitCodes.h"
 #include "cli/Progress.h"
+#include "cli/StationTransfer.h"
 #include "devicedata/DeviceDataLoader.h"
 #include "devicedata/ParameterDisplay.h"
 #include "devicedata/ValueFormat.h"
@@ -82,30 +83,25 @@ int StationDatabase::Dump(RegisterClient& client, int station, bool json, bool s
         results = single ? client.ReadEach(stationAddress, DumpAddresses(), update)
                          : client.ReadBlocks(stationAddress, DumpBlocks(), update);
     }
-    if (json) return PrintDumpJson(entry.Data(), station, codes, results);
+    const int exitCode = json ? PrintDumpJson(entry.Data(), station, codes, results) : PrintDump(codes, results);
+    // Said at the end, after the codes it explains.
+    if (!client.TakesBlockReads(static_cast<uint32_t>(station))) CliOutput::Error(CliOutput::NoBlockReads(station));
+    return exitCode;
+}
 
-    int exitCode = 0;
+int StationDatabase::PrintDump(const std::vector<const ParameterRecord*>& codes,
+                               const std::vector<RegisterClient::Result>& results) const {
     for (size_t i = 0; i < codes.size(); ++i) {
         const ParameterRecord& record = *codes[i];
         const RegisterClient::Result& result = results[i];
-        switch (result.outcome) {
-            case RegisterClient::Outcome::Answered:
-                CliOutput::Result(Line(record, result.values.at(0)));
-                continue;
-            case RegisterClient::Outcome::Exception:
-            case RegisterClient::Outcome::Refused:
-            case RegisterClient::Outcome::WrongEcho:
-                if (exitCode == 0) exitCode = kExitException;
-                break;
-            case RegisterClient::Outcome::NoAnswer:
-                if (exitCode == 0) exitCode = kExitNoAnswer;
-                break;
-            case RegisterClient::Outcome::LinkLost:
-                exitCode = kExitLink;
-                break;
+        // Only an answer is a value; every other outcome is shown as why the code has none.
+        if (result.outcome == RegisterClient::Outcome::Answered && !result.values.empty()) {
+            CliOutput::Result(Line(record, result.values[0]));
+        } else {
+            CliOutput::Result(CliOutput::CodeLine(record, CliOutput::ReadFailure(result)));
         }
-        CliOutput::Result(CliOutput::CodeLine(record, CliOutput::ReadFailure(result)));
     }
+    const int exitCode = StationTransfer::ExitCodeOf(results);
     if (exitCode == kExitLink) CliOutput::Error(CliOutput::LinkLost("the dump stopped"));
     return exitCode;
 }

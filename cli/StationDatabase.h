@@ -25,8 +25,9 @@ public:
     void PrintGroups() const;
     // Reads every function code in group order (a code listed in several groups once), with progress on
     // stderr: consecutive registers of a group in one request, or with single one request each; what is
-    // shown is the same either way. Returns 0 when all answered, else the exit code of the first failure
-    // met. json: one JSON object with every code's value or failure instead of one line per code.
+    // shown is the same either way. Returns 0 when all answered, else the exit code that says most
+    // (StationTransfer::ExitCodeOf). json: one JSON object with every code's value or failure instead of one line per code. A
+    // station found not to answer block reads is named at the end, with the option that avoids them.
     int Dump(RegisterClient& client, int station, bool json = false, bool single = false) const;
     // The registers a dump reads, in its order, and the blocks it reads them in.
     std::vector<uint32_t> DumpAddresses() const;
@@ -37,6 +38,9 @@ public:
     const DeviceData& Data() const { return entry.Data(); }
 
 private:
+    // One line per code, its value or why it has none; returns the reads' exit code.
+    int PrintDump(const std::vector<const ParameterRecord*>& codes,
+                  const std::vector<RegisterClient::Result>& results) const;
     // The function codes of each group, each code only in the first group that lists it.
     std::vector<std::vector<const ParameterRecord*>> FunctionCodesByGroup() const;
 

@@ -82,6 +82,14 @@ std::vector<WriteReport> WriteAndVerify(RegisterClient& client, int station,
                     report.outcome = WriteReport::Outcome::LinkLost;
                     linkLost = true;
                     break;
+                case RegisterClient::Outcome::Unreliable:
+                    report.outcome = WriteReport::Outcome::Unreliable;
+                    report.anomaly = result.anomaly;
+                    break;
+                case RegisterClient::Outcome::WrongAnswer:
+                    report.outcome = WriteReport::Outcome::WrongAnswer;
+                    report.misfit = result.misfit;
+                    break;
             }
             progress.Update(i + 1);
         }
@@ -99,6 +107,8 @@ std::vector<WriteReport> WriteAndVerify(RegisterClient& client, int station,
                                          ? RegisterClient::Outcome::NoAnswer
                                          : read.outcome;
             report.exceptionCode = read.exceptionCode;
+            report.anomaly = read.anomaly;
+            report.misfit = read.misfit;
             continue;
         }
         report.readBack = read.values[0];
@@ -116,10 +126,12 @@ int ExitCodeOfRead(RegisterClient::Outcome outcome) {
         case RegisterClient::Outcome::LinkLost:
             return kExitLink;
         case RegisterClient::Outcome::NoAnswer:
+        case RegisterClient::Outcome::Unreliable:
             return kExitNoAnswer;
         case RegisterClient::Outcome::Exception:
         case RegisterClient::Outcome::Refused:
         case RegisterClient::Outcome::WrongEcho:
+        case RegisterClient::Outcome::WrongAnswer:
             return kExitException;
     }
     return kExitException;
@@ -133,12 +145,14 @@ int ExitCodeOfWrite(const WriteReport& report) {
             return kExitLink;
         case WriteReport::Outcome::NoAnswer:
         case WriteReport::Outcome::NotSent:
+        case WriteReport::Outcome::Unreliable:
             return kExitNoAnswer;
         case WriteReport::Outcome::Unconfirmed:
             return ExitCodeOfRead(report.readBackOutcome);
         case WriteReport::Outcome::Refused:
         case WriteReport::Outcome::Mismatch:
         case WriteReport::Outcome::WrongEcho:
+        case WriteReport::Outcome::WrongAnswer:
             return kExitException;
     }
     return kExitException;

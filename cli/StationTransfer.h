@@ -36,12 +36,17 @@ struct WriteReport {
         Unconfirmed,  // acknowledged, but the read-back failed (readBackOutcome, exceptionCode)
         WrongEcho,    // the drive echoed another value (echoed) than the one written
         LinkLost,     // the link was lost during this write: whether the drive took it is unknown
+        Unreliable,   // no clean answer to the write could be had (anomaly): whether it was taken is unknown
+        WrongAnswer,  // only answers that do not fit the write came (misfit)
     };
     Outcome outcome = Outcome::NoAnswer;
     int exceptionCode = 0;
     uint16_t readBack = 0;
     uint16_t echoed = 0;
     RegisterClient::Outcome readBackOutcome = RegisterClient::Outcome::Answered;
+    // Why the write, or its read-back, came to no clean answer.
+    LineAnomaly anomaly = LineAnomaly::None;
+    AnswerMisfit misfit = AnswerMisfit::None;
 };
 
 // Writes each value, then reads every acknowledged one back. One report per write, in order. After a
@@ -49,9 +54,10 @@ struct WriteReport {
 std::vector<WriteReport> WriteAndVerify(RegisterClient& client, int station,
                                         const std::vector<Write>& writes);
 
-// The exit code for reads: 0 all answered, else a lost link before no answer before a refusal.
+// The exit code for reads: 0 all answered, else a lost link before no (reliable) answer before a
+// refusal or a wrong answer.
 int ExitCodeOf(const std::vector<RegisterClient::Result>& reads);
-// The exit code for writes: 0 all written, else a lost link before no answer (a write unconfirmed for
-// want of an answer included) before a refusal, mismatch or wrong echo.
+// The exit code for writes: 0 all written, else a lost link before no (reliable) answer (a write
+// unconfirmed for want of one included) before a refusal, mismatch, wrong echo or wrong answer.
 int ExitCodeOf(const std::vector<WriteReport>& reports);
 }  // namespace StationTransfer

@@ -184,19 +184,21 @@ std::optional<Target> ResolveTarget(const std::string& text, const StationDataba
     return std::nullopt;
 }
 
-// A refusal or a wrong echo is an error the drive reported (standard error); a missing answer is the
-// read's result; a lost link is the tool's error.
+// A refusal, a wrong echo or a wrong answer is an error the drive reported (standard error); a missing
+// or unreliable answer is the read's result, never a value; a lost link is the tool's error.
 int Report(const RegisterClient::Result& result, const Target& target, const StationDatabase* database) {
     switch (result.outcome) {
         case RegisterClient::Outcome::Exception:
         case RegisterClient::Outcome::Refused:
         case RegisterClient::Outcome::WrongEcho:
+        case RegisterClient::Outcome::WrongAnswer:
             CliOutput::Failure(CliOutput::ReadFailure(result));
             return kExitException;
         case RegisterClient::Outcome::LinkLost:
             CliOutput::Error(CliOutput::LinkLost("no answer"));
             return kExitLink;
         case RegisterClient::Outcome::NoAnswer:
+        case RegisterClient::Outcome::Unreliable:
             CliOutput::Result(CliOutput::ReadFailure(result));
             return kExitNoAnswer;
         case RegisterClient::Outcome::Answered:

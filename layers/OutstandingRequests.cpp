@@ -32,11 +32,23 @@ bool OutstandingRequests::Take(const MessageRecord& reply, Clock::time_point now
 
 std::optional<MessageRecord> OutstandingRequests::TakeRequest(const MessageRecord& reply,
                                                               Clock::time_point now) {
-    if (reply.IsFailure()) return std::nullopt;
+    // The link's no-answer record names nothing; the records that name their request end it, even
+    // though they carry no value.
+    if (reply.IsFailure() && !reply.IsUnreliable() && !reply.IsWrongAnswer()) return std::nullopt;
     std::lock_guard guard(lock);
     auto match = std::find_if(waiting.begin(), waiting.end(), [&](const MessageRecord& request) {
-        const ReplyMatch answered = MatchReply(reply, request);
-        return answered == ReplyMatch::Answer || answered == ReplyMatch::Exception;
+        switch (MatchReply(reply, request)) {
+            case ReplyMatch::Answer:
+            case ReplyMatch::Exception:
+            case ReplyMatch::Unreliable:
+            case ReplyMatch::WrongAnswer:
+                return true;
+            case ReplyMatch::Unrelated:
+            case ReplyMatch::Refusal:
+            case ReplyMatch::NoAnswer:
+                return false;
+        }
+        return false;
     });
     if (match == waiting.end()) return std::nullopt;
     const MessageRecord request = *match;

@@ -28,8 +28,9 @@ public:
     void Cancel();
 
     // Removes the request the reply answers or refuses with an exception, by the one reply-matching
-    // rule (a read answer carries every register asked, a write echo the value written), and restarts
-    // the watchdog; false when the reply answers no outstanding request.
+    // rule (a read answer carries every register asked, a write echo the value written), or that the
+    // link's unreliable or wrong-answer record names, and restarts the watchdog; false when the reply
+    // ends no outstanding request.
     bool Take(const MessageRecord& reply, Clock::time_point now = Clock::now());
     // Take, returning the request the reply answers (a block read matches only the read of its own
     // first register and count).

@@ -56,17 +56,6 @@ bool RegisterClient::Classify(const MessageRecord& reply, const MessageRecord& r
         result.values.push_back(reply.EchoedValue());
         return true;
     }
-    // No value, but the reason is kept for those who tell a silent address from a spoiled one.
-    const bool namesRequest = reply.station == request.station && reply.Address() == request.Address() &&
-                              reply.count == (request.function & 0xFF);
-    if (namesRequest && reply.IsUnreliable()) {
-        result.anomaly = reply.Anomaly();
-        return true;
-    }
-    if (namesRequest && reply.IsWrongAnswer()) {
-        result.misfit = reply.Misfit();
-        return true;
-    }
     switch (MatchReply(reply, request)) {
         case ReplyMatch::Unrelated:
             return false;
@@ -82,6 +71,14 @@ bool RegisterClient::Classify(const MessageRecord& reply, const MessageRecord& r
             result.outcome = Outcome::Refused;
             return true;
         case ReplyMatch::NoAnswer:
+            return true;
+        case ReplyMatch::Unreliable:
+            result.outcome = Outcome::Unreliable;
+            result.anomaly = reply.Anomaly();
+            return true;
+        case ReplyMatch::WrongAnswer:
+            result.outcome = Outcome::WrongAnswer;
+            result.misfit = reply.Misfit();
             return true;
     }
     return false;
@@ -168,6 +165,62 @@ std::vector<RegisterClient::Block> RegisterClient::ConsecutiveBlocks(const std::
     return blocks;
 }
 
+namespace {
+// The drive spoke: whatever it said, it is there.
+bool Heard(RegisterClient::Outcome outcome) {
+    switch (outcome) {
+        case RegisterClient::Outcome::Answered:
+        case RegisterClient::Outcome::Exception:
+        case RegisterClient::Outcome::Refused:
+        case RegisterClient::Outcome::WrongEcho:
+        case RegisterClient::Outcome::WrongAnswer:
+            return true;
+        case RegisterClient::Outcome::NoAnswer:
+        case RegisterClient::Outcome::LinkLost:
+        case RegisterClient::Outcome::Unreliable:
+            return false;
+    }
+    return false;
+}
+
+// A block that ended so is read again register by register.
+bool ReadAgainAlone(RegisterClient::Outcome outcome) {
+    switch (outcome) {
+        case RegisterClient::Outcome::Exception:
+        case RegisterClient::Outcome::NoAnswer:
+        case RegisterClient::Outcome::Unreliable:
+        case RegisterClient::Outcome::WrongAnswer:
+            return true;
+        case RegisterClient::Outcome::Answered:
+        case RegisterClient::Outcome::Refused:
+        case RegisterClient::Outcome::WrongEcho:
+        case RegisterClient::Outcome::LinkLost:
+            return false;
+    }
+    return false;
+}
+
+// A block that ended so, while its registers alone are answered, says the drive does not serve block
+// reads. An unreliable block says only that the line was spoiled, and a refused one that a register is
+// unknown.
+bool BlockReadsIgnored(RegisterClient::Outcome outcome) {
+    return outcome == RegisterClient::Outcome::NoAnswer || outcome == RegisterClient::Outcome::WrongAnswer;
+}
+
+// A register read alone that the drive answered as asked: with its value, or its exception.
+bool AnsweredAlone(RegisterClient::Outcome outcome) {
+    return outcome == RegisterClient::Outcome::Answered || outcome == RegisterClient::Outcome::Exception;
+}
+}  // namespace
+
+bool RegisterClient::TakesBlockReads(uint32_t station) const {
+    return withoutBlockReads.count(station) == 0;
+}
+
+std::vector<uint32_t> RegisterClient::StationsWithoutBlockReads() const {
+    return {withoutBlockReads.begin(), withoutBlockReads.end()};
+}
+
 std::vector<RegisterClient::Result> RegisterClient::ReadBlocks(
     uint32_t station, const std::vector<Block>& blocks, const std::function<void(size_t done)>& progress) {
     std::vector<uint32_t> addresses;
@@ -178,48 +231,91 @@ std::vector<RegisterClient::Result> RegisterClient::ReadBlocks(
 
     std::vector<Result> results;
     results.reserve(addresses.size());
-    // Registers of refused blocks, read again one by one at the end; their place in results.
-    std::vector<uint32_t> retryAddresses;
-    std::vector<size_t> retryPlaces;
-    for (size_t first = 0; first < blocks.size(); first += kBatch) {
-        const size_t end = std::min(blocks.size(), first + kBatch);
-        std::vector<MessageRecord> batch;
-        for (size_t i = first; i < end; ++i) {
-            batch.push_back(
-                MessageRecord::ReadRequest(station, blocks[i].first, static_cast<uint8_t>(blocks[i].count)));
-        }
-        const size_t settledBefore = results.size();
-        size_t registersAnswered = 0;
-        const auto answered = [&](size_t n) {
-            registersAnswered += static_cast<size_t>(blocks[first + n - 1].count);
-            progress(settledBefore + registersAnswered);
-        };
-        const std::vector<Result> blockResults = ExchangeInOrder(batch, answered);
-        for (size_t i = first; i < end; ++i) {
-            const Block& block = blocks[i];
-            const Result& blockResult = blockResults[i - first];
-            for (int r = 0; r < block.count; ++r) {
-                Result one;
-                one.outcome = blockResult.outcome;
-                one.exceptionCode = blockResult.exceptionCode;
-                if (blockResult.outcome == Outcome::Answered) {
-                    if (static_cast<size_t>(r) < blockResult.values.size()) {
-                        one.values.push_back(blockResult.values[static_cast<size_t>(r)]);
-                    } else {
-                        one.outcome = Outcome::NoAnswer;  // a reply shorter than asked for
-                    }
-                }
-                if (blockResult.outcome == Outcome::Exception && block.count > 1) {
-                    retryAddresses.push_back(block.first + static_cast<uint32_t>(r));
-                    retryPlaces.push_back(results.size());
-                }
+    bool heard = false;   // the station answered something in this read
+    bool silent = false;  // it answered neither a block nor the block's first register alone
+    size_t next = 0;
+    while (next < blocks.size()) {
+        const size_t settled = results.size();
+        if (!TakesBlockReads(station)) {
+            const std::vector<uint32_t> rest(addresses.begin() + static_cast<std::ptrdiff_t>(settled),
+                                             addresses.end());
+            for (Result& one : ReadEach(station, rest, [&](size_t n) { progress(settled + n); }))
                 results.push_back(std::move(one));
-            }
+            break;
         }
-    }
-    if (!retryAddresses.empty()) {
-        const std::vector<Result> singles = ReadEach(station, retryAddresses, [](size_t) {});
-        for (size_t i = 0; i < singles.size(); ++i) results[retryPlaces[i]] = singles[i];
+        // Until the station has answered (or proved silent), one block at a time: a drive that ignores
+        // block reads is found at its first block instead of after a batch of timeouts.
+        const size_t end = heard || silent ? std::min(blocks.size(), next + kBatch) : next + 1;
+        ReadBatchOfBlocks(station, blocks, next, end, results, settled, heard, silent, progress);
+        next = end;
     }
     return results;
+}
+
+void RegisterClient::ReadBatchOfBlocks(uint32_t station, const std::vector<Block>& blocks, size_t first,
+                                       size_t end, std::vector<Result>& results, size_t place, bool& heard,
+                                       bool& silent, const std::function<void(size_t done)>& progress) {
+    std::vector<MessageRecord> batch;
+    for (size_t i = first; i < end; ++i) {
+        batch.push_back(MessageRecord::ReadRequest(station, blocks[i].first, static_cast<uint8_t>(blocks[i].count)));
+    }
+    size_t registersAnswered = 0;
+    const auto answered = [&](size_t n) {
+        registersAnswered += static_cast<size_t>(blocks[first + n - 1].count);
+        progress(place + registersAnswered);
+    };
+    const std::vector<Result> blockResults = ExchangeInOrder(batch, answered);
+
+    // Registers of failed blocks, read again one by one; their place in results, and their block.
+    std::vector<uint32_t> retryAddresses;
+    std::vector<size_t> retryPlaces;
+    std::vector<size_t> retryBlocks;
+    for (size_t i = first; i < end; ++i) {
+        const Block& block = blocks[i];
+        const Result& blockResult = blockResults[i - first];
+        heard = heard || Heard(blockResult.outcome);
+        const bool again = block.count > 1 && ReadAgainAlone(blockResult.outcome) &&
+                           !(silent && blockResult.outcome == Outcome::NoAnswer);
+        for (int r = 0; r < block.count; ++r) {
+            Result one = blockResult;
+            one.values.clear();
+            if (blockResult.outcome == Outcome::Answered) {
+                if (static_cast<size_t>(r) < blockResult.values.size()) {
+                    one.values.push_back(blockResult.values[static_cast<size_t>(r)]);
+                } else {
+                    one.outcome = Outcome::NoAnswer;  // a reply shorter than asked for
+                }
+            }
+            if (again) {
+                retryAddresses.push_back(block.first + static_cast<uint32_t>(r));
+                retryPlaces.push_back(results.size());
+                retryBlocks.push_back(i);
+            }
+            results.push_back(std::move(one));
+        }
+    }
+    if (retryAddresses.empty()) return;
+
+    // A station not heard yet is asked its first register alone before the others: one that answers
+    // neither is silent, not particular about block reads, and its registers are not waited for twice.
+    if (!heard) {
+        const Result probe = ReadEach(station, {retryAddresses.front()}, [](size_t) {}).front();
+        results[retryPlaces.front()] = probe;
+        if (!Heard(probe.outcome) && probe.outcome != Outcome::Unreliable) {
+            silent = probe.outcome == Outcome::NoAnswer;
+            return;
+        }
+        if (BlockReadsIgnored(blockResults[retryBlocks.front() - first].outcome) && AnsweredAlone(probe.outcome))
+            withoutBlockReads.insert(station);
+        heard = Heard(probe.outcome);
+        retryAddresses.erase(retryAddresses.begin());
+        retryPlaces.erase(retryPlaces.begin());
+        retryBlocks.erase(retryBlocks.begin());
+    }
+    const std::vector<Result> singles = ReadEach(station, retryAddresses, [](size_t) {});
+    for (size_t k = 0; k < singles.size(); ++k) {
+        results[retryPlaces[k]] = singles[k];
+        if (BlockReadsIgnored(blockResults[retryBlocks[k] - first].outcome) && AnsweredAlone(singles[k].outcome))
+            withoutBlockReads.insert(station);
+    }
 }

@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "comm/RecordQueue.h"
 #include "comm/ThreadReporter.h"
 #include "layers/ReplyCollector.h"
-#include "protocol/LineAnomaly.h"
 
 // Reads and writes drive registers through the application's own road: the RequestQueue, the exchange
 // thread and the open link, waiting for the matching reply. Used from one thread at a time.
@@ -21,17 +21,20 @@ public:
         NoAnswer,
         WrongEcho,  // a write echoed with another value than the one written (in values)
         LinkLost,   // the link's line went away: nothing more can be asked
+        // No clean answer could be had (a second answer, noise, stray frames...): no value, the
+        // anomaly says what spoiled the last try.
+        Unreliable,
+        // Only well-formed answers that do not fit the request came (another station, another
+        // register count...): no value, the misfit says how they differed.
+        WrongAnswer,
     };
 
     struct Result {
         Outcome outcome = Outcome::NoAnswer;
         int exceptionCode = 0;
         std::vector<uint16_t> values;  // read values, or the echoed written value
-        // With NoAnswer: the link heard frames but none it could attribute to the request (what spoiled
-        // the last try), or only well-formed answers that did not fit it (how they differed). Both None
-        // when the line stayed silent.
-        LineAnomaly anomaly = LineAnomaly::None;
-        AnswerMisfit misfit = AnswerMisfit::None;
+        LineAnomaly anomaly = LineAnomaly::None;   // Unreliable: what spoiled the exchange
+        AnswerMisfit misfit = AnswerMisfit::None;  // WrongAnswer: how the answer did not fit
     };
 
     // What the client must know of the open link to wait the right time.
@@ -67,10 +70,21 @@ public:
     static std::vector<Block> ConsecutiveBlocks(const std::vector<uint32_t>& addresses);
     // Reads every block in one request and returns one result per register, in block order. A block the
     // drive refuses with an exception is read again register by register, so that one register the
-    // drive does not know never hides its neighbours. Only the serial link reads several registers in
-    // one request; the other links read each register alone.
+    // drive does not know never hides its neighbours. A block that gets no answer, an unreliable or a
+    // wrong one is read again register by register too; when the registers alone are answered where the
+    // block got no answer or a misfitting one, the station is taken not to serve block reads: its later
+    // blocks go register by register at once, for as long as this client lives (the connection). Until
+    // the station has answered anything, its blocks go one at a time, so that this is found at the first
+    // block; a station that answers neither a block nor its first register alone is not asked each
+    // register again. Only the serial link reads several registers in one request; the other links read
+    // each register alone.
     std::vector<Result> ReadBlocks(uint32_t station, const std::vector<Block>& blocks,
                                    const std::function<void(size_t done)>& progress);
+    // False once a block read to station went unanswered (or was answered wrongly) where its registers
+    // alone were answered.
+    bool TakesBlockReads(uint32_t station) const;
+    // The stations found so, in ascending order.
+    std::vector<uint32_t> StationsWithoutBlockReads() const;
 
 private:
     static constexpr size_t kBatch = 100;
@@ -85,9 +99,15 @@ private:
     // The outcome of reply for request, or false when the reply belongs to another exchange.
     static bool Classify(const MessageRecord& reply, const MessageRecord& request, Result& result);
     int WaitLimitMs() const;
+    // The registers of blocks[first, end) read in one request each, written to results from place on.
+    // Registers of failed blocks are read again alone; heard and silent are updated (see ReadBlocks).
+    void ReadBatchOfBlocks(uint32_t station, const std::vector<Block>& blocks, size_t first, size_t end,
+                           std::vector<Result>& results, size_t place, bool& heard, bool& silent,
+                           const std::function<void(size_t done)>& progress);
 
     ThreadReporter& exchange;
     RecordQueue& requestQueue;
     const LinkBehaviour link;
     ReplyCollector collector;
+    std::set<uint32_t> withoutBlockReads;
 };

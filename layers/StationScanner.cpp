@@ -9,10 +9,10 @@ bool StationScanner::Valid(const Range& range) {
 StationScanner::Verdict StationScanner::Judge(const RegisterClient::Result& result) {
     using Outcome = RegisterClient::Outcome;
     if (result.outcome == Outcome::LinkLost) return Verdict::LinkLost;
+    if (result.outcome == Outcome::Unreliable)
+        return result.anomaly == LineAnomaly::SecondAnswer ? Verdict::Doubled : Verdict::Noisy;
+    if (result.outcome == Outcome::WrongAnswer) return Verdict::Unsure;
     if (result.outcome != Outcome::NoAnswer) return Verdict::Found;
-    if (result.anomaly == LineAnomaly::SecondAnswer) return Verdict::Doubled;
-    if (result.anomaly != LineAnomaly::None) return Verdict::Noisy;
-    if (result.misfit != AnswerMisfit::None) return Verdict::Unsure;
     return Verdict::Silent;
 }
 

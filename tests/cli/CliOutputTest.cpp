@@ -29,7 +29,21 @@ INSTANTIATE_TEST_SUITE_P(Reads, ReadFailureWording,
                                          ReadCase{"Refused", {Outcome::Refused, 0, {}}, "refused"},
                                          ReadCase{"NoAnswer", {Outcome::NoAnswer, 0, {}}, "no answer"},
                                          ReadCase{"WrongEcho", {Outcome::WrongEcho, 0, {151}}, "wrong echo 151"},
-                                         ReadCase{"LinkLost", {Outcome::LinkLost, 0, {}}, "link lost"}),
+                                         ReadCase{"LinkLost", {Outcome::LinkLost, 0, {}}, "link lost"},
+                                         ReadCase{"AnsweredTwice",
+                                                  {Outcome::Unreliable, 0, {}, LineAnomaly::SecondAnswer},
+                                                  "unreliable (answered more than once)"},
+                                         ReadCase{"Noise",
+                                                  {Outcome::Unreliable, 0, {}, LineAnomaly::SpoiledFrame},
+                                                  "unreliable (spoiled frames (noise))"},
+                                         ReadCase{"WrongRegisterCount",
+                                                  {Outcome::WrongAnswer, 0, {}, LineAnomaly::None,
+                                                   AnswerMisfit::WrongCount},
+                                                  "wrong answer (wrong register count)"},
+                                         ReadCase{"AnotherStationAnswered",
+                                                  {Outcome::WrongAnswer, 0, {}, LineAnomaly::None,
+                                                   AnswerMisfit::OtherStation},
+                                                  "wrong answer (answer from another station)"}),
                          [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
 struct WriteCase {
@@ -59,7 +73,17 @@ INSTANTIATE_TEST_SUITE_P(
                               {WriteOutcome::Unconfirmed, 2, 0, 0, Outcome::Exception},
                               "written, not confirmed (read-back: exception 2)"},
                     WriteCase{"WrongEcho", {WriteOutcome::WrongEcho, 0, 0, 151}, "wrong echo (echoed 151)"},
-                    WriteCase{"LinkLost", {WriteOutcome::LinkLost, 0, 0}, "link lost"}),
+                    WriteCase{"LinkLost", {WriteOutcome::LinkLost, 0, 0}, "link lost"},
+                    WriteCase{"Unreliable",
+                              {WriteOutcome::Unreliable, 0, 0, 0, Outcome::Answered, LineAnomaly::SecondAnswer},
+                              "unreliable (answered more than once)"},
+                    WriteCase{"WrongAnswer",
+                              {WriteOutcome::WrongAnswer, 0, 0, 0, Outcome::Answered, LineAnomaly::None,
+                               AnswerMisfit::OtherRegister},
+                              "wrong answer (echo of another register)"},
+                    WriteCase{"ReadBackUnreliable",
+                              {WriteOutcome::Unconfirmed, 0, 0, 0, Outcome::Unreliable, LineAnomaly::StrayFrame},
+                              "written, not confirmed (read-back: unreliable (a frame from elsewhere on the line))"}),
     [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
 TEST(CliOutputTally, CountsEveryOutcomeInTheWordsOfTheSingleReports) {
@@ -81,6 +105,10 @@ TEST(CliOutputTally, NamesTheRarerOutcomesAfterTheUsualOnesOnlyWhenTheyHappened)
               "link lost 1");
     EXPECT_EQ(CliOutput::Tally({{WriteOutcome::WrongEcho, 0, 0}}),
               "written 0, refused 0, no answer 0, not sent 0, mismatch 0, wrong echo 1");
+    EXPECT_EQ(CliOutput::Tally({{WriteOutcome::WrongAnswer, 0, 0}, {WriteOutcome::Unreliable, 0, 0},
+                                {WriteOutcome::LinkLost, 0, 0}, {WriteOutcome::Unreliable, 0, 0}}),
+              "written 0, refused 0, no answer 0, not sent 0, mismatch 0, link lost 1, unreliable 2, "
+              "wrong answer 1");
 }
 
 // A lost link outweighs a missing answer, which outweighs what the drive said; an unconfirmed write
@@ -105,6 +133,10 @@ const StationTransfer::WriteReport kUnanswered{WriteOutcome::Unconfirmed, 0, 0, 
 const StationTransfer::WriteReport kReadRefused{WriteOutcome::Unconfirmed, 2, 0, 0, Outcome::Exception};
 const StationTransfer::WriteReport kLostOnRead{WriteOutcome::Unconfirmed, 0, 0, 0, Outcome::LinkLost};
 const StationTransfer::WriteReport kLinkLost{WriteOutcome::LinkLost, 0, 0};
+const StationTransfer::WriteReport kUnreliable{WriteOutcome::Unreliable, 0, 0};
+const StationTransfer::WriteReport kWrongAnswer{WriteOutcome::WrongAnswer, 0, 0};
+const StationTransfer::WriteReport kReadBackUnreliable{WriteOutcome::Unconfirmed, 0, 0, 0, Outcome::Unreliable};
+const StationTransfer::WriteReport kReadBackWrong{WriteOutcome::Unconfirmed, 0, 0, 0, Outcome::WrongAnswer};
 
 INSTANTIATE_TEST_SUITE_P(
     Writes, WriteExitCode,
@@ -114,7 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCase{"ReadBackUnanswered", {kWrongEcho, kUnanswered}, kExitNoAnswer},
                     ExitCase{"NoAnswerOverARefusal", {kNoAnswer, kRefused}, kExitNoAnswer},
                     ExitCase{"LinkLostOverNoAnswer", {kNoAnswer, kLinkLost, kRefused}, kExitLink},
-                    ExitCase{"LinkLostDuringTheReadBack", {kUnanswered, kLostOnRead}, kExitLink}),
+                    ExitCase{"LinkLostDuringTheReadBack", {kUnanswered, kLostOnRead}, kExitLink},
+                    ExitCase{"WrongAnswerLikeARefusal", {kWritten, kWrongAnswer}, kExitException},
+                    ExitCase{"UnreliableLikeNoAnswer", {kWrongAnswer, kUnreliable, kRefused}, kExitNoAnswer},
+                    ExitCase{"ReadBackWrong", {kReadBackWrong, kWritten}, kExitException},
+                    ExitCase{"ReadBackUnreliable", {kReadBackWrong, kReadBackUnreliable}, kExitNoAnswer},
+                    ExitCase{"LinkLostOverUnreliable", {kUnreliable, kLinkLost}, kExitLink}),
     [](const testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
 
 TEST(CliOutputLines, FunctionCodeAndRegisterLinesShareOneLayout) {
@@ -130,6 +167,9 @@ TEST(CliOutputLines, FunctionCodeAndRegisterLinesShareOneLayout) {
     EXPECT_EQ(CliOutput::Silent(4), "station 4 did not answer");
     EXPECT_EQ(CliOutput::Silent(4, "nothing written"), "station 4 did not answer; nothing written");
     EXPECT_EQ(CliOutput::Milliseconds(12.345), "12.3");
+    EXPECT_EQ(CliOutput::NoBlockReads(3),
+              "station 3 does not answer reads of several registers; its codes were read one by one (--single "
+              "asks one code per request from the start)");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "comm/RZM_485NetCard.h"
 #include "dialogs/DialogControls.h"
 #include "dialogs/ScanBusWnd.h"
-#include "tests/support/ScriptedLink.h"
+#include "tests/support/ScriptedAddressLink.h"
 #include "tests/support/SimulatedStations.h"
 #include "ui/CheckBox.h"
 #include "ui/ComboBox.h"

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "layers/OutstandingRequests.h"
 
 namespace {
@@ -44,6 +47,58 @@ TEST(OutstandingRequests, AnswersAreTakenOnceAndOnlyFromTheirStationAndFunction)
     EXPECT_EQ(pending.Count(), 0u);
     EXPECT_EQ(pending.Total(), 2);
 }
+
+// The link's verdict on one request ends that request, and only it, though it carries no value.
+struct VerdictCase {
+    const char* name;
+    MessageRecord reply;
+    bool takesTheBlock;  // else nothing is taken
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OutstandingRequestsVerdict : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P(OutstandingRequestsVerdict, EndsOnlyTheRequestItNames) {
+    OutstandingRequests pending;
+    const Clock::time_point start{};
+    pending.Begin(600ms, start);
+    const MessageRecord block = MessageRecord::ReadRequest(1, 0x0100, 4);
+    const MessageRecord write = MessageRecord::WriteRequest(1, 0x0200, 7);
+    pending.Add(block);
+    pending.Add(write);
+
+    const auto taken = pending.TakeRequest(GetParam().reply, start + 100ms);
+    ASSERT_EQ(taken.has_value(), GetParam().takesTheBlock);
+    if (taken) {
+        EXPECT_EQ(taken->Address(), 0x0100u);
+        EXPECT_EQ(taken->count, 4);
+    }
+    EXPECT_EQ(pending.Count(), GetParam().takesTheBlock ? 1u : 2u);
+    // Taking a request restarts the watchdog; a record that took nothing leaves it running.
+    EXPECT_EQ(pending.Expire(start + 650ms).requests.empty(), GetParam().takesTheBlock);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, OutstandingRequestsVerdict,
+    ::testing::Values(
+        VerdictCase{"Unreliable", MessageRecord::Unreliable(MessageRecord::ReadRequest(1, 0x0100, 4),
+                                                            LineAnomaly::SecondAnswer),
+                    true},
+        VerdictCase{"WrongAnswer", MessageRecord::WrongAnswer(MessageRecord::ReadRequest(1, 0x0100, 4),
+                                                              AnswerMisfit::WrongCount),
+                    true},
+        VerdictCase{"UnreliableOfAnotherStation",
+                    MessageRecord::Unreliable(MessageRecord::ReadRequest(2, 0x0100, 4), LineAnomaly::StrayFrame),
+                    false},
+        VerdictCase{"WrongAnswerOfAWriteToTheBlocksRegister",
+                    MessageRecord::WrongAnswer(MessageRecord::WriteRequest(1, 0x0100, 7),
+                                               AnswerMisfit::OtherRegister),
+                    false},
+        VerdictCase{"NoAnswerNamesNothing", MessageRecord::NoAnswer(), false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OutstandingRequests, WatchdogEndsTheOperationOnlyAfterSilenceLongerThanItsTime) {
     OutstandingRequests pending;

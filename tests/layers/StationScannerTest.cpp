@@ -10,7 +10,7 @@
 #include "comm/RZM_485NetCard.h"
 #include "comm/ThreadReporter.h"
 #include "layers/StationScanner.h"
-#include "tests/support/ScriptedLink.h"
+#include "tests/support/ScriptedAddressLink.h"
 #include "tests/support/SimulatedLine.h"
 
 namespace {

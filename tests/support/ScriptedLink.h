@@ -1,92 +1,128 @@
 #pragma once
 
-#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "comm/LineIntegrity.h"
 #include "comm/RecordQueue.h"
 #include "comm/ThreadObserver.h"
 #include "comm/ThreadReporter.h"
+#include "comm/WakeEvent.h"
+#include "protocol/DriveCodes.h"
 #include "protocol/MessageRecord.h"
 
-// A scripted stand-in for the serial link: for each try at an address it posts the next record of the
-// address's script (the last one repeats); an address without a script stays silent.
-namespace scripted_link {
-using Post = std::function<MessageRecord(const MessageRecord& request)>;
-
-inline MessageRecord CleanAnswer(const MessageRecord& request) {
-    MessageRecord reply{};
-    reply.station = request.station;
-    reply.function = request.function;
-    reply.addressHigh = request.addressHigh;
-    reply.addressLow = request.addressLow;
-    reply.byteCount = 2;
-    reply.SetValue(0, 1234);
-    return reply;
-}
-inline MessageRecord ExceptionAnswer(const MessageRecord& request) {
-    MessageRecord reply = CleanAnswer(request);
-    reply.function = FunctionCode::ExceptionOf(request.function);
-    reply.byteCount = 1;
-    reply.data[0] = ExceptionCode::kIllegalAddress;
-    return reply;
-}
-inline MessageRecord Silence(const MessageRecord&) {
-    return MessageRecord::NoAnswer();
-}
-inline Post Spoiled(LineAnomaly why) {
-    return [why](const MessageRecord& request) { return MessageRecord::Unreliable(request, why); };
-}
-inline Post Misfitting(AnswerMisfit how) {
-    return [how](const MessageRecord& request) { return MessageRecord::WrongAnswer(request, how); };
-}
-
-// A link that takes the requests off the queue and posts the scripted record for each, as the serial
-// link does: exactly one record per request. Every spoiled try is counted in the line's integrity, as
-// the link counts what it heard.
+// Stands in for the exchange thread and a serial link that posts exactly one record per request, in
+// request order: a thread of its own takes each request put on Requests() and hands the record the script
+// makes of it to the attached service observers. Keeps every request taken, in order.
 class ScriptedLink : public ThreadReporter {
 public:
-    explicit ScriptedLink(std::map<int, std::vector<Post>> script) : script(std::move(script)) {
+    using Script = std::function<MessageRecord(const MessageRecord& request)>;
+
+    explicit ScriptedLink(Script script) : script(std::move(script)) {
+        requests.WakeOnPut(wake);
         worker = std::thread([this] { Run(); });
     }
     ~ScriptedLink() override {
-        stop = true;
+        quit = true;
+        wake->Signal(WakeEvent::kQuit);
         worker.join();
     }
+    ScriptedLink(const ScriptedLink&) = delete;
+    ScriptedLink& operator=(const ScriptedLink&) = delete;
 
-    RecordQueue requests{64};
-    const std::shared_ptr<LineIntegrity> integrity = std::make_shared<LineIntegrity>();
-    std::map<int, int> tries;  // read by the test once the scan is over
+    RecordQueue& Requests() { return requests; }
+    std::vector<MessageRecord> Asked() const {
+        std::lock_guard guard(lock);
+        return asked;
+    }
 
 private:
     void Run() {
-        while (!stop) {
+        while (!quit) {
             MessageRecord request{};
-            if (!requests.Get(request)) {
-                std::this_thread::yield();
-                continue;
+            while (requests.Get(request)) {
+                {
+                    std::lock_guard guard(lock);
+                    asked.push_back(request);
+                }
+                MessageRecord reply = script(request);
+                reply.tag = request.tag;
+                Deliver(ThreadObserver::kServiceName, reply, 0);
             }
-            const int station = static_cast<int>(request.station);
-            const int attempt = tries[station]++;
-            MessageRecord reply = MessageRecord::NoAnswer();
-            const auto it = script.find(station);
-            if (it != script.end()) {
-                const std::vector<Post>& posts = it->second;
-                reply = posts[std::min<size_t>(static_cast<size_t>(attempt), posts.size() - 1)](request);
-            }
-            if (reply.IsUnreliable()) integrity->Add(reply.Anomaly(), station);
-            Deliver(ThreadObserver::kServiceName, reply, 0);
+            wake->Wait(std::chrono::milliseconds(100));
         }
     }
 
-    std::map<int, std::vector<Post>> script;
-    std::atomic<bool> stop{false};
+    Script script;
+    RecordQueue requests{1000};
+    std::shared_ptr<WakeEvent> wake = std::make_shared<WakeEvent>();
+    std::atomic<bool> quit{false};
+    mutable std::mutex lock;
+    std::vector<MessageRecord> asked;
     std::thread worker;
 };
 
-}  // namespace scripted_link
+// The drives behind a ScriptedLink: register r of every station holds r until written, every request is
+// answered at once, and what goes wrong is set per station and register. Set up before the link runs;
+// the link's thread then owns it.
+struct ScriptedDrives {
+    // What the link posts instead of the answer, made from the request.
+    struct Fault {
+        std::function<MessageRecord(const MessageRecord& request)> record;
+        bool blockReadsOnly = false;  // a read of this register alone is answered
+    };
+
+    // Reads of several registers get no answer at these stations (they serve single reads only).
+    std::vector<uint32_t> ignoringBlockReads;
+    // By station and register: a request that asks the register (alone or in a block) meets the fault.
+    std::map<std::pair<uint32_t, uint32_t>, Fault> faults;
+    std::map<std::pair<uint32_t, uint32_t>, uint16_t> written;
+
+    static Fault Unreliable(LineAnomaly why, bool blockReadsOnly = false) {
+        return {[why](const MessageRecord& r) { return MessageRecord::Unreliable(r, why); }, blockReadsOnly};
+    }
+    static Fault WrongAnswer(AnswerMisfit how, bool blockReadsOnly = false) {
+        return {[how](const MessageRecord& r) { return MessageRecord::WrongAnswer(r, how); }, blockReadsOnly};
+    }
+    static Fault Silence() {
+        return {[](const MessageRecord&) { return MessageRecord::NoAnswer(); }, false};
+    }
+
+    MessageRecord Answer(const MessageRecord& request) {
+        const bool read = request.function == FunctionCode::kReadRegisters;
+        const int count = read ? request.count : 1;
+        for (int i = 0; i < count; ++i) {
+            const auto fault = faults.find({request.station, request.Address() + static_cast<uint32_t>(i)});
+            if (fault != faults.end() && (!fault->second.blockReadsOnly || (read && count > 1)))
+                return fault->second.record(request);
+        }
+        if (read && count > 1) {
+            for (uint32_t station : ignoringBlockReads) {
+                if (station == request.station) return MessageRecord::NoAnswer();
+            }
+        }
+        MessageRecord reply = request;
+        if (!read) {
+            written[{request.station, request.Address()}] = request.Value(0);
+            return reply;  // the echo
+        }
+        reply.byteCount = static_cast<uint8_t>(2 * count);
+        for (int i = 0; i < count; ++i) reply.SetValue(i, Value(request.station, request.Address() + i));
+        return reply;
+    }
+
+    uint16_t Value(uint32_t station, uint32_t address) const {
+        const auto value = written.find({station, address});
+        return value == written.end() ? static_cast<uint16_t>(address) : value->second;
+    }
+
+    ScriptedLink::Script Script() {
+        return [this](const MessageRecord& request) { return Answer(request); };
+    }
+};
