@@ -171,7 +171,11 @@ void LinkThread::ServeHeldExchange(Receipt receipt, const ReplyBatch& replies, i
     // again as a fresh exchange once the line is quiet.
     const double elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - sentAt).count();
     if (TrySpoiled() && elapsedMs > GetTimeout()) {
-        StartQuiet(SpoiledQuiet(), AfterQuiet::Reask);
+        // A drive that answered the request itself, only in the wrong shape, is no sign of an answer on its
+        // way: a short silence does before it is asked again.
+        StartQuiet(OnlyOwnMisfit() ? std::max<Clock::duration>(FrameGap() * 4, HoldWindow(currentRequest.station))
+                                   : SpoiledQuiet(),
+                   AfterQuiet::Reask);
         return;
     }
     if (!LastSendUnanswered()) return;
@@ -256,8 +260,14 @@ LineAnomaly LinkThread::SpoiledBy() const {
     return tryMisfit == AnswerMisfit::OtherStation ? LineAnomaly::StrayFrame : LineAnomaly::SecondAnswer;
 }
 
-LinkThread::Pending LinkThread::Decide(const MessageRecord& request, int reasks, const MessageRecord& finalRecord) {
-    if (reasks < GetResendCount() + 1) {
+bool LinkThread::OnlyOwnMisfit() const {
+    return tryAnomaly == LineAnomaly::None && tryOnlyMisfits && !tryAnswered && tryMisfit != AnswerMisfit::None &&
+           tryMisfit != AnswerMisfit::OtherStation;
+}
+
+LinkThread::Pending LinkThread::Decide(const MessageRecord& request, int reasks, const MessageRecord& finalRecord,
+                                       int limit) {
+    if (reasks < limit) {
         if (integrity) integrity->AddRetry(static_cast<int>(request.station));
         return Pending{request, reasks + 1, false, {}};
     }
@@ -269,13 +279,13 @@ void LinkThread::Reask() {
     std::vector<Pending> again;
     // An answer asked again on a quiet line is not put in doubt by the next request's own wrong-shaped
     // answer: that frame names the asked station and cannot be taken for anyone's value.
-    const bool onlyOwnMisfit = tryAnomaly == LineAnomaly::None && tryOnlyMisfits && !tryAnswered &&
-                               tryMisfit != AnswerMisfit::None && tryMisfit != AnswerMisfit::OtherStation;
+    const bool onlyOwnMisfit = OnlyOwnMisfit();
     if (held.valid && held.reasks > 0 && onlyOwnMisfit) PostHeldAnswer();
     if (held.valid) {
         held.valid = false;
         RecordEvent(TrafficVerdict::Discarded, held.request);
-        again.push_back(Decide(held.request, held.reasks, MessageRecord::Unreliable(held.request, SpoiledBy())));
+        again.push_back(Decide(held.request, held.reasks, MessageRecord::Unreliable(held.request, SpoiledBy()),
+                               GetResendCount() + 1));
     }
     if (currentOpen) {
         currentOpen = false;
@@ -283,7 +293,9 @@ void LinkThread::Reask() {
         const bool wrong = tryOnlyMisfits && tryMisfit != AnswerMisfit::None;
         const MessageRecord last = wrong ? MessageRecord::WrongAnswer(currentRequest, tryMisfit)
                                          : MessageRecord::Unreliable(currentRequest, SpoiledBy());
-        again.push_back(Decide(currentRequest, currentReasks, last));
+        // A drive that keeps answering in the wrong shape gets the resends, not the spoiled line's extra try.
+        again.push_back(Decide(currentRequest, currentReasks, last,
+                               onlyOwnMisfit ? GetResendCount() : GetResendCount() + 1));
     }
     waiting.insert(waiting.begin(), again.begin(), again.end());
 }

@@ -194,7 +194,9 @@ private:
     void StartQuiet(Clock::duration silence, AfterQuiet then);
     void EndQuiet();
     void Reask();
-    Pending Decide(const MessageRecord& request, int reasks, const MessageRecord& finalRecord);
+    Pending Decide(const MessageRecord& request, int reasks, const MessageRecord& finalRecord, int limit);
+    // The try under way got only well-formed answers of the asked station that do not fit it.
+    bool OnlyOwnMisfit() const;
     LineAnomaly SpoiledBy() const;
     void PostHeldAnswer();
     Clock::duration HoldWindow(uint32_t station) const;

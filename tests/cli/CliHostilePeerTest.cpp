@@ -13,11 +13,14 @@ struct HostileCase {
     const char* name;
     std::vector<std::string> command;
     std::vector<uint8_t> answer;  // body; the check word is added
+    // A well-formed answer of the wrong shape is the drive answering wrongly; a frame too short to be
+    // an answer is no answer.
+    int exitCode = kExitNoAnswer;
 };
 
 class CliHostilePeer : public ::testing::TestWithParam<HostileCase> {};
 
-TEST_P(CliHostilePeer, ReportsNoAnswerAndPrintsNoValue) {
+TEST_P(CliHostilePeer, ReportsWhatCameAndPrintsNoValue) {
     const std::vector<uint8_t> answer = ScriptedPeer::Framed(GetParam().answer);
     ScriptedPeer peer([&](int, const std::vector<uint8_t>&) {
         return std::vector<ScriptedPeer::Send>{{0, answer}};
@@ -29,28 +32,32 @@ TEST_P(CliHostilePeer, ReportsNoAnswerAndPrintsNoValue) {
     cli.CloseInput();
     const int code = cli.Wait();
     const std::string out = cli.RestOfOutput();
-    EXPECT_EQ(code, kExitNoAnswer) << out << cli.Errors();
+    EXPECT_EQ(code, GetParam().exitCode) << out << cli.Errors();
     EXPECT_EQ(out.find("0x0102 "), std::string::npos) << out;
     EXPECT_GE(peer.Requests(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, CliHostilePeer,
-    ::testing::Values(HostileCase{"ReadAnsweredWithNoBytes", {"read", "0x0102"}, {0x01, 0x03, 0x00}},
+    ::testing::Values(HostileCase{"ReadAnsweredWithNoBytes", {"read", "0x0102"}, {0x01, 0x03, 0x00}, kExitException},
                       HostileCase{"ReadOfOneAnsweredWithTwo",
                                   {"read", "0x0102"},
-                                  {0x01, 0x03, 0x04, 0x00, 0x07, 0x00, 0x08}},
+                                  {0x01, 0x03, 0x04, 0x00, 0x07, 0x00, 0x08},
+                                  kExitException},
                       HostileCase{"DumpAnsweredWithNoBytes",
-                                  {"--db", kBin + "/DataBase/DemoInverter.db", "dump"},
-                                  {0x01, 0x03, 0x00}},
+                                  {"--db", kBin + "/DataBase/DemoServo.db", "dump"},
+                                  {0x01, 0x03, 0x00},
+                                  kExitException},
                       // Station and function with a valid check word (01 03 40 21): its byte count would
                       // be the check word's first byte.
                       HostileCase{"ReadAnsweredWithFourBytes", {"read", "0x0102"}, {0x01, 0x03}},
                       HostileCase{"DumpAnsweredWithFourBytes",
-                                  {"--db", kBin + "/DataBase/DemoInverter.db", "dump"},
+                                  {"--db", kBin + "/DataBase/DemoServo.db", "dump"},
                                   {0x01, 0x03}},
                       HostileCase{"TraceOfAReadAnsweredWithFourBytes", {"--trace", "read", "0x0102"}, {0x01, 0x03}}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+// (The dumps use the servo's 74 codes: every spoiled code is asked again after the line fell quiet.)
 
 // A drive that echoes every write with another value than the one written: the write is reported as a
 // wrong echo with the value echoed, like a refusal, not as a write that got no answer.
