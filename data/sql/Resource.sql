@@ -71,7 +71,7 @@ INSERT INTO Resource VALUES (64, 'ID_RESERVED_64', '保留', 'Reserved');
 INSERT INTO Resource VALUES (65, 'ID_RESERVED_65', '保留', 'Reserved');
 INSERT INTO Resource VALUES (66, 'ID_TEXT_FAULT_UNKNOWN', '未知故障代码 %1', 'Unknown fault code %1');
 INSERT INTO Resource VALUES (67, 'ID_TEXT_FAULT_CLEARED', '故障已清除', 'Fault cleared');
-INSERT INTO Resource VALUES (68, 'ID_RESERVED_68', '保留', 'Reserved');
+INSERT INTO Resource VALUES (68, 'ID_MSG_MATRIX_COPY_REFUSED', '%1 的值 %2 未复制：%3', 'The value %2 of %1 was not copied: %3');
 INSERT INTO Resource VALUES (69, 'ID_RESERVED_69', '保留', 'Reserved');
 INSERT INTO Resource VALUES (70, 'ID_RESERVED_70', '保留', 'Reserved');
 INSERT INTO Resource VALUES (71, 'ID_TEXT_REPORT_PROGRESS', '停止报告（站点 %1，%2 / %3）', 'Stop report (station %1, %2 of %3)');
@@ -86,6 +86,6 @@ INSERT INTO Resource VALUES (79, 'ID_MSG_MATRIX_NO_STATIONS', '工程中没有�
 INSERT INTO Resource VALUES (80, 'ID_MSG_MATRIX_NO_CELL', '请先选择一个已读出数值的单元格；该行还须有其他站点可复制。', 'Select a cell that holds a read value first; its row needs another station to copy to.');
 INSERT INTO Resource VALUES (81, 'ID_MSG_MATRIX_COPY_NOT_CONFIRMED', '%1 的值 %2 未能从以下站点读回：%3', 'The value %2 of %1 was not read back from these stations: %3');
 INSERT INTO Resource VALUES (82, 'ID_MSG_MATRIX_BUSY', '请等待当前的读取或复制结束，或先取消。', 'Wait for the running read or copy to end, or cancel it first.');
-INSERT INTO Resource VALUES (83, 'ID_RESERVED_83', '保留', 'Reserved');
-INSERT INTO Resource VALUES (84, 'ID_RESERVED_84', '保留', 'Reserved');
-INSERT INTO Resource VALUES (85, 'ID_RESERVED_85', '保留', 'Reserved');
+INSERT INTO Resource VALUES (83, 'ID_MSG_NOT_READ_RELIABLY', '%1 个功能码（共 %2 个）未能可靠读取（%3），已显示为未读取。', '%1 of %2 function codes could not be read reliably (%3); they are shown as not read.');
+INSERT INTO Resource VALUES (84, 'ID_MSG_ANSWERED_WRONGLY', '%1 个功能码（共 %2 个）应答错误（%3），已显示为未读取。', '%1 of %2 function codes were answered wrongly (%3); they are shown as not read.');
+INSERT INTO Resource VALUES (85, 'ID_MSG_NO_BLOCK_READS', '站点 %1 不应答一次读取多个功能码的请求，其功能码已逐个读取，本次连接期间将一直如此。此类驱动器可在通讯设置中勾选“%2”。', 'Station %1 does not answer a read of several codes at once; its codes were read one by one, and will be until the link closes. For such drives the link settings offer "%2".');
