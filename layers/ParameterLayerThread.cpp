@@ -36,6 +36,8 @@ int RowsOf(const MessageRecord& request) {
 
 // The tag of the single reads that stand for a block no clean answer came for.
 constexpr uint32_t kFallbackTag = 0x53494E47u;
+// The tag of the one code asked alone to learn whether a station whose blocks went unanswered answers at all.
+constexpr uint32_t kProbeTag = 0x50524F42u;
 
 template <typename T>
 void AddOnce(std::vector<T>& list, T item) {
@@ -341,12 +343,7 @@ void ParameterLayerThread::HandleParameterReply(const MessageRecord& reply) {
         HandleFailedExchange(reply);
         return;
     }
-    if (reply.IsFailure()) {
-        // The watchdog deals with requests that end without an answer. A no-answer record names no request,
-        // but says the link is still working through the queue: the watchdog waits from here.
-        if (reply.data[0] == MessageRecord::kNoAnswerMark && outstanding.Count() > 0) outstanding.Hold();
-        return;
-    }
+    if (reply.IsFailure()) return;  // the watchdog deals with requests that end without an answer
     std::optional<MessageRecord> request;
     Step step;
     {
@@ -355,8 +352,13 @@ void ParameterLayerThread::HandleParameterReply(const MessageRecord& reply) {
         if (request && IsBlockRead(*request) && reply.function == kReadRefused) {
             ReadAloneLocked(*request);
         } else if (request) {
+            if (request->tag == kProbeTag) {
+                // The station answers: the rest of its silent blocks is asked code by code.
+                progress.fellBack.insert(request->station);
+                ReleaseHeldLocked(request->station, request->Address());
+            }
             // A code answered alone where its block got no clean answer: the drive takes no block reads.
-            if (request->tag == kFallbackTag && reply.function == kReadFunction &&
+            if ((request->tag == kFallbackTag || request->tag == kProbeTag) && reply.function == kReadFunction &&
                 progress.fellBack.contains(request->station) &&
                 singleReadStations.insert(request->station).second) {
                 progress.singleReadStations.push_back(request->station);
@@ -386,6 +388,7 @@ void ParameterLayerThread::HandleFailedExchange(const MessageRecord& failure) {
             ReadAloneLocked(*request, true);
             return;
         }
+        if (request->tag == kProbeTag) ReleaseHeldLocked(request->station, request->Address());
         if (failure.IsUnreliable()) {
             why = {ParameterRowUnread::Cause::Unreliable, failure.Anomaly(), AnswerMisfit::None};
             progress.unreliable.push_back(KeyOf(*request));
@@ -399,6 +402,21 @@ void ParameterLayerThread::HandleFailedExchange(const MessageRecord& failure) {
     }
     parts.sink->ShowUnread(KeyOf(*request), why);
     Report(step);
+}
+
+void ParameterLayerThread::ReleaseHeldLocked(uint32_t station, uint32_t probedRegister) {
+    const auto held = progress.heldBlocks.find(station);
+    if (held == progress.heldBlocks.end()) return;
+    for (const MessageRecord& block : held->second) {
+        for (const ParameterRowKey& row : RowsAskedBy(block)) {
+            if (row.registerAddress == probedRegister) continue;
+            MessageRecord single = MessageRecord::ReadRequest(row.station, row.registerAddress, 1);
+            single.tag = kFallbackTag;
+            outstanding.Add(single);
+            if (parts.comm.requestQueue) parts.comm.requestQueue->Put(single);
+        }
+    }
+    progress.heldBlocks.erase(held);
 }
 
 void ParameterLayerThread::ReadAloneLocked(const MessageRecord& block, bool forWantOfAnswer) {
@@ -461,17 +479,42 @@ void ParameterLayerThread::ExpireOperation(bool copyMode) {
         std::lock_guard guard(progressLock);
         lost = outstanding.Expire();
         if (lost.requests.empty() || lost.operation != progress.operation || progress.ended) return;
+        std::vector<MessageRecord> probes;
         for (const MessageRecord& request : lost.requests) {
-            if (copyMode || !IsBlockRead(request)) {
-                for (const ParameterRowKey& row : RowsAskedBy(request)) lostRows.push_back(row);
+            if (!copyMode && IsBlockRead(request)) {
+                // A silent block: one of its codes asked alone tells whether the station answers at all,
+                // so a silent drive is not asked every code again.
+                std::vector<MessageRecord>& held = progress.heldBlocks[request.station];
+                if (held.empty()) {
+                    MessageRecord probe = MessageRecord::ReadRequest(request.station, request.Address(), 1);
+                    probe.tag = kProbeTag;
+                    probes.push_back(probe);
+                }
+                held.push_back(request);
+                continue;
+            }
+            for (const ParameterRowKey& row : RowsAskedBy(request)) lostRows.push_back(row);
+            if (request.tag == kProbeTag) {
+                // The station stays silent: its held blocks are unanswered, but for the probed code.
+                for (const MessageRecord& block : progress.heldBlocks[request.station]) {
+                    for (const ParameterRowKey& row : RowsAskedBy(block)) {
+                        if (row.registerAddress != request.Address()) lostRows.push_back(row);
+                    }
+                }
+                progress.heldBlocks.erase(request.station);
             }
         }
-        const bool blocksLost = std::any_of(lost.requests.begin(), lost.requests.end(), IsBlockRead);
-        if (!copyMode && blocksLost) {
-            // A block without an answer is asked again code by code before the operation ends; the single
-            // codes lost meanwhile stay unanswered.
-            for (const MessageRecord& request : lost.requests) {
-                if (IsBlockRead(request)) ReadAloneLocked(request, true);
+        if (!probes.empty()) {
+            // What still waits for the link was given up with the rest: the probes go out at once.
+            {
+                // The monitor lock keeps the link thread alive while its inbox is cleared.
+                std::lock_guard linkGuard(parts.comm.monitorLock);
+                if (LinkThread* link = parts.comm.ActiveDevice().GetLink()) link->Inbox().Reset();
+            }
+            if (parts.comm.requestQueue) parts.comm.requestQueue->Reset();
+            for (const MessageRecord& probe : probes) {
+                outstanding.Add(probe);
+                if (parts.comm.requestQueue) parts.comm.requestQueue->Put(probe);
             }
             progress.unanswered.insert(progress.unanswered.end(), lostRows.begin(), lostRows.end());
             outstanding.Hold();

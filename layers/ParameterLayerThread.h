@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -127,6 +128,9 @@ private:
         std::vector<AnswerMisfit> misfits;
         std::set<uint32_t> fellBack;  // stations with a block asked again code by code for want of an answer
         std::vector<uint32_t> singleReadStations;
+        // Blocks of a station that went unanswered, held while one of their codes asked alone tells
+        // whether the station answers at all.
+        std::map<uint32_t, std::vector<MessageRecord>> heldBlocks;
     };
 
     void HandleParameterReply(const MessageRecord& reply);
@@ -155,6 +159,8 @@ private:
     // A block asked again for want of a clean answer tags its single reads, so their answers can tell that
     // the station takes no block reads.
     void ReadAloneLocked(const MessageRecord& block, bool forWantOfAnswer = false);
+    // The station's held blocks asked again code by code, but for the code the probe asked; progressLock held.
+    void ReleaseHeldLocked(uint32_t station, uint32_t probedRegister);
     // Counts moreDone rows more done; the step to report, none once the operation has ended.
     Step StepLocked(int moreDone);
     void Report(const Step& step);

@@ -585,31 +585,32 @@ TEST_F(ParameterLayerInBlocks, BlockAnswersOfOtherRequestsNeitherCountNorShift) 
     EXPECT_EQ(sink->ProgressReports().back().done, 3);
 }
 
-// A block left without an answer is asked again code by code; when those stay unanswered too, the operation
-// ends as unanswered rows do: every row of it is named, shown unread, and the station keeps its block reads.
+// A block left without an answer is asked again with one of its codes alone; when that stays unanswered too,
+// the station is silent: the operation ends as unanswered rows do, every row of the block named and shown
+// unread, and the station keeps its block reads.
 TEST_F(ParameterLayerInBlocks, WatchdogNamesEveryRowOfAnUnansweredBlock) {
     ReadAll(Joined({Registers(0x000, 2), Registers(0x102, 2)}));
     const std::vector<MessageRecord> requests = QueuedRequests();
     ASSERT_EQ(requests.size(), 2u);
     Deliver(BlockAnswer(requests[0], {1, 2}));
-    std::vector<MessageRecord> singles;
+    std::vector<MessageRecord> probes;
     ASSERT_TRUE(CycleUntil(
         [&] {
-            for (const MessageRecord& request : QueuedRequests()) singles.push_back(request);
-            return singles.size() >= 2;
+            for (const MessageRecord& request : QueuedRequests()) probes.push_back(request);
+            return !probes.empty();
         },
         std::chrono::seconds(10)));
-    ASSERT_EQ(singles.size(), 2u);
-    EXPECT_EQ(singles[0].Address(), 0x102u);
-    EXPECT_EQ(singles[1].Address(), 0x103u);
-    EXPECT_EQ(singles[1].count, 1);
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_EQ(probes[0].Address(), 0x102u);
+    EXPECT_EQ(probes[0].count, 1);
     EXPECT_TRUE(sink->Ends().empty());
 
     ASSERT_TRUE(CycleUntil([&] { return !sink->Ends().empty(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(QueuedRequests().empty());  // a silent station is not asked every code again
     const auto ends = sink->Ends();
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].rows, 4);
-    EXPECT_EQ(ends[0].requests, 4);  // the two blocks and the two single reads of the silent one
+    EXPECT_EQ(ends[0].requests, 3);  // the two blocks and the one code asked alone
     EXPECT_EQ(ends[0].unanswered, (std::vector<ParameterRowKey>{Key(0x102), Key(0x103)}));
     EXPECT_TRUE(ends[0].singleReadStations.empty());
     EXPECT_EQ(sink->ProgressReports().back().done, 2);
@@ -646,20 +647,23 @@ TEST_F(ParameterLayerInBlocks, BlockWithoutCleanAnswerIsReadCodeByCodeAndTheStat
         const std::vector<MessageRecord> blocks = QueuedRequests();
         ASSERT_EQ(blocks.size(), 1u);
         if (const auto failure = c.failBlock(blocks[0])) Deliver(*failure);
+        // Every code asked alone is answered as it comes (after a silent block, one code first).
         std::vector<MessageRecord> singles;
         ASSERT_TRUE(CycleUntil(
             [&] {
-                for (const MessageRecord& request : QueuedRequests()) singles.push_back(request);
+                for (const MessageRecord& request : QueuedRequests()) {
+                    if (singles.empty()) EXPECT_TRUE(sink->Values().empty());  // nothing of the block shows
+                    singles.push_back(request);
+                    Deliver(Answer(request, static_cast<uint16_t>(20 + request.Address() - 0x100)));
+                }
                 return singles.size() >= 3;
             },
             std::chrono::seconds(10)));
         ASSERT_EQ(singles.size(), 3u);
-        EXPECT_TRUE(sink->Values().empty());  // nothing of the block shows
         for (std::size_t i = 0; i < singles.size(); ++i) {
             EXPECT_EQ(singles[i].station, 2u);
             EXPECT_EQ(singles[i].Address(), 0x100 + i);
             EXPECT_EQ(singles[i].count, 1);
-            Deliver(Answer(singles[i], static_cast<uint16_t>(20 + i)));
         }
         const auto values = sink->Values();
         ASSERT_EQ(values.size(), 3u);
