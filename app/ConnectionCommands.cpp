@@ -6,6 +6,7 @@
 #include "app/MessageBoxes.h"
 #include "comm/LinkDevice.h"
 #include "devicedata/TextIds.h"
+#include "layers/ParameterLayerThread.h"
 #include "ui/Control.h"
 #include "app/WindowServices.h"
 #include "views/NetBus.h"
@@ -42,6 +43,8 @@ void ConnectionCommands::Connect(ui::Control* sender) {
         return;
     }
     if (linkType == CommContext::kCanLink) FlushQueues();
+    // What was learnt of the drives' block reads held for the last connection only.
+    if (ParameterLayerThread* layer = context.ParameterLayer()) layer->ForgetSingleReadStations();
     if (sender != nullptr) sender->SetEnabled(false);
     window.SetEnabledOf(main_window::kDisconnect, true);
     if (NetBus* bus = window.GetNetBus()) {

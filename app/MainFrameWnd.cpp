@@ -1,5 +1,7 @@
 #include "app/MainFrameWnd.h"
 
+#include "app/ReadOutcomeTexts.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QShortcut>
@@ -216,13 +218,23 @@ void MainFrameWnd::CreateParameterLayer() {
         [this](int notWritten, int total) {
             const QString text = QString::fromStdString(context.languageTexts.Text(kNotWrittenText));
             ShowMessageText(context, kNotWrittenText, text.arg(notWritten).arg(total));
+        },
+        [this](const ParameterRowUnread& why) {
+            return read_outcome::UnreadRowText(why, context.language == LanguageTable::kChinese);
+        },
+        [this](const ParameterOperationEnd& end) {
+            const int code = end.unanswered.empty() ? TextId::ID_MSG_NOT_READ_RELIABLY : kNoAnswerText;
+            ShowMessageText(context, code,
+                            read_outcome::ReadOutcomeMessage(end, context.languageTexts,
+                                                             context.language == LanguageTable::kChinese));
         }};
     // The matrix page sees the same reports as the parameter page.
     MatrixParameterSink::Hooks matrixHooks{
         [this](const ParameterRowKey& row, int32_t value) { matrixCommands->ShowValue(row, value); },
         [this](const ParameterRowKey& row) { matrixCommands->ShowRefusal(row); },
         [this](uint64_t operation, int done, int total) { matrixCommands->ShowProgress(operation, done, total); },
-        [this](const ParameterOperationEnd& end) { matrixCommands->OperationEnded(end); }};
+        [this](const ParameterOperationEnd& end) { matrixCommands->OperationEnded(end); },
+        [this](const ParameterRowKey& row) { matrixCommands->ShowUnread(row); }};
     context.SetParameterLayer(std::make_unique<ParameterLayerThread>(ParameterLayerThread::Collaborators{
         context.Parts(), context.stationList,
         std::make_unique<MatrixParameterSink>(

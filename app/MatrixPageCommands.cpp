@@ -290,6 +290,14 @@ void MatrixPageCommands::CopySelectedToRow() {
         ShowMessageBox(context, TextId::ID_MSG_MATRIX_NO_CELL);
         return;
     }
+    const QString refusal = CopyRefusal(selected->first, selected->second, *value);
+    if (!refusal.isEmpty()) {
+        ShowMessageText(context, TextId::ID_MSG_MATRIX_COPY_REFUSED,
+                        Text(TextId::ID_MSG_MATRIX_COPY_REFUSED)
+                            .arg(QString::fromStdString(values.CodeAt(selected->first).code),
+                                 ValueText(selected->first, *value), refusal));
+        return;
+    }
     if (!window.Guards().RequireOpenLink()) return;
     RowCopy started;
     started.row = selected->first;
@@ -309,6 +317,17 @@ void MatrixPageCommands::CopySelectedToRow() {
         copy.reset();
         SetBusy(false);
     }
+}
+
+QString MatrixPageCommands::CopyRefusal(std::size_t row, std::size_t column, int32_t raw) const {
+    const StationEntry* source = context.stationList.Find(values.StationAt(column));
+    const ParameterRecord* record =
+        source != nullptr ? source->Records().FindParameter(values.CodeAt(row).registerAddress) : nullptr;
+    if (record == nullptr) return Text(TextId::ID_MSG_MATRIX_NO_CELL);
+    const WriteValue checked = CheckParameterValue(source->Records(), *record, raw);
+    if (checked.ok) return {};
+    if (checked.refusal == kNotInListRefusal) return Text(TextId::ID_NOT_IN_LIST).trimmed();
+    return QString::fromStdString(checked.refusal);
 }
 
 void MatrixPageCommands::StartReadBack() {
@@ -352,6 +371,11 @@ void MatrixPageCommands::ShowValue(const ParameterRowKey& row, int32_t value) {
 }
 
 void MatrixPageCommands::ShowRefusal(const ParameterRowKey& row) {
+    values.ClearValue(static_cast<int32_t>(row.station), static_cast<int32_t>(row.registerAddress));
+    if (MatrixGrid* grid = Grid()) grid->Refresh();
+}
+
+void MatrixPageCommands::ShowUnread(const ParameterRowKey& row) {
     values.ClearValue(static_cast<int32_t>(row.station), static_cast<int32_t>(row.registerAddress));
     if (MatrixGrid* grid = Grid()) grid->Refresh();
 }

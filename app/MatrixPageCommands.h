@@ -40,12 +40,16 @@ public:
     // What the parameter layer reported, on the window thread.
     void ShowValue(const ParameterRowKey& row, int32_t value);
     void ShowRefusal(const ParameterRowKey& row);
+    // The layer asked for the cell and has no clean value for it: the cell holds none.
+    void ShowUnread(const ParameterRowKey& row);
     void ShowProgress(uint64_t operation, int done, int total);
     void OperationEnded(const ParameterOperationEnd& end);
 
     void Read();
     void Cancel();
-    // Copies the selected cell's value to its row's other stations, then reads them back.
+    // Copies the selected cell's value to its row's other stations, then reads them back. Only a value the
+    // source drive answered in this session is copied, and only one that passes the code's value check
+    // (limits, select list); otherwise nothing is written and the user is told why.
     void CopySelectedToRow();
     // Opens the selected cell's menu at the global point.
     void OpenCellMenu(const QPoint& at);
@@ -76,6 +80,8 @@ private:
     QString ValueText(std::size_t row, int32_t raw) const;
     // Hands an operation to the layer; 0 when there is no layer.
     uint64_t StartOperation(const std::vector<ParameterRowKey>& rows, bool write, int32_t value);
+    // Why raw, the cell's value, may not be copied; empty when it may.
+    QString CopyRefusal(std::size_t row, std::size_t column, int32_t raw) const;
     void StartReadBack();
     void FinishCopy();
     QString Text(int id) const;

@@ -16,6 +16,13 @@ void MatrixParameterSink::ShowRefusal(const ParameterRowKey& row, uint8_t except
     });
 }
 
+void MatrixParameterSink::ShowUnread(const ParameterRowKey& row, const ParameterRowUnread& why) {
+    inner->ShowUnread(row, why);
+    manager.Post([hooks = hooks, row] {
+        if (hooks->showUnread) hooks->showUnread(row);
+    });
+}
+
 void MatrixParameterSink::ShowProgress(uint64_t operation, int done, int total) {
     inner->ShowProgress(operation, done, total);
     manager.Post([hooks = hooks, operation, done, total] {

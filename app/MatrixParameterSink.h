@@ -19,6 +19,7 @@ public:
         std::function<void(const ParameterRowKey& row)> showRefusal;
         std::function<void(uint64_t operation, int done, int total)> showProgress;
         std::function<void(const ParameterOperationEnd& end)> operationEnded;
+        std::function<void(const ParameterRowKey& row)> showUnread;
     };
 
     MatrixParameterSink(std::unique_ptr<ParameterViewSink> inner, ui::PaintManager& manager, Hooks hooks)
@@ -26,6 +27,7 @@ public:
 
     void ShowValue(const ParameterRowKey& row, int32_t value) override;
     void ShowRefusal(const ParameterRowKey& row, uint8_t exceptionCode) override;
+    void ShowUnread(const ParameterRowKey& row, const ParameterRowUnread& why) override;
     void ShowProgress(uint64_t operation, int done, int total) override;
     void OperationEnded(const ParameterOperationEnd& end) override;
     void ShowCopyProgress(uint64_t operation, int done, int total) override;

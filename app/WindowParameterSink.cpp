@@ -1,5 +1,6 @@
 #include "app/WindowParameterSink.h"
 
+#include "app/ReadOutcomeTexts.h"
 #include "dialogs/ParamCopyWnd.h"
 #include "ui/List.h"
 #include "ui/PaintManager.h"
@@ -47,6 +48,15 @@ void WindowParameterSink::ShowRefusal(const ParameterRowKey& key, uint8_t) {
     });
 }
 
+void WindowParameterSink::ShowUnread(const ParameterRowKey& key, const ParameterRowUnread& why) {
+    manager.Post([manager = &manager, hooks = hooks, key, why] {
+        ListOption* row = FindShownRow(*manager, key);
+        if (row == nullptr) return;
+        row->ShowUnread(hooks->unreadText ? hooks->unreadText(why) : QString());
+        parameter_area::ShowRowAsFiltered(*manager, *row);
+    });
+}
+
 void WindowParameterSink::ShowProgress(uint64_t operation, int done, int total) {
     manager.Post([manager = &manager, hooks = hooks, operation, done, total] {
         if (!IsCurrent(*hooks, operation)) return;
@@ -64,7 +74,9 @@ void WindowParameterSink::OperationEnded(const ParameterOperationEnd& end) {
             if (ListOption* row = FindShownRow(*manager, key)) row->SetBkColor(ListOption::kUnansweredColor);
         }
         parameter_area::EndOperation(*manager);
-        if (!end.unanswered.empty() && hooks->reportUnanswered) {
+        if (read_outcome::HasReadOutcome(end) && hooks->reportReadOutcome) {
+            hooks->reportReadOutcome(end);
+        } else if (!end.unanswered.empty() && hooks->reportUnanswered) {
             hooks->reportUnanswered(static_cast<int>(end.unanswered.size()), end.rows - end.notWritten);
         }
         if (end.notWritten > 0 && hooks->reportNotWritten) hooks->reportNotWritten(end.notWritten, end.rows);

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include <QString>
+
 #include "layers/ParameterViewSink.h"
 
 class ParamCopyWnd;
@@ -28,6 +30,11 @@ public:
         // Tells the user, once at the end of a write, that notWritten of its rows were not sent because
         // they hold no value or one that fails the check.
         std::function<void(int notWritten, int rows)> reportNotWritten;
+        // A row's tooltip and accessible text when it was left unread; none leaves the reason out.
+        std::function<QString(const ParameterRowUnread& why)> unreadText;
+        // Tells the user, instead of reportUnanswered, how a read ended that had more to say than the codes
+        // that did not answer: codes not read reliably or answered wrongly, stations now read code by code.
+        std::function<void(const ParameterOperationEnd& end)> reportReadOutcome;
     };
 
     WindowParameterSink(ui::PaintManager& manager, Hooks hooks)
@@ -35,6 +42,7 @@ public:
 
     void ShowValue(const ParameterRowKey& row, int32_t value) override;
     void ShowRefusal(const ParameterRowKey& row, uint8_t exceptionCode) override;
+    void ShowUnread(const ParameterRowKey& row, const ParameterRowUnread& why) override;
     void ShowProgress(uint64_t operation, int done, int total) override;
     void OperationEnded(const ParameterOperationEnd& end) override;
     void ShowCopyProgress(uint64_t operation, int done, int total) override;

@@ -57,6 +57,22 @@ std::optional<MessageRecord> OutstandingRequests::TakeRequest(const MessageRecor
     return request;
 }
 
+std::optional<MessageRecord> OutstandingRequests::TakeFailedRequest(const MessageRecord& failure,
+                                                                    Clock::time_point now) {
+    if (!failure.IsUnreliable() && !failure.IsWrongAnswer()) return std::nullopt;
+    std::lock_guard guard(lock);
+    // The record carries the request's function: a read and a write of one register differ.
+    auto match = std::find_if(waiting.begin(), waiting.end(), [&](const MessageRecord& request) {
+        const ReplyMatch named = MatchReply(failure, request);
+        return named == ReplyMatch::Unreliable || named == ReplyMatch::WrongAnswer;
+    });
+    if (match == waiting.end()) return std::nullopt;
+    const MessageRecord request = *match;
+    waiting.erase(match);
+    lastProgress = now;
+    return request;
+}
+
 void OutstandingRequests::Hold(Clock::time_point now) {
     std::lock_guard guard(lock);
     lastProgress = now;

@@ -36,6 +36,10 @@ public:
     // first register and count).
     std::optional<MessageRecord> TakeRequest(const MessageRecord& reply,
                                              Clock::time_point now = Clock::now());
+    // Removes the request an unreliable or wrong-answer record names (station, register and function
+    // agree) and restarts the watchdog; none when it names no outstanding request.
+    std::optional<MessageRecord> TakeFailedRequest(const MessageRecord& failure,
+                                                   Clock::time_point now = Clock::now());
     // Restarts the watchdog without an answer: the link holds the next request back on purpose.
     void Hold(Clock::time_point now = Clock::now());
     // When requests are left and nothing arrived within the watchdog time: ends the operation and

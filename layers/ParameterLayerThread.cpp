@@ -34,6 +34,16 @@ int RowsOf(const MessageRecord& request) {
     return request.function == kReadFunction ? std::max<int>(request.count, 1) : 1;
 }
 
+// The tag of the single reads that stand for a block no clean answer came for.
+constexpr uint32_t kFallbackTag = 0x53494E47u;
+// The tag of the one code asked alone to learn whether a station whose blocks went unanswered answers at all.
+constexpr uint32_t kProbeTag = 0x50524F42u;
+
+template <typename T>
+void AddOnce(std::vector<T>& list, T item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
 bool IsBlockRead(const MessageRecord& request) {
     return request.function == kReadFunction && request.count > 1;
 }
@@ -49,7 +59,8 @@ std::vector<ParameterRowKey> RowsAskedBy(const MessageRecord& request) {
 
 // The read requests for rows in the order given: one per row, or in blocks of the rows of one station
 // whose registers follow each other, split as every block read of this program splits them.
-std::vector<MessageRecord> ReadRequests(const std::vector<ParameterRowRequest>& rows, bool inBlocks) {
+std::vector<MessageRecord> ReadRequests(const std::vector<ParameterRowRequest>& rows, bool inBlocks,
+                                        const std::set<uint32_t>& singleReadStations) {
     std::vector<MessageRecord> requests;
     for (std::size_t first = 0; first < rows.size();) {
         const uint32_t station = rows[first].row.station;
@@ -58,7 +69,7 @@ std::vector<MessageRecord> ReadRequests(const std::vector<ParameterRowRequest>& 
         for (; end < rows.size() && rows[end].row.station == station; ++end) {
             addresses.push_back(rows[end].row.registerAddress);
         }
-        if (inBlocks) {
+        if (inBlocks && !singleReadStations.contains(station)) {
             for (const RegisterClient::Block& block : RegisterClient::ConsecutiveBlocks(addresses)) {
                 requests.push_back(
                     MessageRecord::ReadRequest(station, block.first, static_cast<uint8_t>(block.count)));
@@ -132,14 +143,19 @@ void ParameterLayerThread::Resume() {
 void ParameterLayerThread::CancelOperation() {
     std::lock_guard guard(progressLock);
     outstanding.Cancel();
-    progress = {outstanding.Operation(), 0, 0, 0, true};
+    progress = {};
+    progress.operation = outstanding.Operation();
+    progress.ended = true;
 }
 
 void ParameterLayerThread::BeginCopy(const std::vector<MessageRecord>& writes) {
     std::lock_guard guard(progressLock);
     const uint64_t operation = outstanding.Begin(WatchdogTime());
     for (const MessageRecord& write : writes) outstanding.Add(write);
-    progress = {operation, static_cast<int>(writes.size()), 0, 0, writes.empty()};
+    progress = {};
+    progress.operation = operation;
+    progress.rows = static_cast<int>(writes.size());
+    progress.ended = writes.empty();
 }
 
 std::chrono::milliseconds ParameterLayerThread::WatchdogTime() const {
@@ -162,7 +178,8 @@ uint64_t ParameterLayerThread::StartOperation(const ParameterOperation& operatio
                                                            static_cast<uint16_t>(*row.value & 0xFFFF)));
         }
     } else {
-        requests = ReadRequests(operation.rows, ReadsInBlocks());
+        std::lock_guard guard(progressLock);
+        requests = ReadRequests(operation.rows, ReadsInBlocks(), singleReadStations);
     }
     for (MessageRecord& request : requests) request.tag = 0;
     int sentRows = 0;
@@ -179,7 +196,11 @@ uint64_t ParameterLayerThread::StartOperation(const ParameterOperation& operatio
         if (parts.comm.requestQueue) parts.comm.requestQueue->Reset();
         number = outstanding.Begin(WatchdogTime());
         for (const MessageRecord& request : requests) outstanding.Add(request);
-        progress = {number, static_cast<int>(operation.rows.size()), notWritten, notWritten, false};
+        progress = {};
+        progress.operation = number;
+        progress.rows = static_cast<int>(operation.rows.size());
+        progress.done = notWritten;
+        progress.notWritten = notWritten;
         // Rows not written are done at once; an operation with nothing to wait for is over.
         if (notWritten > 0 || requests.empty()) step = StepLocked(0);
     }
@@ -201,9 +222,33 @@ ParameterLayerThread::Step ParameterLayerThread::StepLocked(int moreDone) {
     step.rows = progress.rows;
     if (progress.done < progress.rows) return step;
     progress.ended = true;
-    step.end = ParameterOperationEnd{
-        progress.operation, progress.rows, outstanding.Total(), progress.notWritten, {}};
+    step.end = EndLocked();
     return step;
+}
+
+ParameterOperationEnd ParameterLayerThread::EndLocked() const {
+    ParameterOperationEnd end;
+    end.operation = progress.operation;
+    end.rows = progress.rows;
+    end.requests = outstanding.Total();
+    end.notWritten = progress.notWritten;
+    end.unanswered = progress.unanswered;
+    end.unreliable = progress.unreliable;
+    end.wrongAnswers = progress.wrongAnswers;
+    end.anomalies = progress.anomalies;
+    end.misfits = progress.misfits;
+    end.singleReadStations = progress.singleReadStations;
+    return end;
+}
+
+std::vector<uint32_t> ParameterLayerThread::SingleReadStations() const {
+    std::lock_guard guard(progressLock);
+    return {singleReadStations.begin(), singleReadStations.end()};
+}
+
+void ParameterLayerThread::ForgetSingleReadStations() {
+    std::lock_guard guard(progressLock);
+    singleReadStations.clear();
 }
 
 void ParameterLayerThread::Report(const Step& step) {
@@ -294,6 +339,10 @@ void ParameterLayerThread::ReportRow(const MessageRecord& reply) {
 }
 
 void ParameterLayerThread::HandleParameterReply(const MessageRecord& reply) {
+    if (reply.IsUnreliable() || reply.IsWrongAnswer()) {
+        HandleFailedExchange(reply);
+        return;
+    }
     if (reply.IsFailure()) return;  // the watchdog deals with requests that end without an answer
     std::optional<MessageRecord> request;
     Step step;
@@ -303,6 +352,17 @@ void ParameterLayerThread::HandleParameterReply(const MessageRecord& reply) {
         if (request && IsBlockRead(*request) && reply.function == kReadRefused) {
             ReadAloneLocked(*request);
         } else if (request) {
+            if (request->tag == kProbeTag) {
+                // The station answers: the rest of its silent blocks is asked code by code.
+                progress.fellBack.insert(request->station);
+                ReleaseHeldLocked(request->station, request->Address());
+            }
+            // A code answered alone where its block got no clean answer: the drive takes no block reads.
+            if ((request->tag == kFallbackTag || request->tag == kProbeTag) && reply.function == kReadFunction &&
+                progress.fellBack.contains(request->station) &&
+                singleReadStations.insert(request->station).second) {
+                progress.singleReadStations.push_back(request->station);
+            }
             step = StepLocked(RowsOf(*request));
         }
     }
@@ -316,12 +376,56 @@ void ParameterLayerThread::HandleParameterReply(const MessageRecord& reply) {
     Report(step);
 }
 
-void ParameterLayerThread::ReadAloneLocked(const MessageRecord& block) {
+void ParameterLayerThread::HandleFailedExchange(const MessageRecord& failure) {
+    std::optional<MessageRecord> request;
+    Step step;
+    ParameterRowUnread why;
+    {
+        std::lock_guard guard(progressLock);
+        request = outstanding.TakeFailedRequest(failure);
+        if (!request) return;
+        if (IsBlockRead(*request)) {
+            ReadAloneLocked(*request, true);
+            return;
+        }
+        if (request->tag == kProbeTag) ReleaseHeldLocked(request->station, request->Address());
+        if (failure.IsUnreliable()) {
+            why = {ParameterRowUnread::Cause::Unreliable, failure.Anomaly(), AnswerMisfit::None};
+            progress.unreliable.push_back(KeyOf(*request));
+            AddOnce(progress.anomalies, failure.Anomaly());
+        } else {
+            why = {ParameterRowUnread::Cause::WrongAnswer, LineAnomaly::None, failure.Misfit()};
+            progress.wrongAnswers.push_back(KeyOf(*request));
+            AddOnce(progress.misfits, failure.Misfit());
+        }
+        step = StepLocked(RowsOf(*request));
+    }
+    parts.sink->ShowUnread(KeyOf(*request), why);
+    Report(step);
+}
+
+void ParameterLayerThread::ReleaseHeldLocked(uint32_t station, uint32_t probedRegister) {
+    const auto held = progress.heldBlocks.find(station);
+    if (held == progress.heldBlocks.end()) return;
+    for (const MessageRecord& block : held->second) {
+        for (const ParameterRowKey& row : RowsAskedBy(block)) {
+            if (row.registerAddress == probedRegister) continue;
+            MessageRecord single = MessageRecord::ReadRequest(row.station, row.registerAddress, 1);
+            single.tag = kFallbackTag;
+            outstanding.Add(single);
+            if (parts.comm.requestQueue) parts.comm.requestQueue->Put(single);
+        }
+    }
+    progress.heldBlocks.erase(held);
+}
+
+void ParameterLayerThread::ReadAloneLocked(const MessageRecord& block, bool forWantOfAnswer) {
     // One register the drive does not know must not hide its neighbours: each is asked alone, and a
     // refusal then reaches its own row.
+    if (forWantOfAnswer) progress.fellBack.insert(block.station);
     for (const ParameterRowKey& row : RowsAskedBy(block)) {
         MessageRecord single = MessageRecord::ReadRequest(row.station, row.registerAddress, 1);
-        single.tag = block.tag;
+        single.tag = forWantOfAnswer ? kFallbackTag : block.tag;
         outstanding.Add(single);
         if (parts.comm.requestQueue) parts.comm.requestQueue->Put(single);
     }
@@ -369,12 +473,58 @@ void ParameterLayerThread::ExpireOperation(bool copyMode) {
     }
     OutstandingRequests::Unanswered lost;
     ParameterOperationEnd end;
+    Step step;
+    std::vector<ParameterRowKey> lostRows;
     {
         std::lock_guard guard(progressLock);
         lost = outstanding.Expire();
         if (lost.requests.empty() || lost.operation != progress.operation || progress.ended) return;
-        progress.ended = true;
-        end = {lost.operation, progress.rows, lost.total, progress.notWritten, {}};
+        std::vector<MessageRecord> probes;
+        for (const MessageRecord& request : lost.requests) {
+            if (!copyMode && IsBlockRead(request)) {
+                // A silent block: one of its codes asked alone tells whether the station answers at all,
+                // so a silent drive is not asked every code again.
+                std::vector<MessageRecord>& held = progress.heldBlocks[request.station];
+                if (held.empty()) {
+                    MessageRecord probe = MessageRecord::ReadRequest(request.station, request.Address(), 1);
+                    probe.tag = kProbeTag;
+                    probes.push_back(probe);
+                }
+                held.push_back(request);
+                continue;
+            }
+            for (const ParameterRowKey& row : RowsAskedBy(request)) lostRows.push_back(row);
+            if (request.tag == kProbeTag) {
+                // The station stays silent: its held blocks are unanswered, but for the probed code.
+                for (const MessageRecord& block : progress.heldBlocks[request.station]) {
+                    for (const ParameterRowKey& row : RowsAskedBy(block)) {
+                        if (row.registerAddress != request.Address()) lostRows.push_back(row);
+                    }
+                }
+                progress.heldBlocks.erase(request.station);
+            }
+        }
+        if (!probes.empty()) {
+            // What still waits for the link was given up with the rest: the probes go out at once.
+            {
+                // The monitor lock keeps the link thread alive while its inbox is cleared.
+                std::lock_guard linkGuard(parts.comm.monitorLock);
+                if (LinkThread* link = parts.comm.ActiveDevice().GetLink()) link->Inbox().Reset();
+            }
+            if (parts.comm.requestQueue) parts.comm.requestQueue->Reset();
+            for (const MessageRecord& probe : probes) {
+                outstanding.Add(probe);
+                if (parts.comm.requestQueue) parts.comm.requestQueue->Put(probe);
+            }
+            progress.unanswered.insert(progress.unanswered.end(), lostRows.begin(), lostRows.end());
+            outstanding.Hold();
+            step = StepLocked(static_cast<int>(lostRows.size()));
+        } else {
+            progress.ended = true;
+            end = EndLocked();
+            end.requests = lost.total;
+            end.unanswered.insert(end.unanswered.end(), lostRows.begin(), lostRows.end());
+        }
     }
     if (copyMode) {
         for (const MessageRecord& request : lost.requests) {
@@ -383,8 +533,10 @@ void ParameterLayerThread::ExpireOperation(bool copyMode) {
         parts.sink->CopyEnded(lost.operation);
         return;
     }
-    for (const MessageRecord& request : lost.requests) {
-        for (const ParameterRowKey& row : RowsAskedBy(request)) end.unanswered.push_back(row);
+    for (const ParameterRowKey& row : lostRows) parts.sink->ShowUnread(row, {});
+    if (step.reported) {
+        Report(step);
+        return;
     }
     parts.sink->OperationEnded(end);
 }

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,7 +43,12 @@ struct ParameterOperation {
 // each value in the station's parameter records and reports the value and the progress to its sink. An
 // answer counts toward the progress only when it answers an outstanding request; when requests stay
 // unanswered the watchdog ends the operation. A row of a write without a value to send is not sent: it
-// counts as done, and the end of the operation says how many there were. In copy mode the same loop
+// counts as done, and the end of the operation says how many there were.
+// A value is taken only from a clean answer: a record saying no clean answer could be had for a row, or
+// only answers that do not fit it came, leaves the row unread (told to the sink with the reason) and is
+// counted apart at the end. A block that gets no answer, or no clean or fitting one, is asked again code by
+// code; when those answers come where the block's did not, the station is read code by code from then on,
+// until ForgetSingleReadStations (the link closed), and the end of the operation names it. In copy mode the same loop
 // reports the copy's progress and report lines. The layer never touches a widget.
 class ParameterLayerThread : public WorkerThread {
 public:
@@ -86,6 +93,10 @@ public:
     void CancelOperation();
     // Starts a copy: the writes already queued by the copy dialog become the outstanding requests.
     void BeginCopy(const std::vector<MessageRecord>& writes);
+    // Stations found not to answer reads of several codes, read code by code until forgotten.
+    std::vector<uint32_t> SingleReadStations() const;
+    // The link closed: the next connection may reach other drives under the same addresses.
+    void ForgetSingleReadStations();
     // The running operation's number; reports of any other are stale.
     uint64_t CurrentOperation() const { return outstanding.Operation(); }
 
@@ -110,10 +121,23 @@ private:
         int done = 0;
         int notWritten = 0;
         bool ended = false;
+        std::vector<ParameterRowKey> unanswered;  // of requests lost before the blocks were asked again
+        std::vector<ParameterRowKey> unreliable;
+        std::vector<ParameterRowKey> wrongAnswers;
+        std::vector<LineAnomaly> anomalies;
+        std::vector<AnswerMisfit> misfits;
+        std::set<uint32_t> fellBack;  // stations with a block asked again code by code for want of an answer
+        std::vector<uint32_t> singleReadStations;
+        // Blocks of a station that went unanswered, held while one of their codes asked alone tells
+        // whether the station answers at all.
+        std::map<uint32_t, std::vector<MessageRecord>> heldBlocks;
     };
 
     void HandleParameterReply(const MessageRecord& reply);
     void HandleCopyReply(const MessageRecord& reply);
+    // An unreliable or wrong-answer record: the block it names is asked again code by code, the row it
+    // names stays unread.
+    void HandleFailedExchange(const MessageRecord& failure);
     // What one step of the running operation tells the sink, taken under progressLock and told after it.
     struct Step {
         bool reported = false;
@@ -125,12 +149,18 @@ private:
 
     // Whether a read operation asks for consecutive registers in one request; decided as it starts.
     bool ReadsInBlocks() const;
+    // The end of the running operation as it stands; progressLock held.
+    ParameterOperationEnd EndLocked() const;
     void StoreLastValue(const MessageRecord& reply);
     void StoreValue(uint32_t station, uint32_t registerAddress, int32_t value);
     void ReportRow(const MessageRecord& reply);
     void ShowBlockAnswer(const MessageRecord& reply);
     // Replaces a refused block by reads of its registers one by one; progressLock held.
-    void ReadAloneLocked(const MessageRecord& block);
+    // A block asked again for want of a clean answer tags its single reads, so their answers can tell that
+    // the station takes no block reads.
+    void ReadAloneLocked(const MessageRecord& block, bool forWantOfAnswer = false);
+    // The station's held blocks asked again code by code, but for the code the probe asked; progressLock held.
+    void ReleaseHeldLocked(uint32_t station, uint32_t probedRegister);
     // Counts moreDone rows more done; the step to report, none once the operation has ended.
     Step StepLocked(int moreDone);
     void Report(const Step& step);
@@ -141,8 +171,9 @@ private:
 
     Collaborators parts;
     OutstandingRequests outstanding;
-    std::mutex progressLock;
+    mutable std::mutex progressLock;
     Progress progress;
+    std::set<uint32_t> singleReadStations;  // progressLock
     std::atomic<int32_t> pausedAck{0};
     std::atomic<int32_t> pauseRequest{0};
 };

@@ -4,12 +4,26 @@
 #include <string>
 #include <vector>
 
+#include "protocol/LineAnomaly.h"
+
 // A function code of a station: how the window finds the row that shows it.
 struct ParameterRowKey {
     uint32_t station = 0;
     uint32_t registerAddress = 0;
 
     bool operator==(const ParameterRowKey&) const = default;
+};
+
+// Why a row that an operation asked for holds no value afterwards.
+struct ParameterRowUnread {
+    enum class Cause {
+        NoAnswer,     // the request went unanswered
+        Unreliable,   // no clean answer could be had (anomaly says what spoiled it)
+        WrongAnswer,  // only answers that do not fit the request came (misfit says how)
+    };
+    Cause cause = Cause::NoAnswer;
+    LineAnomaly anomaly = LineAnomaly::None;
+    AnswerMisfit misfit = AnswerMisfit::None;
 };
 
 // How a parameter operation ended: every row answered or skipped, or the watchdog gave up on the rest.
@@ -19,6 +33,13 @@ struct ParameterOperationEnd {
     int requests = 0;    // requests sent for them
     int notWritten = 0;  // rows of a write that held no value or one that failed the check
     std::vector<ParameterRowKey> unanswered;  // requests without an answer when the watchdog ended it
+    std::vector<ParameterRowKey> unreliable;  // rows no clean answer could be had for
+    std::vector<ParameterRowKey> wrongAnswers;  // rows answered only by answers that do not fit
+    std::vector<LineAnomaly> anomalies;         // what spoiled the unreliable rows, each once, as first seen
+    std::vector<AnswerMisfit> misfits;          // how the wrong answers differed, each once, as first seen
+    // Stations that answered their codes one by one where a read of several at once got no clean answer:
+    // from now on, until the link closes, the layer reads their codes one by one.
+    std::vector<uint32_t> singleReadStations;
 };
 
 // Where the parameter layer sends what the user should see. The layer calls it from its worker thread,
@@ -33,6 +54,12 @@ public:
     virtual void ShowValue(const ParameterRowKey& row, int32_t value) = 0;
     // The drive refused to read or write the function code with the exception code.
     virtual void ShowRefusal(const ParameterRowKey& row, uint8_t exceptionCode) = 0;
+    // The operation asked for the row and has no value for it: the row must not show an earlier value
+    // as the drive's value now.
+    virtual void ShowUnread(const ParameterRowKey& row, const ParameterRowUnread& why) {
+        (void)row;
+        (void)why;
+    }
     // done of the operation's total rows are answered or skipped.
     virtual void ShowProgress(uint64_t operation, int done, int total) = 0;
     // The operation is over; the window gets its buttons back and says what went wrong, if anything.

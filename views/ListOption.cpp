@@ -252,7 +252,23 @@ bool ListOption::AnsweredAwayFromDefault() const {
     return answered && (GetRegister() & 0xFFFF) != (initialRaw & 0xFFFF);
 }
 
+void ListOption::ShowUnread(const QString& reason) {
+    answered = false;
+    if (pending) {
+        pending->editText.clear();
+        pending->listValue.reset();
+    } else if (auto* combo = dynamic_cast<ui::ComboBox*>(ValueCell())) {
+        ClearListValue(*combo);
+    } else if (auto* edit = dynamic_cast<ui::Edit*>(ValueCell())) {
+        edit->SetText(QString());
+    }
+    SetBkColor(kUnansweredColor);
+    unreadReason = reason;
+    SetReason(reason);
+}
+
 void ListOption::ShowAnswer(int32_t raw) {
+    unreadReason.clear();
     answered = true;
     if (pending == nullptr) {
         ui::Control* cell = ValueCell();

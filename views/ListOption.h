@@ -71,6 +71,12 @@ public:
     // none of its entries as the number it is, marked as outside the list (ShowListValue); an edit box
     // shows the row's Register in the row's format.
     void ShowAnswer(int32_t raw);
+    // The row was asked for and has no value from the drive: it shows no value (not an earlier one, not the
+    // initial one), counts as never answered, and carries the reason as its tooltip and its value cell's
+    // accessible text, as a row that was not written does. The next answer clears it.
+    void ShowUnread(const QString& reason);
+    // Why the row was last left unread; empty once it holds an answer again.
+    QString UnreadReason() const { return unreadReason; }
     // True once the drive has given the row a value (ShowAnswer) and that value is not the function
     // code's initial value. A row never answered counts as unchanged.
     bool AnsweredAwayFromDefault() const;
@@ -111,6 +117,7 @@ private:
     bool answered = false;
     int32_t initialRaw = 0;
     QString noValueReason;
+    QString unreadReason;
     QString checkReason;
     QString outsideListMark = QString::fromLatin1(kNotInListFallback);
 };

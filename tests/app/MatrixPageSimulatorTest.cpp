@@ -6,6 +6,8 @@
 #include "comm/RZM_485NetCard.h"
 #include "devicedata/DataBaseFolder.h"
 #include "devicedata/DeviceDataLoader.h"
+#include "devicedata/LanguageResources.h"
+#include "devicedata/TextIds.h"
 #include "platform/PseudoTerminal.h"
 #include "platform/SerialPortMap.h"
 #include "sim/RegisterMapFactory.h"
@@ -158,6 +160,60 @@ TEST_F(MatrixPageOnSimulator, CopyToRowWritesTheOtherStationsAndShowsTheirReadBa
     ASSERT_NE(cell, nullptr);
     EXPECT_FALSE(cell->DiffersFromRow());
     EXPECT_TRUE(cell->NonDefault());
+}
+
+// A value the code cannot hold (past the end of its select list, above its maximum), as the layer reports
+// station 2's answer, is refused with the row's message, and nothing is written to the other drives.
+TEST_F(MatrixPageOnSimulator, CopyToRowRefusesAValueTheCodeCannotHold) {
+    context.languageTexts = LoadLanguageTable(DRIVEDESK_RESOURCE_DB);
+    const DeviceData& data = context.stationList.Find(2)->Records();
+    struct Target {
+        const char* what;
+        std::size_t row;
+        int32_t value;
+    };
+    std::vector<Target> targets;
+    for (std::size_t row = 0; row < Values().RowCount() && targets.size() < 2; ++row) {
+        const ParameterRecord* record = data.FindParameter(Values().CodeAt(row).registerAddress);
+        if (record == nullptr) continue;
+        const std::size_t entries = data.SelectTexts(record->registerAddress).size();
+        if (entries > 0 && targets.empty()) {
+            targets.push_back({"past the list", row, static_cast<int32_t>(entries + 5)});
+        } else if (entries == 0 && targets.size() == 1 && record->formatCode == "1" && record->maximum < 0x7FFF) {
+            targets.push_back({"above the maximum", row, record->maximum + 1});
+        }
+    }
+    ASSERT_EQ(targets.size(), 2u);
+    ASSERT_TRUE(ReadAndWait());
+    for (const Target& target : targets) {
+        SCOPED_TRACE(target.what);
+        const int32_t address = Values().CodeAt(target.row).registerAddress;
+        Page().ShowValue({2, static_cast<uint32_t>(address)}, target.value);
+        ASSERT_EQ(Values().Value(target.row, kStation2), target.value);
+        const uint16_t before1 = DriveValue(1, address);
+        const uint16_t before3 = DriveValue(3, address);
+        ASSERT_TRUE(grid->Select(target.row, kStation2));
+        auto box = std::make_shared<AnsweredBox>();
+        AnswerNextMessageBox(QStringLiteral("MessageBoxOKBtn"), box);
+        Click("MatrixCopyToRow");
+        ASSERT_TRUE(ProcessEventsUntil([&] { return box->seen; }, kReadDeadlineMs));
+        EXPECT_EQ(box->code, QString::number(TextId::ID_MSG_MATRIX_COPY_REFUSED));
+        EXPECT_TRUE(box->text.contains(QString::fromStdString(Values().CodeAt(target.row).code)))
+            << box->text.toStdString();
+        EXPECT_FALSE(Page().IsBusy());
+        EXPECT_EQ(DriveValue(1, address), before1);
+        EXPECT_EQ(DriveValue(3, address), before3);
+    }
+}
+
+// A cell the layer could not read cleanly holds no value, whatever it held before.
+TEST_F(MatrixPageOnSimulator, UnreadCellHoldsNoValue) {
+    ASSERT_TRUE(ReadAndWait());
+    const std::size_t row = changed[0];
+    ASSERT_TRUE(Values().Value(row, kStation2).has_value());
+    Page().ShowUnread({2, static_cast<uint32_t>(Values().CodeAt(row).registerAddress)});
+    EXPECT_FALSE(Values().Value(row, kStation2).has_value());
+    EXPECT_TRUE(Values().Value(row, 0).has_value());
 }
 
 }  // namespace

@@ -297,6 +297,11 @@ def body(session, sim, folder):
     finally:
         sim.resume()
     expect(session.is_enabled("ReadSelectedParam"), "ReadSelectedParam enabled again")
+    # The silent read left every row unread: none shows its earlier value as the drive's value now.
+    expect(shown(session, COPIED[2]) == "", f"{COPIED[2]} shown unread after the silent read-all")
+    session.press("ReadAllParam")
+    session.wait_until(lambda: shown(session, COPIED[2]) != "", "the codes read again", 60)
+    wait_idle(session, "the buttons back after reading the codes again", 60)
 
     stage("Three ticked codes")
     # Three ticked codes copied to station 2.

@@ -197,6 +197,32 @@ TEST_F(MonitorPolling, FailuresAndRefusalsChangeNothing) {
     EXPECT_TRUE(sink.StateBits().empty());
 }
 
+// A poll the link could not have a clean or fitting answer for names its request but carries no value:
+// neither the value cell nor the state bits of that station change, and the next clean answer shows.
+TEST_F(MonitorPolling, UnreliableAndWrongAnswersOfPollsChangeNoCellOrBit) {
+    layer.RunCycle();
+    const auto polls = Drain(*comm.requestQueue);
+    ASSERT_EQ(polls.size(), 3u);
+    for (const MessageRecord& poll : polls) {
+        for (const MessageRecord& failure : {MessageRecord::Unreliable(poll, LineAnomaly::SecondAnswer),
+                                             MessageRecord::Unreliable(poll, LineAnomaly::LateAnswer),
+                                             MessageRecord::WrongAnswer(poll, AnswerMisfit::WrongCount)}) {
+            Deliver(failure);
+            layer.RunCycle();
+            Drain(*comm.requestQueue);
+        }
+    }
+    EXPECT_FALSE(layer.Inbox().HasData());
+    EXPECT_TRUE(sink.Values().empty());
+    EXPECT_TRUE(sink.StateBits().empty());
+
+    Deliver(ReadReply(1, 0x3001, 41));
+    layer.RunCycle();
+    const auto values = sink.Values();
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].value, 41);
+}
+
 struct StateBitCase {
     const char* name;
     int32_t testKind;

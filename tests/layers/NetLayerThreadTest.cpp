@@ -88,6 +88,19 @@ INSTANTIATE_TEST_SUITE_P(
                                     failed.function = MessageRecord::kFunctionFailed;
                                     return failed;
                                 }(),
+                                false},
+                      // A record naming station 7's poll that had no clean answer confirms nothing.
+                      ReplyCase{"UnreliablePollOfTheStation",
+                                MessageRecord::Unreliable(MessageRecord::ReadRequest(7, 0x3000, 1),
+                                                          LineAnomaly::LateAnswer),
+                                false},
+                      ReplyCase{"TwiceAnsweredPollOfTheStation",
+                                MessageRecord::Unreliable(MessageRecord::ReadRequest(7, 0x3000, 1),
+                                                          LineAnomaly::SecondAnswer),
+                                false},
+                      ReplyCase{"WrongAnswerToThePollOfTheStation",
+                                MessageRecord::WrongAnswer(MessageRecord::ReadRequest(7, 0x3000, 1),
+                                                           AnswerMisfit::OtherStation),
                                 false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -53,6 +54,13 @@ protected:
             FillSmallInverter(stations.Append(std::make_unique<StationEntry>())->Data(), station);
             stations.At(station - 1)->SetStation(station);
         }
+        NewLayer();
+    }
+
+    // A fresh layer and sink over the same stations and queues, for the next case of a table.
+    void NewLayer() {
+        layer.reset();
+        comm.requestQueue->Reset();
         auto recording = std::make_unique<RecordingParameterSink>();
         sink = recording.get();
         layer = std::make_unique<ParameterLayerThread>(
@@ -241,6 +249,62 @@ TEST_F(ParameterLayer, WatchdogEndsTheOperationAndNamesTheUnansweredRows) {
     EXPECT_EQ(sink->Values().back().row, Key(0x001));
     EXPECT_EQ(sink->ProgressReports().size(), 1u);
     EXPECT_EQ(sink->Ends().size(), 1u);
+}
+
+// A record that says the row's request had no clean or fitting answer leaves the row unread, with the
+// reason, counts the row as done and is counted apart at the end; its neighbours keep their answers.
+TEST_F(ParameterLayer, UnreliableOrWrongAnswerLeavesTheRowUnreadAndIsCountedApart) {
+    struct FailureCase {
+        const char* what;
+        std::function<MessageRecord(const MessageRecord& request)> failure;
+        ParameterRowUnread::Cause cause;
+    };
+    const std::vector<FailureCase> cases = {
+        {"answered twice",
+         [](const MessageRecord& r) { return MessageRecord::Unreliable(r, LineAnomaly::SecondAnswer); },
+         ParameterRowUnread::Cause::Unreliable},
+        {"noise", [](const MessageRecord& r) { return MessageRecord::Unreliable(r, LineAnomaly::SpoiledFrame); },
+         ParameterRowUnread::Cause::Unreliable},
+        {"other station",
+         [](const MessageRecord& r) { return MessageRecord::WrongAnswer(r, AnswerMisfit::OtherStation); },
+         ParameterRowUnread::Cause::WrongAnswer},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewLayer();
+        const int32_t keptValue = stations.Find(1)->Data().FindParameter(0x102)->lastValue.load();
+        Send(ParameterLayerThread::kReadSelected,
+             Operation(false, {{Key(0x001), std::nullopt}, {Key(0x102), std::nullopt}, {Key(0x103), std::nullopt}}));
+        const std::vector<MessageRecord> requests = QueuedRequests();
+        ASSERT_EQ(requests.size(), 3u);
+        // A failure naming another register, or a write of the same one, names none of these requests.
+        Deliver(c.failure(MessageRecord::ReadRequest(1, 0x104, 1)));
+        Deliver(c.failure(MessageRecord::WriteRequest(1, 0x102, 9)));
+        EXPECT_TRUE(sink->UnreadRows().empty());
+        Deliver(Answer(requests[0], 10));
+        Deliver(c.failure(requests[1]));
+        Deliver(Answer(requests[2], 12));
+
+        const auto unread = sink->UnreadRows();
+        ASSERT_EQ(unread.size(), 1u);
+        EXPECT_EQ(unread[0].row, Key(0x102));
+        EXPECT_EQ(unread[0].why.cause, c.cause);
+        const auto values = sink->Values();
+        ASSERT_EQ(values.size(), 2u);
+        EXPECT_EQ(values[0].row, Key(0x001));
+        EXPECT_EQ(values[1].row, Key(0x103));
+        EXPECT_EQ(stations.Find(1)->Data().FindParameter(0x102)->lastValue.load(), keptValue);
+        const auto ends = sink->Ends();
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_TRUE(ends[0].unanswered.empty());
+        const auto& counted =
+            c.cause == ParameterRowUnread::Cause::Unreliable ? ends[0].unreliable : ends[0].wrongAnswers;
+        const auto& other =
+            c.cause == ParameterRowUnread::Cause::Unreliable ? ends[0].wrongAnswers : ends[0].unreliable;
+        EXPECT_EQ(counted, std::vector<ParameterRowKey>{Key(0x102)});
+        EXPECT_TRUE(other.empty());
+        EXPECT_EQ(sink->ProgressReports().back().done, 3);
+    }
 }
 
 // Answers to an operation the user has moved on from change rows but never count toward the next one.
@@ -521,19 +585,121 @@ TEST_F(ParameterLayerInBlocks, BlockAnswersOfOtherRequestsNeitherCountNorShift) 
     EXPECT_EQ(sink->ProgressReports().back().done, 3);
 }
 
-// A block left without an answer ends the operation as unanswered rows do: every row of it is named.
+// A block left without an answer is asked again with one of its codes alone; when that stays unanswered too,
+// the station is silent: the operation ends as unanswered rows do, every row of the block named and shown
+// unread, and the station keeps its block reads.
 TEST_F(ParameterLayerInBlocks, WatchdogNamesEveryRowOfAnUnansweredBlock) {
     ReadAll(Joined({Registers(0x000, 2), Registers(0x102, 2)}));
     const std::vector<MessageRecord> requests = QueuedRequests();
     ASSERT_EQ(requests.size(), 2u);
     Deliver(BlockAnswer(requests[0], {1, 2}));
+    std::vector<MessageRecord> probes;
+    ASSERT_TRUE(CycleUntil(
+        [&] {
+            for (const MessageRecord& request : QueuedRequests()) probes.push_back(request);
+            return !probes.empty();
+        },
+        std::chrono::seconds(10)));
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_EQ(probes[0].Address(), 0x102u);
+    EXPECT_EQ(probes[0].count, 1);
+    EXPECT_TRUE(sink->Ends().empty());
+
     ASSERT_TRUE(CycleUntil([&] { return !sink->Ends().empty(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(QueuedRequests().empty());  // a silent station is not asked every code again
     const auto ends = sink->Ends();
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].rows, 4);
-    EXPECT_EQ(ends[0].requests, 2);
+    EXPECT_EQ(ends[0].requests, 3);  // the two blocks and the one code asked alone
     EXPECT_EQ(ends[0].unanswered, (std::vector<ParameterRowKey>{Key(0x102), Key(0x103)}));
+    EXPECT_TRUE(ends[0].singleReadStations.empty());
     EXPECT_EQ(sink->ProgressReports().back().done, 2);
+    const auto unread = sink->UnreadRows();
+    ASSERT_EQ(unread.size(), 2u);
+    EXPECT_EQ(unread[0].row, Key(0x102));
+    EXPECT_EQ(unread[0].why.cause, ParameterRowUnread::Cause::NoAnswer);
+    EXPECT_TRUE(layer->SingleReadStations().empty());
+}
+
+// A drive that ignores reads of several codes: its blocks go unanswered, their codes asked alone answer, so
+// every row is filled, the station is named, and the next read asks it code by code until the link closes.
+TEST_F(ParameterLayerInBlocks, BlockWithoutCleanAnswerIsReadCodeByCodeAndTheStationMarked) {
+    struct FallbackCase {
+        const char* what;
+        // What the link posts for the block; none when it stays silent (the watchdog then sees it).
+        std::function<std::optional<MessageRecord>(const MessageRecord& block)> failBlock;
+    };
+    const std::vector<FallbackCase> cases = {
+        {"silence", [](const MessageRecord&) { return std::optional<MessageRecord>(); }},
+        {"unreliable",
+         [](const MessageRecord& block) {
+             return std::optional(MessageRecord::Unreliable(block, LineAnomaly::SecondAnswer));
+         }},
+        {"wrong count",
+         [](const MessageRecord& block) {
+             return std::optional(MessageRecord::WrongAnswer(block, AnswerMisfit::WrongCount));
+         }},
+    };
+    for (const FallbackCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewLayer();
+        const uint64_t operation = ReadAll(Registers(0x100, 3, 2));
+        const std::vector<MessageRecord> blocks = QueuedRequests();
+        ASSERT_EQ(blocks.size(), 1u);
+        if (const auto failure = c.failBlock(blocks[0])) Deliver(*failure);
+        // Every code asked alone is answered as it comes (after a silent block, one code first).
+        std::vector<MessageRecord> singles;
+        ASSERT_TRUE(CycleUntil(
+            [&] {
+                for (const MessageRecord& request : QueuedRequests()) {
+                    if (singles.empty()) EXPECT_TRUE(sink->Values().empty());  // nothing of the block shows
+                    singles.push_back(request);
+                    Deliver(Answer(request, static_cast<uint16_t>(20 + request.Address() - 0x100)));
+                }
+                return singles.size() >= 3;
+            },
+            std::chrono::seconds(10)));
+        ASSERT_EQ(singles.size(), 3u);
+        for (std::size_t i = 0; i < singles.size(); ++i) {
+            EXPECT_EQ(singles[i].station, 2u);
+            EXPECT_EQ(singles[i].Address(), 0x100 + i);
+            EXPECT_EQ(singles[i].count, 1);
+        }
+        const auto values = sink->Values();
+        ASSERT_EQ(values.size(), 3u);
+        EXPECT_EQ(values[2].row, Key(0x102, 2));
+        EXPECT_EQ(values[2].value, 22);
+        const auto ends = sink->Ends();
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(ends[0].operation, operation);
+        EXPECT_TRUE(ends[0].unanswered.empty());
+        EXPECT_TRUE(ends[0].unreliable.empty());
+        EXPECT_EQ(ends[0].singleReadStations, std::vector<uint32_t>{2});
+        EXPECT_EQ(layer->SingleReadStations(), std::vector<uint32_t>{2});
+
+        // Station 2 is read code by code now, station 1 still in blocks; until the link closes.
+        ReadAll(Joined({Registers(0x100, 2, 2), Registers(0x100, 2, 1)}));
+        const std::vector<MessageRecord> next = QueuedRequests();
+        ASSERT_EQ(next.size(), 3u);
+        EXPECT_EQ(next[0].count, 1);
+        EXPECT_EQ(next[1].count, 1);
+        EXPECT_EQ(next[2].station, 1u);
+        EXPECT_EQ(next[2].count, 2);
+        layer->ForgetSingleReadStations();
+        ReadAll(Registers(0x100, 2, 2));
+        EXPECT_EQ(QueuedRequests().at(0).count, 2);
+    }
+}
+
+// A block refused with an exception is a drive that takes block reads: the station keeps them.
+TEST_F(ParameterLayerInBlocks, RefusedBlockLeavesTheStationReadInBlocks) {
+    ReadAll(Registers(0x100, 2));
+    const MessageRecord block = QueuedRequests().at(0);
+    Deliver(Refusal(block, 2));
+    for (const MessageRecord& single : QueuedRequests()) Deliver(Answer(single, 1));
+    ASSERT_EQ(sink->Ends().size(), 1u);
+    EXPECT_TRUE(sink->Ends()[0].singleReadStations.empty());
+    EXPECT_TRUE(layer->SingleReadStations().empty());
 }
 
 }  // namespace

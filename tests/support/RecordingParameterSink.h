@@ -18,6 +18,10 @@ public:
         ParameterRowKey row;
         uint8_t exceptionCode;
     };
+    struct Unread {
+        ParameterRowKey row;
+        ParameterRowUnread why;
+    };
     struct Progress {
         uint64_t operation;
         int done;
@@ -31,6 +35,10 @@ public:
     void ShowRefusal(const ParameterRowKey& row, uint8_t exceptionCode) override {
         std::lock_guard guard(lock);
         refusals.push_back({row, exceptionCode});
+    }
+    void ShowUnread(const ParameterRowKey& row, const ParameterRowUnread& why) override {
+        std::lock_guard guard(lock);
+        unread.push_back({row, why});
     }
     void ShowProgress(uint64_t operation, int done, int total) override {
         std::lock_guard guard(lock);
@@ -61,6 +69,10 @@ public:
         std::lock_guard guard(lock);
         return refusals;
     }
+    std::vector<Unread> UnreadRows() const {
+        std::lock_guard guard(lock);
+        return unread;
+    }
     std::vector<Progress> ProgressReports() const {
         std::lock_guard guard(lock);
         return progress;
@@ -86,6 +98,7 @@ private:
     mutable std::mutex lock;
     std::vector<Value> values;
     std::vector<Refusal> refusals;
+    std::vector<Unread> unread;
     std::vector<Progress> progress;
     std::vector<ParameterOperationEnd> ends;
     std::vector<Progress> copyProgress;

@@ -221,6 +221,51 @@ TEST_F(ParameterRows, StateSetBeforeTheChildrenExistReachesThem) {
     }
 }
 
+// A row asked again and left without a clean answer shows no value (not the earlier one), has nothing to
+// write, and carries the reason as its tooltip and its cell's accessible text, before and after its children
+// exist; the next answer clears the reason.
+TEST_F(ParameterRows, UnreadRowDropsItsEarlierValueAndCarriesTheReason) {
+    struct Case {
+        const char* name;
+        const char* functionCode;
+        int32_t earlier;
+        bool childrenFirst;
+    };
+    const Case cases[] = {
+        {"EditPending", "F01.02", 321, false},
+        {"EditShown", "F01.02", 321, true},
+        {"ComboPending", "F00.00", 2, false},
+        {"ComboShown", "F00.00", 2, true},
+    };
+    const QString reason = QStringLiteral("Not read: no reliable answer (answered more than once)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = MakeList();
+        auto* list = dynamic_cast<ui::List*>(root.get());
+        ListOption* row = AddRow(*list, c.functionCode, valueTexts);
+        if (c.childrenFirst) ASSERT_NE(row->ValueCell(), nullptr);
+        row->SetRegister(c.earlier);
+        row->ShowAnswer(c.earlier);
+        ASSERT_TRUE(row->ValueToWrite().ok);
+
+        row->ShowUnread(reason);
+        EXPECT_EQ(row->UnreadReason(), reason);
+        EXPECT_EQ(row->GetToolTip(), reason);
+        EXPECT_FALSE(row->ValueToWrite().ok);
+        EXPECT_TRUE(row->HoldsNoValue());
+        EXPECT_FALSE(row->AnsweredAwayFromDefault());
+        EXPECT_EQ(row->ValueCell()->GetText(), QString());
+        EXPECT_EQ(row->ValueCell()->GetToolTip(), reason);
+
+        row->SetRegister(c.earlier);
+        row->ShowAnswer(c.earlier);
+        row->ClearNotWrittenMark();
+        EXPECT_TRUE(row->UnreadReason().isEmpty());
+        EXPECT_TRUE(row->GetToolTip().isEmpty());
+        EXPECT_TRUE(row->ValueToWrite().ok);
+    }
+}
+
 TEST_F(ParameterRows, ImportRowSelectsTheImportedEntryOrShowsTheValueOutsideTheList) {
     const ParameterRecord* record = device.FindParameter(std::string_view("F00.00"));
     struct Case {
