@@ -71,8 +71,6 @@ bool RegisterClient::Classify(const MessageRecord& reply, const MessageRecord& r
             result.outcome = Outcome::Refused;
             return true;
         case ReplyMatch::NoAnswer:
-        case ReplyMatch::Unreliable:
-        case ReplyMatch::WrongAnswer:
             return true;
         case ReplyMatch::Unreliable:
             result.outcome = Outcome::Unreliable;
