@@ -86,6 +86,6 @@ INSERT INTO Resource VALUES (79, 'ID_MSG_MATRIX_NO_STATIONS', '工程中没有�
 INSERT INTO Resource VALUES (80, 'ID_MSG_MATRIX_NO_CELL', '请先选择一个已读出数值的单元格；该行还须有其他站点可复制。', 'Select a cell that holds a read value first; its row needs another station to copy to.');
 INSERT INTO Resource VALUES (81, 'ID_MSG_MATRIX_COPY_NOT_CONFIRMED', '%1 的值 %2 未能从以下站点读回：%3', 'The value %2 of %1 was not read back from these stations: %3');
 INSERT INTO Resource VALUES (82, 'ID_MSG_MATRIX_BUSY', '请等待当前的读取或复制结束，或先取消。', 'Wait for the running read or copy to end, or cancel it first.');
-INSERT INTO Resource VALUES (83, 'ID_RESERVED_83', '保留', 'Reserved');
+INSERT INTO Resource VALUES (83, 'ID_MSG_EXPORT_LEFT_OUT', '已将 %1 个功能码写入文件；%2 个（共 %3 个）未写入：本次未从驱动器读取到其数值，也未输入。文件中将它们列为缺失（Missing）。', '%1 function codes were written to the file; %2 of %3 were left out as unread: no value was read from the drive or typed in for them in this session. The file names them as missing.');
 INSERT INTO Resource VALUES (84, 'ID_RESERVED_84', '保留', 'Reserved');
 INSERT INTO Resource VALUES (85, 'ID_RESERVED_85', '保留', 'Reserved');
