@@ -10,6 +10,7 @@
 #include "ui/Control.h"
 #include "app/WindowServices.h"
 #include "views/NetBus.h"
+#include "views/ParameterArea.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ void ConnectionCommands::Disconnect(ui::Control* sender) {
     }
     // Nothing refreshes the indicators once the link is closed or the polling stopped.
     if (NetBus* bus = window.GetNetBus()) bus->LinkClosed();
+    // What the rows read over the closed link may no longer hold: an export now names them missing.
+    parameter_area::ForgetSessionValues(window.Controls());
 }
 
 void ConnectionCommands::FlushQueues() {

@@ -1,6 +1,7 @@
 #include "app/ParameterCommands.h"
 
 #include <QFileDialog>
+#include <optional>
 
 #include "app/ApplicationContext.h"
 #include "app/CommandGuards.h"
@@ -35,9 +36,22 @@ namespace {
 constexpr int kNoFunctionCodesText = TextId::ID_MSG_NO_FUNCTION_CODES;
 constexpr int kNothingTickedText = TextId::ID_MSG_NOTHING_TICKED;
 constexpr int kUnreadableParametersText = TextId::ID_MSG_PARAMETERS_UNREADABLE;
+// The end of an export that left codes out: written, left out, listed.
+constexpr int kExportLeftOutText = TextId::ID_MSG_EXPORT_LEFT_OUT;
 
 QString Latin(const char* text) {
     return QString::fromLatin1(text);
+}
+
+// The raw value the row holds from this session, as a file may carry it: the drive's answer or what the
+// user typed or chose, when the whole value is one the code can hold. None for a row never read, asked
+// again without an answer, or holding a text or drive value outside the code's format or limits.
+std::optional<int32_t> SessionValueOf(const ListOption& row) {
+    if (!row.HoldsSessionValue() || row.HoldsNoValue()) return std::nullopt;
+    const WriteValue value = row.ValueToWrite();
+    if (!value.ok) return std::nullopt;
+    if (value.raw < row.GetMinimumRaw() || value.raw > row.GetMaximumRaw()) return std::nullopt;
+    return value.raw;
 }
 
 ListOption* RowOf(ui::Control* control) {
@@ -185,7 +199,11 @@ void ParameterCommands::OnRowClick(ui::Control* sender, int childIndex, int rowI
     auto* row = list && rowIndex >= 0 && rowIndex < list->GetCount()
                     ? dynamic_cast<ListOption*>(list->GetItemAt(rowIndex))
                     : nullptr;
-    if (row != nullptr) operation.rows.push_back(RowRequest(*row, list->GetRegisterAddr(), write));
+    if (row != nullptr) {
+        operation.rows.push_back(RowRequest(*row, list->GetRegisterAddr(), write));
+        // A row asked again holds what this answer brings, or nothing.
+        if (!write) row->ForgetSessionValue();
+    }
     SendLayer(write ? ParameterLayerThread::kWriteRow : ParameterLayerThread::kReadRow, std::move(operation));
 }
 
@@ -230,7 +248,10 @@ void ParameterCommands::RunGroupOperation(bool all, bool write) {
     ParameterOperation operation =
         RowsOperation(*list, write, [all](ListOption& row) { return all || row.IsTicked(); });
     parameter_area::ForEachRow(*list, [&](ListOption& row, int) {
-        if (all || row.IsTicked()) row.SetRowControlsEnabled(false);
+        if (!all && !row.IsTicked()) return;
+        row.SetRowControlsEnabled(false);
+        // A row asked again holds what this read brings, or nothing.
+        if (!write) row.ForgetSessionValue();
     });
     SetProgress(0, static_cast<int>(operation.rows.size()));
     SendLayer(write ? ParameterLayerThread::kWriteSelected : ParameterLayerThread::kReadSelected,
@@ -395,24 +416,46 @@ void ParameterCommands::ExportParameters() {
     if (chosen.isEmpty()) return;
     // The station whose rows are shown, so the file always matches the list it was made from.
     StationEntry* source = context.stationList.Find(station);
-    std::vector<std::string> rowCodes;
+    struct ListedRow {
+        std::string code;
+        std::optional<int32_t> value;  // none: the row holds no value of this session
+    };
+    std::vector<ListedRow> rows;
     if (ui::List* list = parameter_area::FindList(Manager())) {
-        parameter_area::ForEachRow(
-            *list, [&](ListOption& row, int) { rowCodes.push_back(row.FunctionCode().toStdString()); });
+        parameter_area::ForEachRow(*list, [&](ListOption& row, int) {
+            rows.push_back({row.FunctionCode().toStdString(), SessionValueOf(row)});
+        });
     }
-    // A function code is written when a listed row starts with its group's code and with its own code.
-    auto listed = [&](const ParameterGroup& group, const ParameterRecord& record) {
-        for (const std::string& code : rowCodes) {
-            if (code.rfind(group.code, 0) == 0 && code.rfind(record.functionCode, 0) == 0) return true;
+    // A function code is listed when a row starts with its group's code and with its own code.
+    const auto rowOf = [&](const ParameterGroup& group, const ParameterRecord& record) -> const ListedRow* {
+        for (const ListedRow& row : rows) {
+            if (row.code.rfind(group.code, 0) == 0 && row.code.rfind(record.functionCode, 0) == 0) return &row;
         }
-        return false;
+        return nullptr;
+    };
+    // Only what was read or typed in this session is written; every other listed code is named missing,
+    // so that no value nobody read reaches a file, nor through it a drive.
+    const auto listed = [&](const ParameterGroup& group, const ParameterRecord& record) {
+        return rowOf(group, record) != nullptr;
+    };
+    const auto known = [&](const ParameterGroup& group, const ParameterRecord& record) -> std::optional<int32_t> {
+        const ListedRow* row = rowOf(group, record);
+        return row != nullptr ? row->value : std::nullopt;
     };
     const ParameterSet set =
-        ParametersFile::FromDeviceData(source->Data(), station, source->description.type,
-                                       source->description.database, ParametersFile::ExportValue, listed);
+        ParametersFile::FromKnownValues(source->Data(), station, source->description.type,
+                                        source->description.database, known, listed);
     std::string error;
     if (!ParametersFile::Write(ParametersFile::WithExtension(chosen.toStdString()), set, &error)) {
         ShowMessageText(context, 0, QString::fromStdString(error));
+        return;
+    }
+    if (!set.missing.empty()) {
+        size_t written = 0;
+        for (const ParameterSet::Group& g : set.groups) written += g.functionCodes.size();
+        const QString text = QString::fromStdString(context.languageTexts.Text(kExportLeftOutText));
+        ShowMessageText(context, kExportLeftOutText,
+                        text.arg(written).arg(set.missing.size()).arg(written + set.missing.size()));
     }
 }
 

@@ -161,7 +161,9 @@ void ReportCommands::TakeStation(int32_t address, const std::vector<RegisterClie
                                 answered ? std::string() : FailureOf(result)});
         }
     }
-    ReportStation station = ReportStationFrom(address, records, readings);
+    const ReportLanguage language =
+        context.language == LanguageTable::kChinese ? ReportLanguage::Chinese : ReportLanguage::English;
+    ReportStation station = ReportStationFrom(address, records, readings, language);
     station.deviceType = entry->description.type;
     station.softwareVersion = entry->description.version;
     report.stations.push_back(std::move(station));

@@ -71,6 +71,9 @@ bool CommissioningOptions::Parse(const std::string& command, const std::vector<s
         } else if (arg == "--only-changed") {
             if (!accepts({"restore"})) return false;
             onlyChanged = true;
+        } else if (arg == "--skip-missing") {
+            if (!accepts({"restore", "diff"})) return false;
+            skipMissing = true;
         } else if (arg == "--defaults") {
             if (!accepts({"diff"})) return false;
             againstDefaults = true;

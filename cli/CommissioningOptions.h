@@ -12,6 +12,7 @@ struct CommissioningOptions {
     bool partial = false;           // backup --partial: write what could be read, naming what is missing
     bool yes = false;               // restore --yes: write without asking
     bool onlyChanged = false;       // restore --only-changed
+    bool skipMissing = false;       // restore, diff --skip-missing: use a partial file's codes, skip the rest
     bool againstDefaults = false;   // diff --defaults
     int otherStation = 0;           // diff --station N
     std::vector<int> destinations;  // copy --to 2,3,7-9

@@ -1,4 +1,5 @@
-// diff FILE.parameters | --defaults | --station N: one line per function code where the drive differs.
+// diff FILE.parameters [--skip-missing] | --defaults | --station N: one line per function code where the
+// drive differs. A partial file is refused unless --skip-missing.
 #include "cli/CliOutput.h"
 #include "cli/Differences.h"
 #include "cli/ExitCodes.h"

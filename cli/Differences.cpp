@@ -8,6 +8,7 @@
 #include "cli/StationTransfer.h"
 #include "devicedata/ParameterDisplay.h"
 #include "devicedata/ValueFormat.h"
+#include "files/CommissioningReport.h"
 #include "files/ParametersFile.h"
 
 Comparison CompareWithDrive(const CommissioningRun& run, int station,
@@ -111,6 +112,18 @@ bool ReadFileReference(const CommissioningRun& run, std::vector<ReferenceValue>&
         for (const std::string& code : set.missing) codes += (codes.empty() ? "" : ",") + code;
         CliOutput::Error(path + " is a partial backup; it lacks " + std::to_string(set.missing.size()) +
                          " function codes: " + codes);
+        // The file holds no value for those codes: a restore or comparison of it as if it were whole
+        // would pass over them unseen, so it goes on only when told to skip them.
+        const bool restore = run.options.command == "restore";
+        if (!run.options.commissioning.skipMissing) {
+            why = path + ": refused, it lacks function codes; " +
+                  (restore ? "nothing written (--skip-missing restores the codes it holds)"
+                           : "nothing compared (--skip-missing compares the codes it holds)");
+            return false;
+        }
+        CliOutput::Error(std::string(restore ? "restoring" : "comparing") + " the " +
+                         std::to_string(values.size()) + " function codes the file holds; skipped " +
+                         std::to_string(set.missing.size()) + ": " + codes);
     }
     reference = std::move(values);
     return true;
@@ -119,14 +132,14 @@ bool ReadFileReference(const CommissioningRun& run, std::vector<ReferenceValue>&
 std::string DifferenceLine(const StationDatabase& database, const Difference& difference) {
     const ParameterRecord& record = *difference.record;
     return CliOutput::CodeLine(record,
-                               DisplayParameterValue(database.Data(), record, difference.drive) + "  " +
-                                   DisplayParameterValue(database.Data(), record, difference.reference));
+                               DriveValueText(database.Data(), record, difference.drive) + "  " +
+                                   DriveValueText(database.Data(), record, difference.reference));
 }
 
 namespace {
 std::string ValueJson(const StationDatabase& database, const ParameterRecord& record, uint16_t raw) {
     return "{\"raw\":" + std::to_string(raw) +
-           ",\"display\":" + JsonString(DisplayParameterValue(database.Data(), record, raw)) + "}";
+           ",\"display\":" + JsonString(DriveValueText(database.Data(), record, raw)) + "}";
 }
 }  // namespace
 

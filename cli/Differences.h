@@ -35,7 +35,8 @@ Comparison CompareWithDrive(const CommissioningRun& run, int station,
 // digits or group.index, within them in that form) and its code has no earlier entry; every bad one is
 // listed on standard error (code, text, why), so that nothing of a bad file reaches a drive. Codes the
 // database does not know are reported on standard error and left out. A file a partial backup made
-// is named as such on standard error.
+// (one naming missing codes) is named as such on standard error with its missing codes, and refused
+// unless the command was given --skip-missing, which uses the codes it holds and says what it skips.
 bool ReadFileReference(const CommissioningRun& run, std::vector<ReferenceValue>& reference, std::string& why);
 
 // The raw register value a parameters file's value text gives record, or the reason it gives none.

@@ -5,7 +5,7 @@
 #include "cli/CliOutput.h"
 #include "cli/JsonText.h"
 #include "cli/StationTransfer.h"
-#include "devicedata/ParameterDisplay.h"
+#include "files/CommissioningReport.h"
 
 int PrintDumpJson(const DeviceData& data, int station, const std::vector<const ParameterRecord*>& codes,
                   const std::vector<RegisterClient::Result>& results) {
@@ -18,7 +18,7 @@ int PrintDumpJson(const DeviceData& data, int station, const std::vector<const P
                 ",\"register\":" + std::to_string(record.registerAddress);
         if (result.outcome == RegisterClient::Outcome::Answered && !result.values.empty()) {
             json += ",\"raw\":" + std::to_string(result.values[0]) +
-                    ",\"display\":" + JsonString(DisplayParameterValue(data, record, result.values[0])) + "}";
+                    ",\"display\":" + JsonString(DriveValueText(data, record, result.values[0])) + "}";
         } else {
             json += ",\"error\":" + JsonString(CliOutput::ReadFailure(result));
             if (const std::string reason = CliOutput::FailureReason(result); !reason.empty())

@@ -103,7 +103,7 @@ int RunReport(const CommissioningRun& run) {
             readings.push_back({codes[i], answered, answered ? reads[i].values[0] : uint16_t{0},
                                 answered ? std::string() : CliOutput::ReadFailure(reads[i])});
         }
-        ReportStation station = ReportStationFrom(address, run.database->Data(), readings);
+        ReportStation station = ReportStationFrom(address, run.database->Data(), readings, arguments.reportLanguage);
         DescribeDevice(run.options.database, station);
         report.stations.push_back(std::move(station));
     }

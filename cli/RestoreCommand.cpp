@@ -1,5 +1,6 @@
-// restore FILE.parameters [--yes] [--only-changed]: shows how the drive differs from the file, then
-// writes the file's values after confirmation and reads each one back.
+// restore FILE.parameters [--yes] [--only-changed] [--skip-missing]: shows how the drive differs from the
+// file, then writes the file's values after confirmation and reads each one back. A partial file (one
+// naming missing codes) is refused unless --skip-missing.
 #include <iostream>
 #include <string>
 

@@ -10,6 +10,7 @@
 #include "devicedata/DeviceDataLoader.h"
 #include "devicedata/ParameterDisplay.h"
 #include "devicedata/ValueFormat.h"
+#include "files/CommissioningReport.h"
 
 bool StationDatabase::Load(const std::string& path, std::string& error) {
     return LoadDeviceData(path, &entry, &error) == 1;
@@ -20,7 +21,7 @@ const ParameterRecord* StationDatabase::Find(const std::string& functionCode) co
 }
 
 std::string StationDatabase::Line(const ParameterRecord& record, int32_t raw) const {
-    return CliOutput::CodeLine(record, DisplayParameterValue(entry.Data(), record, raw));
+    return CliOutput::CodeLine(record, DriveValueText(entry.Data(), record, raw));
 }
 
 WriteValue StationDatabase::ValueFor(const ParameterRecord& record, const std::string& text) const {

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "devicedata/ParameterDisplay.h"
+#include "devicedata/ValueFormat.h"
 
 namespace {
 // The report's fixed texts, in English and Chinese.
@@ -118,13 +119,46 @@ bool ParseReportLanguage(const std::string& text, ReportLanguage& language) {
     return true;
 }
 
-std::string ReportValueText(const DeviceData& data, const ParameterRecord& record, uint16_t raw) {
+std::string OutsideValueText(const DeviceData& data, const ParameterRecord& record, int32_t raw,
+                             ReportLanguage language) {
+    const bool cn = language == ReportLanguage::Chinese;
+    // A register holds 16 bits; a code whose limits reach below zero reads them signed.
+    if (record.minimum < 0 && raw > 0x7FFF && raw <= 0xFFFF) raw = static_cast<int16_t>(raw);
+    const std::string number = std::to_string(raw);
+    const auto entries = data.SelectTexts(record.registerAddress);
+    if (!entries.empty()) {
+        if (raw >= 0 && static_cast<std::size_t>(raw) < entries.size()) return {};
+        return number + (cn ? "（不在列表中）" : " (not in the list)");
+    }
+    const bool outside = raw < record.minimum || raw > record.maximum;
+    const std::optional<std::string> shown =
+        FormatRawValue(record.formatCode, raw, record.minimum, record.maximum);
+    if (!outside && !(shown && *shown == kDataBaseError)) return {};
+    // "0-500", but "-100 to 100" where a dash would read as a minus.
+    const char* between = record.minimum >= 0 ? "-" : (cn ? " 至 " : " to ");
+    const std::string limits = std::to_string(record.minimum) + between + std::to_string(record.maximum);
+    return number + (cn ? "（超出范围 " + limits + "）" : " (outside " + limits + ")");
+}
+
+std::string DriveValueText(const DeviceData& data, const ParameterRecord& record, int32_t raw,
+                           ReportLanguage language) {
+    std::string outside = OutsideValueText(data, record, raw, language);
+    if (!outside.empty()) return outside;
+    if (record.minimum < 0 && raw > 0x7FFF && raw <= 0xFFFF) raw = static_cast<int16_t>(raw);
+    return DisplayParameterValue(data, record, raw);
+}
+
+std::string ReportValueText(const DeviceData& data, const ParameterRecord& record, uint16_t raw,
+                            ReportLanguage language) {
+    std::string outside = OutsideValueText(data, record, SignedAsNeeded(record, raw), language);
+    if (!outside.empty()) return outside;
     std::string text = DisplayParameterValue(data, record, SignedAsNeeded(record, raw));
     if (!record.extraText.empty()) text += " " + record.extraText;
     return text;
 }
 
-ReportStation ReportStationFrom(int address, const DeviceData& data, const std::vector<CodeReading>& readings) {
+ReportStation ReportStationFrom(int address, const DeviceData& data, const std::vector<CodeReading>& readings,
+                                ReportLanguage language) {
     ReportStation station;
     station.address = address;
     for (const CodeReading& reading : readings) {
@@ -135,8 +169,9 @@ ReportStation ReportStationFrom(int address, const DeviceData& data, const std::
         }
         const auto initial = static_cast<uint16_t>(record.initialValue & 0xFFFF);
         if (reading.value == initial) continue;
-        station.changes.push_back({record.functionCode, record.name, ReportValueText(data, record, reading.value),
-                                   ReportValueText(data, record, initial)});
+        station.changes.push_back({record.functionCode, record.name,
+                                   ReportValueText(data, record, reading.value, language),
+                                   ReportValueText(data, record, initial, language)});
     }
     return station;
 }

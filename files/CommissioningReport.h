@@ -64,11 +64,28 @@ struct CommissioningReport {
 };
 
 // The station's part of the report from what was read: every read code whose value differs from the
-// database's initial value, and every code that could not be read, both in the order given.
-ReportStation ReportStationFrom(int address, const DeviceData& data, const std::vector<CodeReading>& readings);
+// database's initial value, and every code that could not be read, both in the order given. Values are
+// worded in the report's language (see ReportValueText).
+ReportStation ReportStationFrom(int address, const DeviceData& data, const std::vector<CodeReading>& readings,
+                                ReportLanguage language = ReportLanguage::English);
 
-// raw in the code's display form followed by its unit: "50.00 Hz", "Keypad".
-std::string ReportValueText(const DeviceData& data, const ParameterRecord& record, uint16_t raw);
+// raw in the code's display form followed by its unit: "50.00 Hz", "Keypad". A value the code cannot
+// hold is shown as OutsideValueText says, without the unit.
+std::string ReportValueText(const DeviceData& data, const ParameterRecord& record, uint16_t raw,
+                            ReportLanguage language = ReportLanguage::English);
+
+// The raw number the drive holds, marked, when it is none of a select-list code's entries or lies
+// outside the code's limits (or the display form cannot show it): "65535 (not in the list)",
+// "65535 (outside 0-500)", "-300 (outside -100 to 100)", in Chinese "65535（不在列表中）",
+// "65535（超出范围 0-500）", "-300（超出范围 -100 至 100）". Empty when the
+// code can hold raw. A register value of a code whose limits reach below zero is read signed.
+std::string OutsideValueText(const DeviceData& data, const ParameterRecord& record, int32_t raw,
+                             ReportLanguage language = ReportLanguage::English);
+
+// raw as a drive's value is shown outside the window (reports, drivedesk-cli): the display form, or the
+// marked raw number when the code cannot hold it, so no value is ever shown as "DataBase ERROR!".
+std::string DriveValueText(const DeviceData& data, const ParameterRecord& record, int32_t raw,
+                           ReportLanguage language = ReportLanguage::English);
 
 // "serial /dev/ttyUSB0, 115200 baud, parity E, 8 data bits, 1 stop bit" (or its Chinese).
 std::string ReportLinkText(const ReportLink& link, ReportLanguage language);

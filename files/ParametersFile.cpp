@@ -176,6 +176,30 @@ ParameterSet FromDeviceData(const DeviceData& data, int32_t station, std::string
     return set;
 }
 
+ParameterSet FromKnownValues(const DeviceData& data, int32_t station, std::string deviceType, std::string dataBase,
+                             const KnownValue& known, const IncludeCode& include) {
+    ParameterSet set;
+    set.station = station;
+    set.deviceType = std::move(deviceType);
+    set.dataBase = std::move(dataBase);
+    for (const auto& group : data.groups) {
+        ParameterSet::Group out;
+        out.code = group->code;
+        for (const ParameterRecord* record : group->parameters) {
+            if (include && !include(*group, *record)) continue;
+            if (const std::optional<int32_t> value = known(*group, *record)) {
+                out.functionCodes.push_back({record->functionCode, record->registerAddress, *value});
+            } else if (std::find(set.missing.begin(), set.missing.end(), record->functionCode) ==
+                       set.missing.end()) {
+                // A code listed in two groups is missing once.
+                set.missing.push_back(record->functionCode);
+            }
+        }
+        set.groups.push_back(std::move(out));
+    }
+    return set;
+}
+
 int32_t ExportValue(const ParameterRecord& record) {
     const int32_t last = record.lastValue.load();
     return last < record.minimum || last > record.maximum ? record.initialValue : last;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,13 @@ using ValueOf = std::function<int32_t(const ParameterRecord&)>;
 using IncludeCode = std::function<bool(const ParameterGroup&, const ParameterRecord&)>;
 ParameterSet FromDeviceData(const DeviceData& data, int32_t station, std::string deviceType,
                             std::string dataBase, const ValueOf& valueOf, const IncludeCode& include = {});
+
+// The set of the function codes include() accepts, as FromDeviceData, holding only the codes known()
+// gives a value for; every accepted code without one is named in missing, in database order. So a set
+// made from what was read never holds a value nobody read, and says what it lacks.
+using KnownValue = std::function<std::optional<int32_t>(const ParameterGroup&, const ParameterRecord&)>;
+ParameterSet FromKnownValues(const DeviceData& data, int32_t station, std::string deviceType, std::string dataBase,
+                             const KnownValue& known, const IncludeCode& include = {});
 
 // The value the window exports for a function code: its last known value, or its initial value when
 // the last one lies outside its minimum and maximum.

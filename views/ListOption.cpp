@@ -1,5 +1,6 @@
 #include "views/ListOption.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 
 #include <QKeyEvent>
@@ -159,6 +160,7 @@ void ListOption::CreateChildren() {
         cell->SetText(row->editText);
     }
     SetValueCellReason(cell, row->cellReason);
+    WatchUserEdits(cell);
 
     for (const QString& caption : row->buttonCaptions) {
         ui::Control* button = MakeRowButton(caption);
@@ -254,6 +256,8 @@ bool ListOption::AnsweredAwayFromDefault() const {
 
 void ListOption::ShowUnread(const QString& reason) {
     answered = false;
+    sessionValue = false;
+    settingCell = true;
     if (pending) {
         pending->editText.clear();
         pending->listValue.reset();
@@ -262,21 +266,40 @@ void ListOption::ShowUnread(const QString& reason) {
     } else if (auto* edit = dynamic_cast<ui::Edit*>(ValueCell())) {
         edit->SetText(QString());
     }
+    settingCell = false;
     SetBkColor(kUnansweredColor);
     unreadReason = reason;
     SetReason(reason);
 }
 
+void ListOption::WatchUserEdits(ui::Control* cell) {
+    if (cell == nullptr) return;
+    const auto edited = [this] {
+        if (!settingCell) sessionValue = true;
+    };
+    // The part that holds the value: an edit box's line, a combo box's drop-down.
+    QWidget* input = cell->focusProxy();
+    if (auto* line = qobject_cast<QLineEdit*>(input)) {
+        // Typed, or put in by an assistive tool; a text the program sets while settingCell is not.
+        QObject::connect(line, &QLineEdit::textChanged, this, edited);
+    } else if (auto* combo = qobject_cast<QComboBox*>(input)) {
+        QObject::connect(combo, &QComboBox::currentIndexChanged, this, edited);
+    }
+}
+
 void ListOption::ShowAnswer(int32_t raw) {
     unreadReason.clear();
     answered = true;
+    sessionValue = true;
     if (pending == nullptr) {
+        settingCell = true;
         ui::Control* cell = ValueCell();
         if (auto* combo = dynamic_cast<ui::ComboBox*>(cell)) {
             ShowListValue(*combo, raw, outsideListMark);
         } else {
             FormatRawValue(cell, this);
         }
+        settingCell = false;
         return;
     }
     if (!pending->entries.empty()) {
@@ -302,6 +325,11 @@ QString ListOption::EditText() const {
 }
 
 void ListOption::SetEditText(const QString& text) {
+    if (pending && pending->entries.empty()) sessionValue = true;
+    SetCellText(text);
+}
+
+void ListOption::SetCellText(const QString& text) {
     if (pending) {
         if (pending->entries.empty()) pending->editText = text;
         return;
@@ -330,7 +358,12 @@ WriteValue ListOption::PrepareWrite() {
     if (!typed.isEmpty() && !IsValueMessage(typed.toStdString())) {
         const ValueCheck check =
             ValidateValueText(GetFormatCode(), typed.toStdString(), GetMinimumRaw(), GetMaximumRaw());
-        if (check.outcome != ValueCheck::Outcome::Unchecked) SetEditText(QString::fromStdString(check.text));
+        if (check.outcome != ValueCheck::Outcome::Unchecked) {
+            // The check's tidying of the text in the box: no new value.
+            settingCell = true;
+            SetCellText(QString::fromStdString(check.text));
+            settingCell = false;
+        }
     }
     if (value.ok) {
         ClearNotWrittenMark();

@@ -80,6 +80,12 @@ public:
     // True once the drive has given the row a value (ShowAnswer) and that value is not the function
     // code's initial value. A row never answered counts as unchanged.
     bool AnsweredAwayFromDefault() const;
+    // Whether the row holds a value of this session: the last answer it was given (ShowAnswer: the
+    // drive's, or a file's through the import) or what the user typed or chose in its value cell since.
+    // ForgetSessionValue drops it, as asking the row again does, so a row asked again and not answered
+    // no longer counts until the next answer, even though its cell still shows the older value.
+    bool HoldsSessionValue() const { return sessionValue; }
+    void ForgetSessionValue() { sessionValue = false; }
     // What a write of this row would carry (see ValueOfCell). Changes nothing.
     WriteValue ValueToWrite() const;
     // What a write of this row carries, on the way to the drive: a typed text is checked as a whole and
@@ -90,6 +96,7 @@ public:
     // Whether the value cell holds nothing: an empty edit box, a combo box with no entry selected.
     bool HoldsNoValue() const;
     QString EditText() const;
+    // Puts text into an edit box's value cell as the user types it: it becomes the row's session value.
     void SetEditText(const QString& text);
     void MarkNotWritten(const QString& reason);
     void ClearNotWrittenMark();
@@ -112,9 +119,16 @@ private:
     // Creates the recorded children and hands them the state recorded meanwhile.
     void CreateChildren();
     void SetReason(const QString& reason);
+    // Marks the value cell's own changes (the user's typing or choice) as the row's session value; the
+    // changes this row makes itself run with settingCell set and do not count.
+    void WatchUserEdits(ui::Control* cell);
+    // The edit box's text, set by the row itself.
+    void SetCellText(const QString& text);
 
     std::unique_ptr<PendingRow> pending;
     bool answered = false;
+    bool sessionValue = false;
+    bool settingCell = false;
     int32_t initialRaw = 0;
     QString noValueReason;
     QString unreadReason;

@@ -27,6 +27,10 @@ void ForEachRow(ui::List& list, const std::function<void(ListOption&, int)>& vis
     }
 }
 
+void ForgetSessionValues(ui::PaintManager& manager) {
+    if (ui::List* list = FindList(manager)) ForEachRow(*list, [](ListOption& row, int) { row.ForgetSessionValue(); });
+}
+
 ListOption* FindRow(ui::List& list, uint32_t registerAddress) {
     for (int i = 0; i < list.GetCount(); ++i) {
         auto* row = dynamic_cast<ListOption*>(list.GetItemAt(i));

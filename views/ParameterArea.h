@@ -49,6 +49,8 @@ ListOption* FindRow(ui::List& list, uint32_t registerAddress);
 void ApplyOnlyChangedFilter(ui::PaintManager& manager);
 void ShowRowAsFiltered(ui::PaintManager& manager, ListOption& row);
 void SetOperationButtonsEnabled(ui::PaintManager& manager, bool enabled);
+// Every row of the list forgets its session value (the link closed: what it read may no longer hold).
+void ForgetSessionValues(ui::PaintManager& manager);
 // What the end of a parameter operation restores: the five buttons enabled, every row's check box
 // cleared and enabled with its read and write buttons, "SelectAllParameter" cleared.
 void EndOperation(ui::PaintManager& manager);

@@ -92,3 +92,4 @@ INSERT INTO Resource VALUES (85, 'ID_MSG_NO_BLOCK_READS', '站点 %1 不应答�
 INSERT INTO Resource VALUES (86, 'ID_TEXT_SCAN_SPOILED', '扫描期间收到 %1 个受损帧，结果可能不完整', '%1 spoiled frames heard; the result may be incomplete');
 INSERT INTO Resource VALUES (87, 'ID_MSG_SCAN_TWO_DRIVES', '地址 %1 可能有两台驱动器同时应答（未列出）。', 'Two drives may answer at address %1 (not listed).');
 INSERT INTO Resource VALUES (88, 'ID_MSG_SCAN_UNSURE', '以下地址未得到可靠应答，未列出：%1', 'No reliable answer came from these addresses; they are not listed: %1');
+INSERT INTO Resource VALUES (89, 'ID_MSG_EXPORT_LEFT_OUT', '已将 %1 个功能码写入文件；%2 个（共 %3 个）未写入：本次未从驱动器读取到其数值，也未输入。文件中将它们列为缺失（Missing）。', '%1 function codes were written to the file; %2 of %3 were left out as unread: no value was read from the drive or typed in for them in this session. The file names them as missing.');

@@ -1,4 +1,8 @@
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <map>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +16,7 @@
 #include "devicedata/DataBaseFolder.h"
 #include "devicedata/DeviceDataLoader.h"
 #include "devicedata/LanguageResources.h"
+#include "devicedata/ValueFormat.h"
 #include "dialogs/ParamCopyWnd.h"
 #include "files/ParametersFile.h"
 #include "layers/ParameterLayerThread.h"
@@ -88,6 +93,17 @@ protected:
         });
         poll->start();
         Click("ParamCopyButton");
+    }
+
+    // Every row shows the drive's answer raw(record) of its code, as the window's side of the layer
+    // shows an answer.
+    void AnswerEveryRow(const std::function<int32_t(const ParameterRecord&)>& raw) {
+        const DeviceData& device = context.stationList.Find(1)->Data();
+        parameter_area::ForEachRow(*list, [&](ListOption& row, int) {
+            const int32_t value = raw(*device.FindParameter(static_cast<int32_t>(row.GetRegisterAddr())));
+            row.SetRegister(value);
+            row.ShowAnswer(value);
+        });
     }
 
     ui::List* list = nullptr;
@@ -368,7 +384,8 @@ TEST_F(ParameterArea, ExportThenImportShowsTheExportedValues) {
     ParameterRecord* record =
         context.stationList.Find(1)->Data().FindParameter(static_cast<int32_t>(row->GetRegisterAddr()));
     const int32_t exported = record->minimum != record->initialValue ? record->minimum : record->maximum;
-    record->lastValue = exported;
+    // The whole list read, row 3 holding a value away from its default.
+    AnswerEveryRow([&](const ParameterRecord& r) { return &r == record ? exported : r.initialValue; });
     window->ParameterArea().SetFileChooser([&](bool) { return path; });
     Click("SaveParameters");
     ASSERT_TRUE(std::filesystem::exists((path + ".parameters").toStdString()));
@@ -396,6 +413,125 @@ TEST_F(ParameterArea, ExportThenImportShowsTheExportedValues) {
     EXPECT_EQ(imported->GetRegister(), exported);
 }
 
+// Export writes exactly the codes whose rows hold a value of this session, read from the drive or typed,
+// and names every other listed code missing; its end message says how many were left out.
+TEST_F(ParameterArea, ExportOfAPartlyReadListWritesOnlyReadAndTypedCodes) {
+    enum class State { Read, Unread, Typed, AskedAgainUnanswered, ReadThenTyped };
+    struct RowCase {
+        const char* name;
+        State state;
+        bool written;  // the file holds the code; otherwise it names it missing
+    };
+    const std::vector<RowCase> cases{{"Read", State::Read, true},
+                                     {"NeverAnswered", State::Unread, false},
+                                     {"TypedWithoutARead", State::Typed, true},
+                                     {"AskedAgainAndNotAnswered", State::AskedAgainUnanswered, false},
+                                     {"ReadThenTyped", State::ReadThenTyped, true}};
+    context.languageTexts = LoadLanguageTable(DRIVEDESK_RESOURCE_DB);
+    const DeviceData& device = context.stationList.Find(1)->Data();
+    const auto recordOf = [&](ListOption& row) {
+        return device.FindParameter(static_cast<int32_t>(row.GetRegisterAddr()));
+    };
+    // Each case gets an edit-box row of its own (so it can be typed into); the rest of the list is read.
+    std::vector<ListOption*> caseRows;
+    for (int i = 0; i < list->GetCount() && caseRows.size() < cases.size(); ++i) {
+        if (Row(i)->ValueCell()->GetClass() == QLatin1String("EditUI")) caseRows.push_back(Row(i));
+    }
+    ASSERT_EQ(caseRows.size(), cases.size());
+    const auto stateOf = [&](ListOption* row) -> std::optional<State> {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            if (caseRows[i] == row) return cases[i].state;
+        }
+        return std::nullopt;
+    };
+
+    // Read All, answered for every row but the never-answered and typed ones, then cancelled.
+    HoldRequests();
+    Click("ReadAllParam");
+    Settle();
+    for (const MessageRecord& request : TakeRequests()) {
+        ListOption* row = parameter_area::FindRow(*list, request.Address());
+        ASSERT_NE(row, nullptr);
+        const std::optional<State> state = stateOf(row);
+        if (state == State::Unread || state == State::Typed) continue;
+        Answer(request, static_cast<uint16_t>(recordOf(*row)->minimum & 0xFFFF));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !Layer().Inbox().HasData(); }));
+    }
+    Settle();
+    Click("ParamCancelButton");
+    Settle();
+    // The row asked again by its own Read button, with no answer.
+    ListOption* askedAgain = caseRows[3];
+    window->GetPaintManager().SendNotify(askedAgain->Child(ListOption::kReadButton), QStringLiteral("click"));
+    Settle();
+    Click("ParamCancelButton");
+    Settle();
+    // Typed as the user types: into the box's line, the code's maximum in the code's form.
+    std::map<const ParameterRecord*, int32_t> typed;
+    for (ListOption* row : {caseRows[2], caseRows[4]}) {
+        const ParameterRecord* record = recordOf(*row);
+        const auto text = FormatRawValue(record->formatCode, record->maximum, record->minimum, record->maximum);
+        ASSERT_TRUE(text.has_value());
+        QLineEdit* line = dynamic_cast<ui::Edit*>(row->ValueCell())->LineEdit();
+        line->clear();
+        QTest::keyClicks(line, QString::fromStdString(*text));
+        typed[record] = record->maximum;
+    }
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath("partly.parameters");
+    window->ParameterArea().SetFileChooser([&](bool) { return path; });
+    const ShownBoxes shown = AnsweringBoxes([&] { Click("SaveParameters"); });
+    ParameterSet set;
+    ASSERT_TRUE(ParametersFile::Read(path.toStdString(), set));
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const ParameterRecord* record = recordOf(*caseRows[i]);
+        const ParameterSet::FunctionCode* code = set.Find(record->registerAddress);
+        const bool missing = std::find(set.missing.begin(), set.missing.end(), record->functionCode) != set.missing.end();
+        EXPECT_EQ(code != nullptr, cases[i].written);
+        EXPECT_EQ(missing, !cases[i].written);
+        if (code != nullptr) EXPECT_EQ(code->value, typed.count(record) ? typed[record] : record->minimum);
+    }
+    // Every other row was read: written with the drive's value, never named missing.
+    size_t written = 0;
+    for (const auto& group : set.groups) written += group.functionCodes.size();
+    EXPECT_EQ(written + set.missing.size(), static_cast<size_t>(list->GetCount()));
+    EXPECT_EQ(set.missing.size(), 2u);
+    parameter_area::ForEachRow(*list, [&](ListOption& row, int) {
+        if (stateOf(&row)) return;
+        const ParameterSet::FunctionCode* code = set.Find(recordOf(row)->registerAddress);
+        ASSERT_NE(code, nullptr) << row.FunctionCode().toStdString();
+        EXPECT_EQ(code->value, recordOf(row)->minimum) << row.FunctionCode().toStdString();
+    });
+
+    ASSERT_EQ(shown.codes.size(), 1u);
+    EXPECT_EQ(shown.codes[0], "83");
+    EXPECT_EQ(shown.texts[0].toStdString(),
+              std::to_string(written) + " function codes were written to the file; 2 of " +
+                  std::to_string(list->GetCount()) +
+                  " were left out as unread: no value was read from the drive or typed in for them in this "
+                  "session. The file names them as missing.");
+}
+
+// Closing the link forgets what the rows read: an export afterwards names every code missing.
+TEST_F(ParameterArea, ExportAfterTheLinkClosedNamesEveryCodeMissing) {
+    AnswerEveryRow([](const ParameterRecord& r) { return r.initialValue; });
+    Click("DisConnectDevice");
+    Settle();
+    ASSERT_FALSE(context.ActiveDevice().IsOpen());
+    QTemporaryDir folder;
+    const QString path = folder.filePath("closed.parameters");
+    window->ParameterArea().SetFileChooser([&](bool) { return path; });
+    const ShownBoxes shown = AnsweringBoxes([&] { Click("SaveParameters"); });
+    ParameterSet set;
+    ASSERT_TRUE(ParametersFile::Read(path.toStdString(), set));
+    EXPECT_EQ(set.missing.size(), static_cast<size_t>(list->GetCount()));
+    EXPECT_EQ(set.Find(static_cast<int32_t>(Row(0)->GetRegisterAddr())), nullptr);
+    EXPECT_EQ(shown.codes.size(), 1u);
+}
+
 }  // namespace
 
 namespace {
@@ -404,6 +540,7 @@ namespace {
 class ParameterImport : public ParameterArea {
 protected:
     QString ExportAll() {
+        AnswerEveryRow([](const ParameterRecord& r) { return r.initialValue; });
         const QString path = folder.filePath("all.parameters");
         window->ParameterArea().SetFileChooser([path](bool) { return path; });
         Click("SaveParameters");

@@ -317,11 +317,21 @@ def body(session, sim, folder):
     session.wait_until(lambda: not session.find_all("Button_ParamCopy", timeout=0), "the copy dialog closed")
 
     stage("Export, change")
-    # Export, change a value in the list, import: the imported value shows again.
+    # The silent read-all above left every row without a value of its own: read the list again, so that
+    # the export has the drive's values to write.
+    session.press("ReadAllParam")
+    wait_idle(session, "the second read-all to end")
+    session.wait_until(lambda: progress_done(session), "the progress bar at its maximum again")
+    # Export, change a value in the list, import: the imported value shows again. The value outside the
+    # list is no value the code can hold: it is left out, and the end message counts it.
     exported = os.path.join(folder, "station1")
     session.press("SaveParameters")
     answer_file_dialog(session, exported, "Save")
+    message = answer_message(session, "the export's end message")
+    expect("1 of" in message and "left out as unread" in message, f"message {message!r}")
     session.wait_until(lambda: os.path.exists(exported + ".parameters"), "the exported file")
+    with open(exported + ".parameters", encoding="utf-8") as written:
+        expect(f'Missing="{OUTSIDE_LIST[0]}"' in written.read(), f"{OUTSIDE_LIST[0]} named missing in the file")
     session.set_text(cell("F00.05"), "12.34")
     session.press("OpenDataBase")
     answer_file_dialog(session, exported + ".parameters", "Open")

@@ -545,7 +545,8 @@ TEST(CommissioningCli, APartialBackupKeepsTheOldFileUnlessAskedAndIsMarked) {
     const std::string servoPartial = folder.File("servo-partial.parameters");
     ASSERT_TRUE(ParametersFile::Write(servoPartial, servo));
     for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"diff", servoPartial}, {"restore", servoPartial, "--yes"}}) {
+         {std::vector<std::string>{"diff", servoPartial, "--skip-missing"},
+          {"restore", servoPartial, "--yes", "--skip-missing"}}) {
         r = bus.Run(3, command);
         EXPECT_EQ(r.exitCode, 0) << command[0] << "\n" << r.err;
         EXPECT_TRUE(Contains(
@@ -554,3 +555,97 @@ TEST(CommissioningCli, APartialBackupKeepsTheOldFileUnlessAskedAndIsMarked) {
             << r.err;
     }
 }
+
+namespace {
+// A restore or diff of a partial file, with or without --skip-missing, and what it must do.
+struct PartialCase {
+    const char* name;
+    std::vector<std::string> command;  // "FILE" stands for the partial file
+    int exitCode;
+    std::string err;                     // a line standard error must hold
+    std::string out;                     // standard output, exactly
+    std::vector<std::string> differing;  // the codes station 3 differs in from its complete backup afterwards
+};
+
+class PartialFile : public ::testing::TestWithParam<PartialCase> {};
+
+// The station's complete backup is taken, three codes are changed on the drive, and a copy of the backup
+// without F00.03 names it missing. Refused, nothing reaches the drive; told to skip, the codes the file
+// holds are restored and F00.03 stays as the drive holds it.
+TEST_P(PartialFile, IsRefusedUnlessToldToSkipItsMissingCodes) {
+    const PartialCase& c = GetParam();
+    ServoBus bus("3");
+    ASSERT_TRUE(bus.Started());
+    TempFolder folder;
+    const std::string complete = folder.File("complete.parameters");
+    ASSERT_EQ(bus.Run(3, {"backup", complete}).exitCode, 0);
+    ParameterSet set;
+    ASSERT_TRUE(ParametersFile::Read(complete, set));
+    size_t held = 0;
+    for (auto& group : set.groups) {
+        std::erase_if(group.functionCodes, [](const auto& code) { return code.functionCode == "F00.03"; });
+        held += group.functionCodes.size();
+    }
+    set.missing = {"F00.03"};
+    const std::string partial = folder.File("partial.parameters");
+    ASSERT_TRUE(ParametersFile::Write(partial, set));
+    Change(bus, 3);
+
+    std::vector<std::string> command = c.command;
+    for (std::string& argument : command) {
+        if (argument == "FILE") argument = partial;
+    }
+    const CliRun r = bus.Run(3, command);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_TRUE(Contains(r.err, partial + " is a partial backup; it lacks 1 function codes: F00.03\n")) << r.err;
+    std::string err = c.err;
+    for (const auto& [mark, text] : std::vector<std::pair<std::string, std::string>>{
+             {"FILE", partial}, {"HELD", std::to_string(held)}}) {
+        for (size_t at = err.find(mark); at != std::string::npos; at = err.find(mark)) err.replace(at, mark.size(), text);
+    }
+    EXPECT_TRUE(Contains(r.err, err)) << "wanted: " << err << "\n" << r.err;
+    if (c.out != "*") EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(DifferingCodes(bus, complete), c.differing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PartialFile,
+    ::testing::Values(
+        PartialCase{"RestoreRefused",
+                    {"restore", "FILE", "--yes"},
+                    1,
+                    "FILE: refused, it lacks function codes; nothing written (--skip-missing restores the codes "
+                    "it holds)\n",
+                    "",
+                    kChangedCodes},
+        PartialCase{"RestoreSkipping",
+                    {"restore", "FILE", "--yes", "--skip-missing"},
+                    0,
+                    "restoring the HELD function codes the file holds; skipped 1: F00.03\n",
+                    "*",
+                    {"F00.03"}},
+        PartialCase{"DiffRefused",
+                    {"diff", "FILE"},
+                    1,
+                    "FILE: refused, it lacks function codes; nothing compared (--skip-missing compares the codes "
+                    "it holds)\n",
+                    "",
+                    kChangedCodes},
+        PartialCase{"DiffSkipping",
+                    {"diff", "FILE", "--skip-missing"},
+                    5,
+                    "comparing the HELD function codes the file holds; skipped 1: F00.03\n",
+                    "*",
+                    kChangedCodes}),
+    [](const ::testing::TestParamInfo<PartialCase>& info) { return std::string(info.param.name); });
+
+TEST(CommissioningCli, SkipMissingBelongsToRestoreAndDiffOnly) {
+    ServoBus bus("3");
+    ASSERT_TRUE(bus.Started());
+    TempFolder folder;
+    const CliRun r = bus.Run(3, {"backup", folder.File("b.parameters"), "--skip-missing"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(Contains(r.err, "backup does not take --skip-missing")) << r.err;
+    EXPECT_FALSE(fs::exists(folder.File("b.parameters")));
+}
+}  // namespace

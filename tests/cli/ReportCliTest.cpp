@@ -7,6 +7,7 @@
 #include <iterator>
 #include <regex>
 
+#include "tests/devicedata/TempDatabase.h"
 #include "tests/support/CliRunner.h"
 
 using namespace cli_runner;
@@ -127,3 +128,66 @@ TEST(ReportCli, RefusesBadArgumentsBeforeOpeningTheLink) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 }
+
+namespace {
+// The inverter's database with two codes the drive holds beyond what the window's database allows:
+// F00.05 at 65535 (its limits 0 to 50000) and the select-list code F00.01 at 9 (three entries).
+std::string DriveBeyondLimitsSql() {
+    std::string sql = devicedata_test::DeviceSchema() + FileText(DRIVEDESK_SQL_DIR "/DemoInverter.sql");
+    const auto replace = [&sql](const std::string& from, const std::string& to) {
+        const size_t at = sql.find(from);
+        if (at != std::string::npos) sql.replace(at, from.size(), to);
+        return at != std::string::npos;
+    };
+    const bool frequency = replace("'F00.05', 5, 'Keypad set frequency', 0, 50000, 5000,",
+                                   "'F00.05', 5, 'Keypad set frequency', 0, 65535, 65535,");
+    const bool source = replace("'F00.01', 1, 'Run command source', 0, 2, 0,", "'F00.01', 1, 'Run command source', 0, 9, 9,");
+    return frequency && source ? sql : std::string();
+}
+
+struct BeyondCase {
+    const char* name;
+    std::vector<std::string> command;  // after --db and --station
+    std::vector<std::string> shown;    // texts the output (file or standard output) holds
+};
+
+class ValuesBeyondTheLimits : public ::testing::TestWithParam<BeyondCase> {};
+
+TEST_P(ValuesBeyondTheLimits, ShowTheRawNumberTheDriveHoldsMarked) {
+    const BeyondCase& c = GetParam();
+    devicedata_test::TempFolder folder;
+    const std::string sql = DriveBeyondLimitsSql();
+    ASSERT_FALSE(sql.empty()) << "the rows to change were not found";
+    const std::string driveDatabase = folder.File("Beyond.db").string();
+    devicedata_test::CreateDatabase(driveDatabase, sql);
+    Simulator sim("--serial", {"--stations", "1", "--db", driveDatabase, "--baud", kBaud});
+    ASSERT_FALSE(sim.path.empty());
+
+    const std::string out = folder.File("report.html").string();
+    std::vector<std::string> arguments{"--port", sim.path, "--baud", kBaud, "--timeout", "300",
+                                       "--db",   kInverter, "--station", "1"};
+    for (const std::string& argument : c.command) arguments.push_back(argument == "OUT" ? out : argument);
+    const CliRun r = RunCli(arguments);
+    const std::string shown = fs::exists(out) ? FileText(out) : r.out;
+    EXPECT_NE(r.exitCode, 1) << r.err;
+    for (const std::string& text : c.shown) EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
+    EXPECT_EQ(shown.find("DataBase ERROR"), std::string::npos) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ValuesBeyondTheLimits,
+    ::testing::Values(
+        BeyondCase{"EnglishReport",
+                   {"report", "--stations", "1", "--out", "OUT"},
+                   {"<td>F00.05</td><td>Keypad set frequency</td><td>65535 (outside 0-50000)</td><td>50.00 Hz</td>",
+                    "<td>F00.01</td><td>Run command source</td><td>9 (not in the list)</td><td>0: Keypad</td>"}},
+        BeyondCase{"ChineseReport",
+                   {"report", "--stations", "1", "--out", "OUT", "--language", "cn"},
+                   {"<td>65535（超出范围 0-50000）</td>", "<td>9（不在列表中）</td>"}},
+        BeyondCase{"Dump", {"dump"}, {"65535 (outside 0-50000)", "9 (not in the list)"}},
+        BeyondCase{"DiffWithTheDefaults", {"diff", "--defaults"},
+                   {"65535 (outside 0-50000)  50.00", "9 (not in the list)  0: Keypad"}},
+        BeyondCase{"DumpAsJson", {"--format", "json", "dump"},
+                   {"\"raw\":65535,\"display\":\"65535 (outside 0-50000)\""}}),
+    [](const ::testing::TestParamInfo<BeyondCase>& info) { return std::string(info.param.name); });
+}  // namespace

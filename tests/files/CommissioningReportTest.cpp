@@ -165,3 +165,75 @@ TEST(CommissioningReport, LinkInWordsForEveryLinkAndLanguageNamesIt) {
     EXPECT_FALSE(ParseReportLanguage("de", language));
     EXPECT_EQ(ReportTimeText(std::chrono::system_clock::now()).size(), 19u);
 }
+
+namespace {
+// A drive value and how the report shows it in each language.
+struct OutsideCase {
+    const char* name;
+    const ParameterRecord* ReportDatabase::*record;
+    int32_t raw;  // as the register holds it
+    const char* english;
+    const char* chinese;
+};
+
+class ReportValueOfTheDrive : public ::testing::TestWithParam<OutsideCase> {};
+
+TEST_P(ReportValueOfTheDrive, ShowsTheRawNumberMarkedWhenTheCodeCannotHoldIt) {
+    const OutsideCase& c = GetParam();
+    ReportDatabase db;
+    const ParameterRecord& record = *(db.*c.record);
+    const auto raw = static_cast<uint16_t>(c.raw & 0xFFFF);
+    EXPECT_EQ(ReportValueText(db.data, record, raw, ReportLanguage::English), c.english);
+    EXPECT_EQ(ReportValueText(db.data, record, raw, ReportLanguage::Chinese), c.chinese);
+
+    // The report lists it as a change with that text, never as a database error.
+    const ReportStation station =
+        ReportStationFrom(4, db.data, {Read(&record, c.raw)}, ReportLanguage::Chinese);
+    ASSERT_EQ(station.changes.size(), 1u);
+    EXPECT_EQ(station.changes[0].value, c.chinese);
+    CommissioningReport report;
+    report.stations.push_back(ReportStationFrom(4, db.data, {Read(&record, c.raw)}));
+    const std::string html = ReportHtml(report, ReportLanguage::English);
+    EXPECT_FALSE(Contains(html, "DataBase ERROR")) << html;
+    EXPECT_TRUE(Contains(html, HtmlEscaped(c.english))) << html;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ReportValueOfTheDrive,
+    ::testing::Values(
+        OutsideCase{"AboveTheMaximum", &ReportDatabase::frequency, 65535, "65535 (outside 0-50000)",
+                    "65535（超出范围 0-50000）"},
+        OutsideCase{"JustAboveTheMaximum", &ReportDatabase::frequency, 50001, "50001 (outside 0-50000)",
+                    "50001（超出范围 0-50000）"},
+        OutsideCase{"PlainNumberAboveTheMaximum", &ReportDatabase::count, 10000, "10000 (outside 0-9999)",
+                    "10000（超出范围 0-9999）"},
+        OutsideCase{"SignedBelowTheMinimum", &ReportDatabase::offset, -256, "-256 (outside -100 to 100)",
+                    "-256（超出范围 -100 至 100）"},
+        OutsideCase{"SignedAboveTheMaximum", &ReportDatabase::offset, 0x7FFF, "32767 (outside -100 to 100)",
+                    "32767（超出范围 -100 至 100）"},
+        OutsideCase{"PastTheListsEnd", &ReportDatabase::source, 3, "3 (not in the list)", "3（不在列表中）"},
+        OutsideCase{"FarPastTheListsEnd", &ReportDatabase::source, 65535, "65535 (not in the list)",
+                    "65535（不在列表中）"},
+        OutsideCase{"WithinTheLimits", &ReportDatabase::frequency, 12345, "123.45 Hz", "123.45 Hz"},
+        OutsideCase{"AnEntryOfTheList", &ReportDatabase::source, 2, "Communication", "Communication"},
+        OutsideCase{"SignedWithinTheLimits", &ReportDatabase::offset, -1, "-1 %", "-1 %"}),
+    [](const ::testing::TestParamInfo<OutsideCase>& info) { return std::string(info.param.name); });
+
+TEST(DriveValueText, MarksWhatTheCodeCannotHoldAndOtherwiseShowsTheDisplayForm) {
+    ReportDatabase db;
+    struct Case {
+        const ParameterRecord* record;
+        int32_t raw;
+        const char* shown;
+    };
+    for (const Case& c : std::vector<Case>{{db.frequency, 65535, "65535 (outside 0-50000)"},
+                                           {db.frequency, 5000, "50.00"},
+                                           {db.source, 7, "7 (not in the list)"},
+                                           {db.source, 1, "Terminal"},
+                                           {db.offset, 0xFFFF, "-1"},
+                                           {db.offset, 0xFF00, "-256 (outside -100 to 100)"}}) {
+        EXPECT_EQ(DriveValueText(db.data, *c.record, c.raw), c.shown) << c.record->functionCode << " " << c.raw;
+        EXPECT_EQ(OutsideValueText(db.data, *c.record, c.raw).empty(), std::string(c.shown).find('(') == std::string::npos);
+    }
+}
+}  // namespace

@@ -304,6 +304,68 @@ TEST(ParametersFileMissing, APartialSetNamesItsMissingCodesOnTheRootAndReadsThem
     EXPECT_EQ(ParametersFile::Text(TwoGroups()).find("Missing"), std::string::npos);
 }
 
+// Which codes of the small device hold a known value, and what the written file must then say.
+struct KnownCase {
+    const char* name;
+    std::vector<std::string> known;  // codes with a value (their last value); the rest are unknown
+    std::string summary;             // the set's codes, as Summary gives them
+    std::string missingAttribute;    // the root's Missing attribute; empty: none
+};
+
+class ParametersFileKnownValues : public ::testing::TestWithParam<KnownCase> {};
+
+TEST_P(ParametersFileKnownValues, WritesOnlyKnownCodesAndNamesTheOthersMissing) {
+    const KnownCase& c = GetParam();
+    SmallDevice device;
+    const auto known = [&](const ParameterGroup&, const ParameterRecord& r) -> std::optional<int32_t> {
+        for (const std::string& code : c.known) {
+            if (code == r.functionCode) return r.lastValue.load();
+        }
+        return std::nullopt;
+    };
+    const ParameterSet set = ParametersFile::FromKnownValues(device.data, 4, "T", "t.db", known);
+    EXPECT_EQ(Summary(set), c.summary);
+    const std::string text = ParametersFile::Text(set);
+    if (c.missingAttribute.empty()) {
+        EXPECT_EQ(text.find("Missing"), std::string::npos) << text;
+    } else {
+        EXPECT_NE(text.find("<Parameters Missing=\"" + c.missingAttribute + "\">\r\n"), std::string::npos) << text;
+    }
+    // What the file says reads back whole: the same codes, the same missing list.
+    ParameterSet read;
+    ASSERT_TRUE(ParametersFile::Parse(text, read));
+    EXPECT_EQ(Summary(read), c.summary);
+    EXPECT_EQ(read.missing, set.missing);
+    for (const std::string& code : read.missing) {
+        for (const auto& group : read.groups) {
+            for (const auto& entry : group.functionCodes) EXPECT_NE(entry.functionCode, code) << "listed and missing";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParametersFileKnownValues,
+    ::testing::Values(
+        KnownCase{"EveryCodeKnown", {"F00.00", "F01.01", "F01.02"},
+                  "4|T|t.db|F00:F00.00=20@0,F01.01=5000@257|F01:F01.01=5000@257,F01.02=41@258", ""},
+        KnownCase{"OneUnknown", {"F00.00", "F01.01"},
+                  "4|T|t.db|F00:F00.00=20@0,F01.01=5000@257|F01:F01.01=5000@257", "F01.02"},
+        KnownCase{"ACodeOfTwoGroupsIsMissingOnce", {"F00.00", "F01.02"},
+                  "4|T|t.db|F00:F00.00=20@0|F01:F01.02=41@258", "F01.01"},
+        KnownCase{"NothingKnown", {}, "4|T|t.db|F00:|F01:", "F00.00,F01.01,F01.02"}),
+    [](const ::testing::TestParamInfo<KnownCase>& info) { return std::string(info.param.name); });
+
+TEST(ParametersFileKnownValues, CodesLeftOutByIncludeAreNeitherWrittenNorMissing) {
+    SmallDevice device;
+    const auto onlyF01 = [](const ParameterGroup& g, const ParameterRecord&) { return g.code == "F01"; };
+    const auto nothing = [](const ParameterGroup&, const ParameterRecord&) -> std::optional<int32_t> {
+        return std::nullopt;
+    };
+    const ParameterSet set = ParametersFile::FromKnownValues(device.data, 4, "T", "t.db", nothing, onlyF01);
+    EXPECT_EQ(set.missing, (std::vector<std::string>{"F01.01", "F01.02"}));
+    EXPECT_EQ(Summary(set), "4|T|t.db|F00:|F01:");
+}
+
 TEST(ParametersFileValueText, KeepsTheValueAsTheFileSpellsIt) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"12abc", "12abc"}, {"", ""}, {" 7 ", " 7 "}, {"1e3", "1e3"}, {"65538", "65538"}};
