@@ -174,22 +174,29 @@ def wait_read_all_over(session):
     session.wait_until(lambda: session.is_enabled("ReadAllParam"), "the read-all to end", 240)
 
 
+def comparable(text):
+    """A select entry by its number alone ("1: V/F control" and "1: V/F控制" are the same entry, since
+    drivedesk-cli names entries in English); any other value as shown."""
+    number, colon, _ = text.partition(":")
+    return number.strip() if colon and number.strip().lstrip("-").isdigit() else text.strip()
+
+
 def check_cells(cells, drive, words, allow_unread):
     """Every cell shows the drive's value, or (when allowed) is blank or marked unread; never another's."""
     expect(len(cells) >= 6, f"rows on screen: {sorted(cells)}")
     others = {}
     for code, value in drive.items():
-        others.setdefault(value, []).append(code)
+        others.setdefault(comparable(value), []).append(code)
     wrong = []
     for code, node in sorted(cells.items()):
         shown = text_of(node).strip()
-        if shown == drive[code] or shown.startswith(drive[code] + " "):
+        if comparable(shown) == comparable(drive[code]) or shown.startswith(drive[code] + " "):
             continue
         unread = not shown or any(word in row_name(node).lower() for word in words["unread"])
         if allow_unread and unread:
             continue
         wrong.append(f"{code} shows {shown!r}, the drive holds {drive[code]!r}"
-                     f" (the value of {others.get(shown, ['no code'])})")
+                     f" (the value of {others.get(comparable(shown), ['no code'])})")
     expect(not wrong, "; ".join(wrong))
 
 
