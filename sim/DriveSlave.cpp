@@ -23,11 +23,23 @@ std::vector<uint8_t> DriveSlave::Answer(const uint8_t* body, size_t length) {
         answer = ModbusRtu::ExceptionBody(station, function, ExceptionCode::kIllegalFunction);
     } else {
         const ModbusRtu::RequestFields request = ModbusRtu::ReadRequestFields(body);
-        answer = function == FunctionCode::kReadRegisters
-                     ? ReadAnswer(station, request.address, request.word)
-                     : WriteAnswer(station, request.address, request.word);
+        const bool blockRead = function == FunctionCode::kReadRegisters && request.word > 1;
+        if (blockRead && faults.noBlockReadStations.count(station) != 0) return {};
+        if (function == FunctionCode::kReadRegisters) {
+            answer = ReadAnswer(station, request.address, request.word);
+            // A drive that knows block reads only by halves: it reads them all, but answers the first.
+            if (blockRead && faults.shortBlockAnswerStations.count(station) != 0 &&
+                (answer[1] & FunctionCode::kExceptionFlag) == 0) {
+                const uint16_t first = ModbusRtu::AnsweredValue(answer);
+                answer = ModbusRtu::ReadAnswerBody(station, &first, 1);
+            }
+        } else {
+            answer = WriteAnswer(station, request.address, request.word);
+        }
     }
     if (faults.answerFromStation248) answer[0] = StationAddress::kFirstImpossible;
+    if (const auto as = faults.answerAs.find(station); as != faults.answerAs.end())
+        answer[0] = static_cast<uint8_t>(as->second);
     return answer;
 }
 

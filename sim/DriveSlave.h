@@ -11,7 +11,9 @@
 // another function or a body of the wrong length, 2 for an unknown register, 3 for a value outside its
 // limits or a bad register count. A request for another station, the silence switch, and a read of a
 // written station among the unconfirmed-writes switch's, get no answer;
-// the station-248 switch names station 248 in the answer. The serial, CAN and USB front ends share it and
+// the station-248 switch names station 248 in the answer, the answer-as switch the station it gives.
+// Stations of the no-block-reads switch stay silent on a read of more than one register; those of the
+// short-block-answers switch answer such a read with its first register only. The serial, CAN and USB front ends share it and
 // add their own framing (and their own way of corrupting an answer).
 class DriveSlave {
 public:

@@ -1,6 +1,7 @@
 #include "sim/SimOptions.h"
 
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -46,6 +47,67 @@ bool ParsePresets(const std::string& text, std::vector<std::pair<uint16_t, uint1
     }
     return !presets.empty();
 }
+
+// "KEY=VALUE[,KEY=VALUE]": keys decimal or 0x hexadecimal from keyLow to keyHigh, values decimal from
+// valueLow to valueHigh.
+bool ParsePairs(const std::string& text, int keyLow, int keyHigh, int valueLow, int valueHigh,
+                std::map<int, int>& pairs) {
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        const auto equals = item.find('=');
+        if (equals == std::string::npos) return false;
+        const std::string key = item.substr(0, equals);
+        char* end = nullptr;
+        const long number = std::strtol(key.c_str(), &end, 0);
+        int value = 0;
+        if (key.empty() || *end != '\0' || number < keyLow || number > keyHigh ||
+            !ParseInt(item.substr(equals + 1), valueLow, valueHigh, value)) {
+            return false;
+        }
+        pairs[static_cast<int>(number)] = value;
+    }
+    return !pairs.empty();
+}
+
+// "N=MS:LEN[,N=MS:LEN]": LEN bytes of noise MS after the Nth request.
+bool ParseNoiseAt(const std::string& text, std::map<int, std::vector<std::pair<int, int>>>& noise) {
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        const auto equals = item.find('=');
+        const auto colon = item.find(':', equals == std::string::npos ? 0 : equals);
+        int number = 0;
+        int ms = 0;
+        int length = 0;
+        if (equals == std::string::npos || colon == std::string::npos ||
+            !ParseInt(item.substr(0, equals), 1, 1000000, number) ||
+            !ParseInt(item.substr(equals + 1, colon - equals - 1), 0, 60000, ms) ||
+            !ParseInt(item.substr(colon + 1), 1, 64, length)) {
+            return false;
+        }
+        noise[number].emplace_back(ms, length);
+    }
+    return !noise.empty();
+}
+
+// "N[=MS][,N[=MS]]": twin drives at these addresses, answering MS (default 3) after the first.
+bool ParseTwins(const std::string& text, std::map<int, int>& twins) {
+    constexpr int kDefaultTwinMs = 3;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        const auto equals = item.find('=');
+        int station = 0;
+        int ms = kDefaultTwinMs;
+        if (!ParseInt(item.substr(0, equals), 1, 247, station) ||
+            (equals != std::string::npos && !ParseInt(item.substr(equals + 1), 0, 60000, ms))) {
+            return false;
+        }
+        twins[station] = ms;
+    }
+    return !twins.empty();
+}
 }  // namespace
 
 const char* SimOptions::Usage() {
@@ -57,11 +119,20 @@ const char* SimOptions::Usage() {
            "                     [--limits LOW,HIGH] [--fault CODE] [--refuse-writes 1,2]\n"
            "                     [--unconfirmed-writes 1,2]\n"
            "                     [--preset ADDR=VALUE[,ADDR=VALUE]]\n"
+           "                     [--answer-twice MS] [--answer-twice-at N=MS[,N=MS]]\n"
+           "                     [--answer-twice-register ADDR=MS] [--noise-at N=MS:LEN[,N=MS:LEN]]\n"
+           "                     [--noise-bursts MEAN_MS [--seed S]]\n"
+           "                     [--other-master MS [--other-master-station N]] [--twin-station N[=MS]]\n"
+           "                     [--no-block-reads 1,2] [--short-block-answers 1,2] [--answer-as N=M]\n"
+           "                     (after --fault-station N, --answer-twice, --answer-twice-at,\n"
+           "                      --answer-twice-register and --noise-at count and hit station N alone)\n"
            "                     [--verbose] [--stats-every SECONDS]";
 }
 
 bool SimOptions::Parse(int argc, char** argv, std::string& error) {
-    // After --fault-station N, --bad-crc-every and --delay apply to station N alone.
+    // After --fault-station N, --bad-crc-every, --delay, --answer-twice, --answer-twice-at,
+    // --answer-twice-register and --noise-at apply to station N alone. The other line faults name their
+    // stations themselves or belong to the whole line, wherever they stand.
     StationFaults* faultStation = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -134,6 +205,47 @@ bool SimOptions::Parse(int argc, char** argv, std::string& error) {
             if (!value(v) || !ParsePresets(v, presets)) return error = "bad --preset", false;
         } else if (arg == "--fault") {
             if (!value(v) || !ParseInt(v, 1, 0xFFFF, faultCode)) return error = "bad --fault", false;
+        } else if (arg == "--answer-twice") {
+            int ms = 0;
+            if (!value(v) || !ParseInt(v, 0, 60000, ms)) return error = "bad --answer-twice", false;
+            (faultStation != nullptr ? faultStation->answerTwiceMs.emplace() : faults.answerTwiceMs) = ms;
+        } else if (arg == "--answer-twice-at") {
+            std::map<int, int>& at = faultStation != nullptr ? faultStation->answerTwiceAt : faults.answerTwiceAt;
+            if (!value(v) || !ParsePairs(v, 1, 1000000, 0, 60000, at)) return error = "bad --answer-twice-at", false;
+        } else if (arg == "--answer-twice-register") {
+            std::map<int, int> pairs;
+            if (!value(v) || !ParsePairs(v, 0, 0xFFFF, 0, 60000, pairs))
+                return error = "bad --answer-twice-register", false;
+            auto& at = faultStation != nullptr ? faultStation->answerTwiceRegister : faults.answerTwiceRegister;
+            for (const auto& [address, ms] : pairs) at[static_cast<uint16_t>(address)] = ms;
+        } else if (arg == "--noise-at") {
+            auto& at = faultStation != nullptr ? faultStation->noiseAt : faults.noiseAt;
+            if (!value(v) || !ParseNoiseAt(v, at)) return error = "bad --noise-at", false;
+        } else if (arg == "--noise-bursts") {
+            if (!value(v) || !ParseInt(v, 1, 600000, faults.noiseBurstMeanMs))
+                return error = "bad --noise-bursts", false;
+        } else if (arg == "--seed") {
+            char* end = nullptr;
+            const unsigned long long seed = value(v) ? std::strtoull(v.c_str(), &end, 0) : 0;
+            if (v.empty() || end == nullptr || *end != '\0' || seed > 0xFFFFFFFFull)
+                return error = "bad --seed", false;
+            faults.noiseSeed = static_cast<uint32_t>(seed);
+        } else if (arg == "--other-master") {
+            if (!value(v) || !ParseInt(v, 1, 600000, faults.otherMasterMs))
+                return error = "bad --other-master", false;
+        } else if (arg == "--other-master-station") {
+            if (!value(v) || !ParseInt(v, 1, 247, faults.otherMasterStation))
+                return error = "bad --other-master-station", false;
+        } else if (arg == "--twin-station") {
+            if (!value(v) || !ParseTwins(v, faults.twinStations)) return error = "bad --twin-station", false;
+        } else if (arg == "--no-block-reads") {
+            if (!value(v) || !ParseStations(v, faults.noBlockReadStations))
+                return error = "bad --no-block-reads", false;
+        } else if (arg == "--short-block-answers") {
+            if (!value(v) || !ParseStations(v, faults.shortBlockAnswerStations))
+                return error = "bad --short-block-answers", false;
+        } else if (arg == "--answer-as") {
+            if (!value(v) || !ParsePairs(v, 1, 247, 0, 255, faults.answerAs)) return error = "bad --answer-as", false;
         } else if (arg == "--db") {
             if (!value(database)) return false;
         } else {

@@ -70,6 +70,11 @@ int SimFaults::DelayMsFor(int station) const {
     return own != stationFaults.end() && own->second.delayMs ? *own->second.delayMs : extraDelayMs;
 }
 
+int SimFaults::AnswerTwiceMsFor(int station) const {
+    const auto own = stationFaults.find(station);
+    return own != stationFaults.end() && own->second.answerTwiceMs ? *own->second.answerTwiceMs : answerTwiceMs;
+}
+
 bool SimulatedDrive::NextAnswerCorrupted(int station) {
     std::lock_guard guard(lock);
     ++counts.answers;

@@ -17,6 +17,10 @@
 struct StationFaults {
     std::optional<int> badCrcEvery;  // every Nth answer of this station carries a wrong check word (0: never)
     std::optional<int> delayMs;      // added before each answer of this station
+    std::optional<int> answerTwiceMs;  // each answer of this station comes again this long after it (0: never)
+    std::map<int, int> answerTwiceAt;  // answer number of this station (from 1) -> ms to its repeat
+    std::map<uint16_t, int> answerTwiceRegister;  // first read of this station at the register -> ms
+    std::map<int, std::vector<std::pair<int, int>>> noiseAt;  // request number to it -> (ms, bytes)
 };
 
 // Switches that make the simulated drive misbehave on purpose.
@@ -35,8 +39,26 @@ struct SimFaults {
     std::set<int> unconfirmingStations;
     std::map<int, StationFaults> stationFaults;  // by station
 
+    // Faults of the line itself, on the serial front end. The repeats and the noise are timed from the
+    // end of the answer (or the arrival of the request) they follow, as a real line would carry them.
+    int answerTwiceMs = 0;                        // every answer comes again this long after it (0: never)
+    std::map<int, int> answerTwiceAt;             // answer number on the line (from 1) -> ms to its repeat
+    std::map<uint16_t, int> answerTwiceRegister;  // first read on the line starting at the register -> ms
+    std::map<int, std::vector<std::pair<int, int>>> noiseAt;  // request number (from 1) -> (ms, bytes)
+    int noiseBurstMeanMs = 0;                     // random noise bursts this far apart on average (0: none)
+    std::optional<uint32_t> noiseSeed;            // the bursts' random numbers; unset: a new seed each run
+    int otherMasterMs = 0;           // another master reads a station this often while the line is quiet
+    int otherMasterStation = 231;    // the station it reads; that station's answer follows
+    std::map<int, int> twinStations;  // station -> ms: a second drive at that address answers this late
+    std::set<int> noBlockReadStations;       // silent on a read of more than one register
+    std::set<int> shortBlockAnswerStations;  // answer a read of several registers with the first one only
+    std::map<int, int> answerAs;             // requests to the station are answered naming another one
+
     // The delay before an answer of the station: its own, else extraDelayMs.
     int DelayMsFor(int station) const;
+    // How long after an answer of the station its repeat comes under --answer-twice: its own, else the
+    // line's; 0 for none.
+    int AnswerTwiceMsFor(int station) const;
 };
 
 // One or several drives on a bus: the part of the simulator that knows what a drive holds, independent
