@@ -5,6 +5,7 @@
 // request per code, printed beside the command-line tool's block dump of the same codes (through its
 // register client) and the wire's floor of the block exchanges: every byte of the requests (8) and answers
 // (5 + 2 per register) at 10 bits a byte plus the two 3.5-character silences of each exchange.
+#include <cstdlib>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -33,7 +34,8 @@
 namespace {
 
 constexpr int kPort = 8;
-constexpr int kBaud = 19200;
+// The line's speed; the first argument may name another.
+int baud = 19200;
 constexpr int kTurnaroundMs = 2;
 
 const char* const kSkin = R"(<Window size="1200,700"><VerticalLayout>
@@ -46,7 +48,7 @@ const char* const kSkin = R"(<Window size="1200,700"><VerticalLayout>
 
 // The wire time of block exchanges at 10 bits a character: request and answer bytes and two silences each.
 double WireFloorMs(const std::vector<RegisterClient::Block>& blocks) {
-    const double characterMs = 1000.0 * 10 / kBaud;
+    const double characterMs = 1000.0 * 10 / baud;
     double ms = 0;
     for (const RegisterClient::Block& block : blocks) ms += (8 + 5 + 2 * block.count + 2 * 3.5) * characterMs;
     return ms;
@@ -85,9 +87,10 @@ std::pair<double, int> ReadAllThroughWindow(ui::PaintManager& manager, ui::List&
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1 && std::atoi(argv[1]) > 0) baud = std::atoi(argv[1]);
     const std::string dataBase = (DataBaseFolder() / "DemoInverter.db").string();
 
-    ServedDrive drive(ServedDrive::DatabaseRegisters(dataBase), kBaud, kTurnaroundMs);
+    ServedDrive drive(ServedDrive::DatabaseRegisters(dataBase), baud, kTurnaroundMs);
     drive.MapToPort(kPort);
 
     StationList stations;
@@ -130,7 +133,7 @@ int main(int argc, char** argv) {
     comm.exchangeThread->Attach(&layer);
     layer.Start();
     comm.serialCard->SetPort(kPort);
-    comm.serialCard->SetBaudRate(kBaud);
+    comm.serialCard->SetBaudRate(baud);
     if (!comm.serialCard->Open()) {
         std::printf("serial link did not open\n");
         return 1;
@@ -168,7 +171,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < rows; ++i)
         addresses.push_back(dynamic_cast<ListOption*>(list->GetItemAt(i))->GetRegisterAddr());
     const std::vector<RegisterClient::Block> windowBlocks = RegisterClient::ConsecutiveBlocks(addresses);
-    std::printf("read all of %d function codes at %d baud (drive turnaround %d ms):\n", rows, kBaud,
+    std::printf("read all of %d function codes at %d baud (drive turnaround %d ms):\n", rows, baud,
                 kTurnaroundMs);
     std::printf("  window, blocks        %6.0f ms  %3zu requests  %d rows counted\n", blocksMs,
                 windowBlocks.size(), blocksDone);
