@@ -22,6 +22,7 @@ import tempfile
 import time
 import xml.etree.ElementTree as ElementTree
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import scripted_drive  # noqa: E402
 
@@ -46,6 +47,8 @@ EXIT_DONE, EXIT_LINK, EXIT_REFUSED, EXIT_NO_ANSWER = 0, 1, 3, 4
 FAILURE_WORDS = ("no answer", "link lost", "exception", "refused", "unreliable", "reliable", "wrong answer",
                  "not read", "not copied", "not sent", "not confirmed", "mismatch", "wrong echo")
 CODE_LINE = re.compile(r"^(F\d\d\.\d\d)  ")
+BACKUP_FILE = "drive.parameters"
+EARLIER_BACKUP = b"an earlier backup, to be replaced whole or left as it is\r\n"
 CLI_TIMEOUT_S = 150.0
 DRIVE_TIMEOUT_S = 30.0
 
@@ -149,10 +152,20 @@ def check_dump(verdict, rc, out, _err, _folder, _state):
     verdict.exit_fits(rc, not verdict.named)
 
 
-def check_backup(verdict, rc, _out, _err, folder, _state):
-    path = os.path.join(folder, "drive.parameters")
-    if not os.path.exists(path):
-        verdict.problems.append("no parameters file written (exit %d), though --partial names what is missing" % rc)
+def check_backup(verdict, rc, _out, err, folder, _state):
+    path = os.path.join(folder, BACKUP_FILE)
+    with open(path, "rb") as existing:
+        written = existing.read() != EARLIER_BACKUP
+    if not written:
+        # A drive that did not answer gives no backup at all: the earlier file stays, the exit code and
+        # the codes named on standard error say why.
+        for line in err.splitlines():
+            match = CODE_LINE.match(line)
+            if match and is_failure_text(line):
+                verdict.named.add(match.group(1))
+        if not verdict.named:
+            verdict.problems.append("the earlier parameters file was kept, but no code was named as not read")
+        verdict.exit_fits(rc, not verdict.named)
         return
     root = ElementTree.parse(path).getroot()
     missing = set(filter(None, root.get("Missing", "").split(",")))
@@ -254,7 +267,9 @@ CHECKS = {"dump": check_dump, "backup": check_backup, "copy": check_copy, "repor
 
 def command_arguments(command, folder):
     if command == "backup":
-        return ["backup", os.path.join(folder, "drive.parameters"), "--partial"]
+        with open(os.path.join(folder, BACKUP_FILE), "wb") as earlier:
+            earlier.write(EARLIER_BACKUP)
+        return ["backup", os.path.join(folder, BACKUP_FILE), "--partial"]
     if command == "copy":
         return ["copy", "--to", str(DESTINATION)]
     if command == "report":

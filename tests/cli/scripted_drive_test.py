@@ -18,6 +18,7 @@ import tempfile
 import time
 import tty
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import scripted_drive as sd  # noqa: E402
 
