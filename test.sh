@@ -22,8 +22,11 @@ cmake --preset tsan
 "${no_aslr[@]}" cmake --build --preset tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "${no_aslr[@]}" ctest --preset tsan -j "$jobs"
 
-# The fuzz targets run a short fixed number of inputs each, after the inputs that once crashed them,
-# so a finding stays found. Longer runs: fuzz/run.sh --seconds S.
+# The readers of replies, frames and files are fuzzed for a few seconds each, the rest for a short
+# fixed number of inputs; every target first replays the inputs that once crashed it, so a finding
+# stays found. Longer runs: fuzz/run.sh --seconds S.
 if command -v clang++ >/dev/null; then
-  ./fuzz/run.sh --runs 20000
+  ./fuzz/run.sh --seconds 5 rtu_reply_fuzzer usb_frame_fuzzer can_drive_frame_fuzzer slcan_codec_fuzzer \
+    sim_slave_fuzzer parameters_file_fuzzer project_file_fuzzer settings_file_fuzzer
+  ./fuzz/run.sh --runs 20000 catalogue_fuzzer skin_fuzzer value_format_fuzzer
 fi

@@ -37,6 +37,7 @@ void ScanBusCommand::Open() {
     ScanBusWnd::Collaborators parts;
     parts.exchange = context.exchangeThread.get();
     parts.requests = context.requestQueue.get();
+    parts.integrity = context.integrity;
     const bool serial = context.linkType.load() == CommContext::kSerialLink;
     parts.link = {kScanTimeoutMs, 0, serial};
     parts.lineBefore = {context.timing.communicationTimeout, context.timing.resendCount, serial};

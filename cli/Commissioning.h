@@ -1,15 +1,20 @@
 #pragma once
 
+#include <memory>
+
 #include "cli/CliOptions.h"
+#include "comm/LineIntegrity.h"
 #include "layers/RegisterClient.h"
 #include "cli/StationDatabase.h"
 
 // What a commissioning command works with: the command line, the station's device database (null for
-// scan, which needs none) and the client on the open link.
+// scan, which needs none), the client on the open link and the link's integrity counters.
 struct CommissioningRun {
     const CliOptions& options;
     const StationDatabase* database;
     RegisterClient& client;
+    // The open link's count of what spoiled its exchanges; null when the caller has none.
+    std::shared_ptr<const LineIntegrity> integrity;
 
     bool Json() const { return options.format == "json"; }
 };

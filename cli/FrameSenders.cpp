@@ -1,5 +1,7 @@
 #include "cli/FrameSenders.h"
 
+#include <algorithm>
+
 #include "protocol/DriveCodes.h"
 #include "protocol/ModbusRtu.h"
 
@@ -34,20 +36,49 @@ bool AnswersRequest(const std::vector<uint8_t>& request, const uint8_t* frame, s
 }  // namespace
 
 Sender FrameSenders::Next(const uint8_t* frame, size_t length) {
-    if (length < ModbusRtu::kMinReplyLength + 1) return Sender::Unknown;  // not even station, function, check
-    if (!openRequest.empty() && AnswersRequest(openRequest, frame, length)) {
-        openRequest.clear();
-        return Sender::Drive;
+    return Classify(frame, length, nullptr).sender;
+}
+
+FrameSenders::Heard FrameSenders::Next(const uint8_t* frame, size_t length, int64_t startUs) {
+    return Classify(frame, length, &startUs);
+}
+
+int64_t FrameSenders::ResendAfterUs() const {
+    return std::max(minimumResendUs, 2 * usualAnswerUs);
+}
+
+FrameSenders::Heard FrameSenders::Classify(const uint8_t* frame, size_t length, const int64_t* startUs) {
+    if (length < ModbusRtu::kMinReplyLength + 1) return {};  // not even station, function, check
+    if (!openRequest.empty()) {
+        const bool same = openRequest.size() == length && std::equal(openRequest.begin(), openRequest.end(), frame);
+        const int64_t sinceRequestUs = startUs != nullptr ? *startUs - openRequestUs : 0;
+        // Only an identical frame can be an echo or a resend alike; its time tells which.
+        if (same && startUs != nullptr && sinceRequestUs > ResendAfterUs()) {
+            openRequestUs = *startUs;
+            return {Sender::Master, true};
+        }
+        if (AnswersRequest(openRequest, frame, length)) {
+            // An echo is not counted: its time is what is being judged by the usual answer time.
+            if (startUs != nullptr && !same)
+                usualAnswerUs = usualAnswerUs == 0 ? sinceRequestUs : (7 * usualAnswerUs + sinceRequestUs) / 8;
+            openRequest.clear();
+            return {Sender::Drive, false};
+        }
+        if (same && IsRequest(frame, length)) {
+            if (startUs != nullptr) openRequestUs = *startUs;
+            return {Sender::Master, true};
+        }
     }
     if (IsRequest(frame, length)) {
         openRequest.assign(frame, frame + length);
-        return Sender::Master;
+        if (startUs != nullptr) openRequestUs = *startUs;
+        return {Sender::Master, false};
     }
     if (IsException(frame, length) || IsReadAnswer(frame, length)) {
         openRequest.clear();
-        return Sender::Drive;
+        return {Sender::Drive, false};
     }
-    return Sender::Unknown;
+    return {};
 }
 
 const char* SenderWord(FrameSenders::Sender sender) {

@@ -38,11 +38,13 @@ std::string DevicePath(const std::string& port) {
 // Prints the frames split off so far; the first frame ever printed sets the time's origin.
 class FramePrinter {
 public:
+    explicit FramePrinter(int64_t minimumResendUs) : senders(minimumResendUs) {}
+
     void Print(std::vector<SilenceFrameSplitter::Frame>& frames) {
         for (const SilenceFrameSplitter::Frame& frame : frames) {
             if (firstUs < 0) firstUs = frame.startUs;
-            const auto sender = senders.Next(frame.bytes.data(), frame.bytes.size());
-            CliOutput::Result(MonitorLine(frame.startUs - firstUs, frame.bytes, sender));
+            const auto heard = senders.Next(frame.bytes.data(), frame.bytes.size(), frame.startUs);
+            CliOutput::Result(MonitorLine(frame.startUs - firstUs, frame.bytes, heard));
         }
         if (!frames.empty()) std::fflush(stdout);
         frames.clear();
@@ -52,6 +54,14 @@ private:
     FrameSenders senders;
     int64_t firstUs = -1;
 };
+
+// No master resends sooner than 50 ms after its request began, nor before the request and a longest
+// answer could have crossed the line at its baud rate.
+int64_t MinimumResendUs(const SerialLineSettings& line) {
+    const int64_t wireUs = (int64_t{BitsPerCharacter(line)} * (ModbusRtu::kRequestLength + ModbusRtu::kMaxReplyLength) *
+                            1000000LL) / line.baudRate;
+    return std::max(FrameSenders::kMinimumResendUs, 2 * wireUs);
+}
 
 enum class ReadEnd { More, InputEnded };
 
@@ -93,6 +103,11 @@ bool MonitorOptions::Parse(const std::vector<std::string>& arguments, std::strin
 
 std::string MonitorLine(int64_t sinceFirstFrameUs, const std::vector<uint8_t>& frame,
                         FrameSenders::Sender sender) {
+    return MonitorLine(sinceFirstFrameUs, frame, FrameSenders::Heard{sender, false});
+}
+
+std::string MonitorLine(int64_t sinceFirstFrameUs, const std::vector<uint8_t>& frame, FrameSenders::Heard heard) {
+    const FrameSenders::Sender sender = heard.sender;
     char head[64];
     std::snprintf(head, sizeof head, "%10.3f ms  station %d  %-6s  ",
                   static_cast<double>(sinceFirstFrameUs) / 1000.0, frame.empty() ? 0 : frame[0],
@@ -100,7 +115,7 @@ std::string MonitorLine(int64_t sinceFirstFrameUs, const std::vector<uint8_t>& f
     const std::string meaning = sender == FrameSenders::Sender::Drive
                                     ? FrameMeaning::OfAnswer(frame.data(), frame.size())
                                     : FrameMeaning::OfRequest(frame.data(), frame.size());
-    std::string line = head + meaning + "  " + FrameMeaning::Hex(frame.data(), frame.size());
+    std::string line = head + meaning + (heard.resend ? " (resend)" : "") + "  " + FrameMeaning::Hex(frame.data(), frame.size());
     if (!ModbusRtu::HasValidCrc(frame.data(), frame.size())) line += "  [CRC error]";
     return line;
 }
@@ -127,7 +142,7 @@ int RunMonitor(const MonitorOptions& options) {
     std::fflush(stderr);
 
     SilenceFrameSplitter splitter(SilenceFrameSplitter::SilenceUs(options.line));
-    FramePrinter printer;
+    FramePrinter printer(MinimumResendUs(options.line));
     std::vector<SilenceFrameSplitter::Frame> frames;
     const int64_t endUs = options.seconds > 0 ? TrafficTap::NowUs() + int64_t{options.seconds} * 1000000 : -1;
     for (;;) {

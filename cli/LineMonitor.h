@@ -25,6 +25,9 @@ struct MonitorOptions {
 // the check word is wrong.
 std::string MonitorLine(int64_t sinceFirstFrameUs, const std::vector<uint8_t>& frame,
                         FrameSenders::Sender sender);
+// A master's resend says so after its meaning:
+//   "   212.001 ms  station 2  master  write 0x2000 = 1 (resend)  02 06 20 00 00 01 43 F9"
+std::string MonitorLine(int64_t sinceFirstFrameUs, const std::vector<uint8_t>& frame, FrameSenders::Heard heard);
 
 // Runs until the time is up, Ctrl+C (SIGINT or SIGTERM) or the end of the input; returns the exit code.
 int RunMonitor(const MonitorOptions& options);

@@ -282,7 +282,7 @@ int Run(const CliOptions& options) {
     if (options.command == "dump")
         return database->Dump(client, options.station, options.format == "json", options.single);
     if (CommissioningOptions::Serves(options.command)) {
-        return RunCommissioningCommand({options, database ? &*database : nullptr, client});
+        return RunCommissioningCommand({options, database ? &*database : nullptr, client, context.integrity});
     }
     const auto result =
         options.command == "read"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <QStringList>
+
 #include "comm/RecordQueue.h"
 #include "devicedata/NumberScanner.h"
 #include "devicedata/TextIds.h"
@@ -23,6 +25,9 @@ constexpr int kDoneText = TextId::ID_TEXT_SCAN_DONE;
 constexpr int kCancelledText = TextId::ID_TEXT_SCAN_CANCELLED;
 constexpr int kLinkLostMessage = TextId::ID_MSG_SCAN_LINK_LOST;
 constexpr int kRangeMessage = TextId::ID_MSG_SCAN_RANGE;
+constexpr int kSpoiledText = TextId::ID_TEXT_SCAN_SPOILED;
+constexpr int kTwoDrivesMessage = TextId::ID_MSG_SCAN_TWO_DRIVES;
+constexpr int kUnsureMessage = TextId::ID_MSG_SCAN_UNSURE;
 constexpr int kRowHeight = 24;
 
 ui::Label* MakeCell(const QString& name, const QString& text, int width) {
@@ -121,11 +126,11 @@ void ScanBusWnd::StartScan() {
     }
     SetScanning(true);
     worker = std::thread([this, range, total, exchange = parts.exchange, requests = parts.requests,
-                          link = parts.link, lineBefore = parts.lineBefore] {
+                          link = parts.link, lineBefore = parts.lineBefore, integrity = parts.integrity] {
         WaitForQuietLine(*exchange, *requests, lineBefore, cancel);
         RegisterClient client(*exchange, *requests, link);
         const StationScanner scanner(
-            [&client](uint32_t station, uint32_t address) { return client.Read(station, address, 1); });
+            [&client](uint32_t station, uint32_t address) { return client.Read(station, address, 1); }, integrity);
         ui::PaintManager& window = GetPaintManager();
         const StationScanner::Outcome outcome = scanner.Scan(
             range, cancel,
@@ -176,10 +181,24 @@ void ScanBusWnd::ScanEnded(const StationScanner::Outcome& outcome, int total) {
     if (outcome.cancelled) {
         SetTextOf(scan_bus_dialog::kStatus, Text(kCancelledText).arg(outcome.asked).arg(total));
     } else {
-        SetTextOf(scan_bus_dialog::kStatus, Text(kDoneText).arg(outcome.found.size()));
+        QString status = Text(kDoneText).arg(outcome.found.size());
+        if (outcome.spoiledFrames > 0)
+            status += QStringLiteral("  ") + Text(kSpoiledText).arg(static_cast<qulonglong>(outcome.spoiledFrames));
+        SetTextOf(scan_bus_dialog::kStatus, status);
     }
-    if (outcome.stoppedAt != 0 && parts.showMessage)
-        parts.showMessage(kLinkLostMessage, Text(kLinkLostMessage).arg(outcome.stoppedAt));
+    if (!parts.showMessage) return;
+    if (outcome.stoppedAt != 0) parts.showMessage(kLinkLostMessage, Text(kLinkLostMessage).arg(outcome.stoppedAt));
+    // One message for each kind, naming every address of that kind.
+    if (!outcome.doubled.empty()) {
+        QStringList addresses;
+        for (int station : outcome.doubled) addresses << QString::number(station);
+        parts.showMessage(kTwoDrivesMessage, Text(kTwoDrivesMessage).arg(addresses.join(QStringLiteral(", "))));
+    }
+    if (!outcome.unsure.empty()) {
+        QStringList addresses;
+        for (const StationScanner::Unsure& unsure : outcome.unsure) addresses << QString::number(unsure.station);
+        parts.showMessage(kUnsureMessage, Text(kUnsureMessage).arg(addresses.join(QStringLiteral(", "))));
+    }
 }
 
 void ScanBusWnd::SetScanning(bool running) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -16,7 +17,9 @@ class ThreadReporter;
 // "Scan bus": asks every address of a range on the open link and lists the stations that answer, each
 // with its response time and a tick; "Add" puts the ticked ones into the project as the chosen model.
 // The scan runs on a worker of the dialog's own and reaches the dialog only by posting to the window
-// thread; Cancel or closing the dialog stops it between two addresses. A close asked for during a scan
+// thread; Cancel or closing the dialog stops it between two addresses. Only a clean answer lists an
+// address: one answered twice each time is named in a message (two drives may answer there), those with
+// no reliable answer in another, and the spoiled frames heard meanwhile are told with the result. A close asked for during a scan
 // waits for the worker's end to come in, so the window thread never waits on the link.
 class ScanBusWnd : public DialogWnd {
 public:
@@ -30,6 +33,8 @@ public:
         // the scan begins only after the line has been quiet that long.
         RegisterClient::LinkBehaviour lineBefore;
         uint32_t registerAsked = 0;
+        // The open link's count of what spoiled its exchanges, read before and after the scan; may be null.
+        std::shared_ptr<const LineIntegrity> integrity;
         // The models a station can be added as, in catalogue order.
         std::vector<DeviceDescription> models;
         std::function<bool(int32_t address)> inProject;

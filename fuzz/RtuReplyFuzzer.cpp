@@ -15,6 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int result = ModbusRtu::ParseReply(frame, length, addressHigh, addressLow, reply);
     if (result != ModbusRtu::kReplyReady) return 0;
     FUZZ_CHECK(reply.byteCount <= MessageRecord::kDataBytes);
+    // A read reply is exactly its values between the header and the check word; an echo and an
+    // exception have their one length.
+    if (reply.function == FunctionCode::kReadRegisters)
+        FUZZ_CHECK(length == ModbusRtu::kReadReplyOverhead + static_cast<size_t>(reply.byteCount));
+    else if (reply.function == FunctionCode::kWriteRegister)
+        FUZZ_CHECK(length == ModbusRtu::kWriteReplyLength);
+    else
+        FUZZ_CHECK(length == ModbusRtu::kExceptionReplyLength);
     MessageRecord request = MessageRecord::ReadRequest(reply.station, reply.Address(), count);
     if (ReplyAnswers(reply, request)) FUZZ_CHECK(reply.byteCount == 2 * count || reply.IsException());
     request = MessageRecord::WriteRequest(reply.station, reply.Address(), reply.Value(0));

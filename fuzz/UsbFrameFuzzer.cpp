@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "fuzz/FuzzInput.h"
+#include "protocol/ModbusRtu.h"
 #include "protocol/UsbFrame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool odd = false;
     if (UsbFrame::ParseReplyFrame(input.RestBytes(), length, addressHigh, addressLow, reply, odd)) {
         FUZZ_CHECK(reply.byteCount <= MessageRecord::kDataBytes && !odd);
+        if (reply.function == FunctionCode::kReadRegisters)
+            FUZZ_CHECK(rtuLength == ModbusRtu::kReadReplyOverhead + reply.byteCount);
     }
     return 0;
 }

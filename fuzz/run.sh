@@ -45,9 +45,24 @@ for target in "${targets[@]}"; do
     [ -n "$seed" ] && cp -n "$seed" "$corpus/" 2>/dev/null || true
   done < <(tree_seeds "$target")
   dirs=("$corpus")
-  [ -d "fuzz/regressions/$target" ] && dirs+=("fuzz/regressions/$target")
-  echo "== $target ${limit[*]}"
   log="build-fuzz/$target.log"
+  # Each input that once crashed the target is run on its own first: a finding that came back fails
+  # here, before any fuzzing, and names its file.
+  regressions=()
+  if [ -d "fuzz/regressions/$target" ]; then
+    dirs+=("fuzz/regressions/$target")
+    for file in fuzz/regressions/"$target"/*; do [ -f "$file" ] && regressions+=("$file"); done
+  fi
+  if [ ${#regressions[@]} -gt 0 ]; then
+    echo "== $target: ${#regressions[@]} regression inputs"
+    if ! "build-fuzz/bin/$target" -rss_limit_mb=2048 "${regressions[@]}" >"$log" 2>&1; then
+      status=1
+      tail -40 "$log"
+      echo "REGRESSION in $target: an input of fuzz/regressions/$target fails again; see $log" >&2
+      continue
+    fi
+  fi
+  echo "== $target ${limit[*]}"
   if nice -n 19 "build-fuzz/bin/$target" "${limit[@]}" -print_final_stats=1 -rss_limit_mb=2048 \
       -artifact_prefix="build-fuzz/artifacts/$target-" "${dirs[@]}" >"$log" 2>&1; then
     grep -E "stat::number_of_executed_units|Done [0-9]+ runs" "$log" | tail -2 || true

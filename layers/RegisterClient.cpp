@@ -54,6 +54,17 @@ bool RegisterClient::Classify(const MessageRecord& reply, const MessageRecord& r
         result.values.push_back(reply.EchoedValue());
         return true;
     }
+    // No value, but the reason is kept for those who tell a silent address from a spoiled one.
+    const bool namesRequest = reply.station == request.station && reply.Address() == request.Address() &&
+                              reply.count == (request.function & 0xFF);
+    if (namesRequest && reply.IsUnreliable()) {
+        result.anomaly = reply.Anomaly();
+        return true;
+    }
+    if (namesRequest && reply.IsWrongAnswer()) {
+        result.misfit = reply.Misfit();
+        return true;
+    }
     switch (MatchReply(reply, request)) {
         case ReplyMatch::Unrelated:
             return false;

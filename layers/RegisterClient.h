@@ -8,6 +8,7 @@
 #include "comm/RecordQueue.h"
 #include "comm/ThreadReporter.h"
 #include "layers/ReplyCollector.h"
+#include "protocol/LineAnomaly.h"
 
 // Reads and writes drive registers through the application's own road: the RequestQueue, the exchange
 // thread and the open link, waiting for the matching reply. Used from one thread at a time.
@@ -26,6 +27,11 @@ public:
         Outcome outcome = Outcome::NoAnswer;
         int exceptionCode = 0;
         std::vector<uint16_t> values;  // read values, or the echoed written value
+        // With NoAnswer: the link heard frames but none it could attribute to the request (what spoiled
+        // the last try), or only well-formed answers that did not fit it (how they differed). Both None
+        // when the line stayed silent.
+        LineAnomaly anomaly = LineAnomaly::None;
+        AnswerMisfit misfit = AnswerMisfit::None;
     };
 
     // What the client must know of the open link to wait the right time.

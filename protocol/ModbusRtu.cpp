@@ -83,8 +83,14 @@ int ParseReply(const uint8_t* frame, size_t n, uint32_t lastAddressHigh, uint32_
     parsed.function = frame[1];
     switch (frame[1]) {
         case FunctionCode::kReadRegisters: {
+            // The byte count is only read once the frame holds it and the check word behind it, and
+            // it must name exactly the bytes the frame carries and no more than a record holds.
+            if (n < kReadReplyOverhead) return kFrameTooShort;
             const size_t byteCount = frame[2];
-            if (byteCount % 2 != 0 || byteCount > n - kReadReplyOverhead) return kBadByteCount;
+            if (byteCount % 2 != 0 || byteCount != n - kReadReplyOverhead ||
+                byteCount > static_cast<size_t>(MessageRecord::kDataBytes)) {
+                return kBadByteCount;
+            }
             parsed.addressHigh = lastAddressHigh;
             parsed.addressLow = lastAddressLow;
             StoreReadValues(&frame[3], static_cast<int>(byteCount), parsed);
@@ -92,10 +98,14 @@ int ParseReply(const uint8_t* frame, size_t n, uint32_t lastAddressHigh, uint32_
         }
         case FunctionCode::kWriteRegister:
             if (n < kWriteReplyLength) return kFrameTooShort;
+            if (n > kWriteReplyLength) return kFrameTooLong;
             StoreWriteEcho(frame, parsed);
             break;
         case FunctionCode::kReadException:
         case FunctionCode::kWriteException:
+            // Shorter, and the code would be a byte of the check word.
+            if (n < kExceptionReplyLength) return kFrameTooShort;
+            if (n > kExceptionReplyLength) return kFrameTooLong;
             parsed.addressHigh = lastAddressHigh;
             parsed.addressLow = lastAddressLow;
             parsed.byteCount = 1;

@@ -42,6 +42,8 @@ constexpr int kReadReplyOverhead = 5;     // station, function, byte count, chec
 constexpr int kMaxReadRegisters = 125;    // what one read may ask for
 constexpr int kReadReplyLengthHint = 7;   // what the serial driver is told to expect for a read
 constexpr int kWriteReplyLengthHint = kWriteReplyLength;
+static_assert(kMaxReplyLength == kReadReplyOverhead + MessageRecord::kDataBytes,
+              "the longest read reply is the widest a record holds");
 
 enum ReplyResult : int {
     kReplyReady = 1,
@@ -78,14 +80,18 @@ bool BuildRequest(const MessageRecord& request, std::array<uint8_t, kRequestLeng
 // The request body with word in bytes 4 and 5 (high first) and its check word.
 std::array<uint8_t, kRequestLength> RequestFrame(const MessageRecord& request, uint16_t word);
 
-// Parses one received frame. Read and exception replies carry no address: they take lastAddressHigh/Low,
+// Parses one received frame. Every length is checked against the frame's own length before it is used:
+// a read reply's byte count must be even, name exactly the bytes between it and the check word, and fit
+// a record (kBadByteCount otherwise); a write echo is 8 bytes and an exception 5 (kFrameTooShort /
+// kFrameTooLong otherwise). Read and exception replies carry no address: they take lastAddressHigh/Low,
 // the address of the frame sent last. reply is only changed when the result is kReplyReady, except that
 // an impossible station also reports kImpossibleStation with the reply cleared.
 int ParseReply(const uint8_t* frame, size_t length, uint32_t lastAddressHigh, uint32_t lastAddressLow,
                MessageRecord& reply);
 
 // Reply bodies share their layout on every link that carries them: register values high byte first on
-// the wire, low byte first in the record.
+// the wire, low byte first in the record. The caller has checked byteCount against the frame it comes
+// from: even, held whole by the frame, and at most MessageRecord::kDataBytes.
 void StoreReadValues(const uint8_t* highFirst, int byteCount, MessageRecord& reply);
 // A write echo: address in body bytes 2 and 3, value in 4 and 5.
 void StoreWriteEcho(const uint8_t* body, MessageRecord& reply);

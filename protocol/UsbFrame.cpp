@@ -48,12 +48,14 @@ bool ParseReplyFrame(const uint8_t* frame, int length, uint32_t lastAddressHigh,
     parsed.station = body[0];
     switch (body[1]) {
         case FunctionCode::kReadRegisters: {
+            if (inner < ModbusRtu::kReadReplyOverhead) return false;  // its count would be the check word
             const int byteCount = body[2];
             if (byteCount % 2 != 0) {
                 oddByteCount = true;
                 return false;
             }
-            if (byteCount > inner - ModbusRtu::kReadReplyOverhead || byteCount > MessageRecord::kDataBytes)
+            // Exactly the bytes between the count and the check word, and no wider than a record.
+            if (byteCount != inner - ModbusRtu::kReadReplyOverhead || byteCount > MessageRecord::kDataBytes)
                 return false;
             parsed.function = FunctionCode::kReadRegisters;
             parsed.addressHigh = lastAddressHigh;
@@ -62,7 +64,7 @@ bool ParseReplyFrame(const uint8_t* frame, int length, uint32_t lastAddressHigh,
             break;
         }
         case FunctionCode::kWriteRegister:
-            if (inner < ModbusRtu::kWriteReplyLength) return false;
+            if (inner != ModbusRtu::kWriteReplyLength) return false;
             parsed.function = FunctionCode::kWriteRegister;
             ModbusRtu::StoreWriteEcho(body, parsed);
             break;

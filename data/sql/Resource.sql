@@ -89,3 +89,6 @@ INSERT INTO Resource VALUES (82, 'ID_MSG_MATRIX_BUSY', '请等待当前的读取
 INSERT INTO Resource VALUES (83, 'ID_RESERVED_83', '保留', 'Reserved');
 INSERT INTO Resource VALUES (84, 'ID_RESERVED_84', '保留', 'Reserved');
 INSERT INTO Resource VALUES (85, 'ID_RESERVED_85', '保留', 'Reserved');
+INSERT INTO Resource VALUES (86, 'ID_TEXT_SCAN_SPOILED', '扫描期间收到 %1 个受损帧，结果可能不完整', '%1 spoiled frames heard; the result may be incomplete');
+INSERT INTO Resource VALUES (87, 'ID_MSG_SCAN_TWO_DRIVES', '地址 %1 可能有两台驱动器同时应答（未列出）。', 'Two drives may answer at address %1 (not listed).');
+INSERT INTO Resource VALUES (88, 'ID_MSG_SCAN_UNSURE', '以下地址未得到可靠应答，未列出：%1', 'No reliable answer came from these addresses; they are not listed: %1');

@@ -42,7 +42,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   {0x01, 0x03, 0x04, 0x00, 0x07, 0x00, 0x08}},
                       HostileCase{"DumpAnsweredWithNoBytes",
                                   {"--db", kBin + "/DataBase/DemoInverter.db", "dump"},
-                                  {0x01, 0x03, 0x00}}),
+                                  {0x01, 0x03, 0x00}},
+                      // Station and function with a valid check word (01 03 40 21): its byte count would
+                      // be the check word's first byte.
+                      HostileCase{"ReadAnsweredWithFourBytes", {"read", "0x0102"}, {0x01, 0x03}},
+                      HostileCase{"DumpAnsweredWithFourBytes",
+                                  {"--db", kBin + "/DataBase/DemoInverter.db", "dump"},
+                                  {0x01, 0x03}},
+                      HostileCase{"TraceOfAReadAnsweredWithFourBytes", {"--trace", "read", "0x0102"}, {0x01, 0x03}}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 // A drive that echoes every write with another value than the one written: the write is reported as a

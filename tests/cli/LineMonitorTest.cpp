@@ -2,12 +2,14 @@
 // line printed for it.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli/FrameSenders.h"
 #include "cli/LineMonitor.h"
 #include "cli/SilenceFrameSplitter.h"
+#include "protocol/FrameMeaning.h"
 #include "protocol/ModbusRtu.h"
 
 namespace {
@@ -195,4 +197,77 @@ TEST(MonitorOptions, TakesThePortAndLineAndRefusesTheRest) {
         MonitorOptions other;
         EXPECT_FALSE(other.Parse(bad, error)) << (bad.empty() ? "" : bad.back());
     }
+}
+
+// Found by the test macros through the type's own namespace.
+bool operator==(const FrameSenders::Heard& a, const FrameSenders::Heard& b) {
+    return a.sender == b.sender && a.resend == b.resend;
+}
+
+void PrintTo(const FrameSenders::Heard& heard, std::ostream* os) {
+    *os << SenderWord(heard.sender) << (heard.resend ? " resend" : "");
+}
+
+namespace {
+struct Timed {
+    std::vector<uint8_t> frame;
+    int64_t atUs;
+};
+
+struct TimedCase {
+    const char* name;
+    std::vector<Timed> frames;
+    std::vector<FrameSenders::Heard> heard;
+};
+
+const FrameSenders::Heard kMaster{Sender::Master, false};
+const FrameSenders::Heard kResend{Sender::Master, true};
+const FrameSenders::Heard kDrive{Sender::Drive, false};
+
+class ResendOrEcho : public ::testing::TestWithParam<TimedCase> {};
+}  // namespace
+
+// Bytes fed to the splitter at the times heard, each frame it ends handed to the classifier: an
+// identical frame soon after a write is the drive's echo, one after the master's timeout its resend.
+TEST_P(ResendOrEcho, TellsTheEchoFromTheResendByItsTime) {
+    SilenceFrameSplitter splitter(1750);
+    FrameSenders senders;  // resends no sooner than 50 ms after their request
+    std::vector<SilenceFrameSplitter::Frame> frames;
+    for (const Timed& t : GetParam().frames) splitter.Feed(t.frame.data(), t.frame.size(), t.atUs, frames);
+    splitter.Finish(frames);
+    std::vector<FrameSenders::Heard> heard;
+    for (const auto& frame : frames) heard.push_back(senders.Next(frame.bytes.data(), frame.bytes.size(), frame.startUs));
+    EXPECT_EQ(heard, GetParam().heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timed, ResendOrEcho,
+    ::testing::Values(
+        TimedCase{"EchoWithinTheTurnaround", {{kWrite2, 0}, {kWrite2, 9000}}, {kMaster, kDrive}},
+        // Unanswered, the write is sent again 200 ms later and echoed then.
+        TimedCase{"ResendAfterTheTimeoutThenItsEcho",
+                  {{kWrite2, 0}, {kWrite2, 200000}, {kWrite2, 209000}},
+                  {kMaster, kResend, kDrive}},
+        TimedCase{"TwoResendsUnanswered",
+                  {{kWrite2, 0}, {kWrite2, 200000}, {kWrite2, 400000}},
+                  {kMaster, kResend, kResend}},
+        // An echo and, after it, the same write asked anew: a request, not a resend.
+        TimedCase{"EchoThenTheSameWriteAgain",
+                  {{kWrite2, 0}, {kWrite2, 9000}, {kWrite2, 300000}, {kWrite2, 309000}},
+                  {kMaster, kDrive, kMaster, kDrive}},
+        // Drives that take 40 ms to answer: an echo at 45 ms is still an echo, as the limit follows
+        // twice the answer time usual on the line.
+        TimedCase{"SlowDrivesEchoLate",
+                  {{kRead2, 0}, {kAnswer2, 40000}, {kRead2, 100000}, {kAnswer2, 140000}, {kWrite2, 200000},
+                   {kWrite2, 260000}},
+                  {kMaster, kDrive, kMaster, kDrive, kMaster, kDrive}},
+        TimedCase{"ReadAskedAgainWithoutAnswer",
+                  {{kRead2, 0}, {kRead2, 100000}, {kAnswer2, 105000}},
+                  {kMaster, kResend, kDrive}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(MonitorLine, SaysAResendAfterItsMeaning) {
+    EXPECT_EQ(MonitorLine(212001, kWrite2, FrameSenders::Heard{Sender::Master, true}),
+              "   212.001 ms  station 2  master  write 0x2000 = 1 (resend)  " +
+                  FrameMeaning::Hex(kWrite2.data(), kWrite2.size()));
 }

@@ -152,7 +152,7 @@ TEST(DemoServo, LoadsWithItsOwnTables) {
 }
 
 TEST(DemoResource, EveryTextInBothLanguages) {
-    constexpr size_t kTexts = 85;
+    constexpr size_t kTexts = 88;
     // Work on a copy: choosing a language writes into the database.
     devicedata_test::TempFolder folder;
     auto copy = folder.File("Resource.db");

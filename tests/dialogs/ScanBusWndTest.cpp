@@ -9,6 +9,7 @@
 #include "comm/RZM_485NetCard.h"
 #include "dialogs/DialogControls.h"
 #include "dialogs/ScanBusWnd.h"
+#include "tests/support/ScriptedLink.h"
 #include "tests/support/SimulatedStations.h"
 #include "ui/CheckBox.h"
 #include "ui/ComboBox.h"
@@ -37,11 +38,18 @@ protected:
     }
     void TearDown() override { delete dialog; }
 
-    void Open() {
+    // On the serial link to the simulated bus, or on a scripted link when one is given.
+    void Open(scripted_link::ScriptedLink* scripted = nullptr) {
         ScanBusWnd::Collaborators parts;
         parts.exchange = link.exchangeThread.get();
         parts.requests = link.requestQueue.get();
         parts.link = {100, 1, true};
+        if (scripted != nullptr) {
+            parts.exchange = scripted;
+            parts.requests = &scripted->requests;
+            parts.integrity = scripted->integrity;
+            parts.link = {50, 0, true};
+        }
         parts.models = {{"Maker", "DD300 Inverter", "", "DemoInverter.db", "", "COM", "Inventer"},
                         {"Maker", "DD500 Servo", "", "DemoServo.db", "", "COM", "Servo"}};
         parts.inProject = [this](int32_t address) { return inProject.count(address) > 0; };
@@ -51,7 +59,10 @@ protected:
         };
         parts.scanRunning = [this](bool running) { runningTold.push_back(running); };
         parts.text = [](int id) { return QStringLiteral("text%1 %2 %3 %4").arg(id); };
-        parts.showMessage = [this](int id, const QString&) { messages.push_back(id); };
+        parts.showMessage = [this](int id, const QString& text) {
+            messages.push_back(id);
+            messageTexts.push_back(text);
+        };
         dialog = new ScanBusWnd(std::move(parts), result);
         dialog->Create(nullptr, QStringLiteral("ScanBusWnd"), ui::WindowStyle::kDialog, 0, 0, 0, 520, 480);
         dialog->ShowWindow(true);
@@ -92,6 +103,7 @@ protected:
     std::vector<Added> added;
     std::vector<bool> runningTold;
     std::vector<int> messages;
+    std::vector<QString> messageTexts;
 };
 
 TEST_F(ScanBus, OffersTheWholeBusAndTheKnownModels) {
@@ -176,6 +188,38 @@ TEST_F(ScanBus, AWindowDestroyedWhileScanningStopsItsWorkerFirst) {
     dialog = nullptr;
     EXPECT_EQ(runningTold, (std::vector<bool>{true, false}));
     Settle();  // what the worker posted last went with the window
+}
+
+// Only clean answers are listed; two drives at one address and addresses with no reliable answer are
+// named in a message each, and the spoiled frames heard are told with the result.
+TEST_F(ScanBus, ListsOnlyCleanAnswersAndNamesTheAddressesItCouldNotTrust) {
+    using namespace scripted_link;
+    ScriptedLink scripted({{3, {CleanAnswer}},
+                           {4, {Spoiled(LineAnomaly::SecondAnswer)}},
+                           {5, {Spoiled(LineAnomaly::SpoiledFrame)}},
+                           {6, {Spoiled(LineAnomaly::StrayFrame), CleanAnswer}}});
+    Open(&scripted);
+    Scan(1, 8);
+    ASSERT_TRUE(WaitForScanEnd());
+    EXPECT_EQ(Rows(), (std::vector<int>{3, 6}));
+    // A second answer once at 4, noise twice at 5, a stray frame once at 6.
+    EXPECT_EQ(Find(scan_bus_dialog::kStatus)->GetText(), "text59 2 %3 %4  text86 4 %3 %4");
+    EXPECT_EQ(messages, (std::vector<int>{87, 88}));
+    EXPECT_EQ(messageTexts, (std::vector<QString>{"text87 4 %3 %4", "text88 5 %3 %4"}));
+    delete dialog;  // before the link it was given
+    dialog = nullptr;
+}
+
+TEST_F(ScanBus, ACleanLineSaysNothingMore) {
+    scripted_link::ScriptedLink scripted({{2, {scripted_link::CleanAnswer}}});
+    Open(&scripted);
+    Scan(1, 4);
+    ASSERT_TRUE(WaitForScanEnd());
+    EXPECT_EQ(Rows(), std::vector<int>{2});
+    EXPECT_EQ(Find(scan_bus_dialog::kStatus)->GetText(), "text59 1 %3 %4");
+    EXPECT_TRUE(messages.empty());
+    delete dialog;  // before the link it was given
+    dialog = nullptr;
 }
 
 struct RangeCase {

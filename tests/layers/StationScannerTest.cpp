@@ -2,11 +2,15 @@
 
 #include <atomic>
 #include <map>
+#include <thread>
 #include <vector>
 
+#include "comm/LineIntegrity.h"
 #include "comm/LinkStack.h"
 #include "comm/RZM_485NetCard.h"
+#include "comm/ThreadReporter.h"
 #include "layers/StationScanner.h"
+#include "tests/support/ScriptedLink.h"
 #include "tests/support/SimulatedLine.h"
 
 namespace {
@@ -134,6 +138,108 @@ TEST(StationScanner, RangesOutsideTheBusOrBackwardsAreNotValid) {
     EXPECT_FALSE(StationScanner::Valid({1, 248, 0}));
     EXPECT_FALSE(StationScanner::Valid({10, 9, 0}));
 }
+
+namespace {
+using namespace scripted_link;
+
+struct UnsureSeen {
+    int station;
+    LineAnomaly anomaly;
+    AnswerMisfit misfit;
+    bool operator==(const UnsureSeen& other) const {
+        return station == other.station && anomaly == other.anomaly && misfit == other.misfit;
+    }
+};
+
+struct ScriptCase {
+    const char* name;
+    std::map<int, std::vector<Post>> script;
+    std::vector<int> found;
+    std::vector<int> doubled;
+    std::vector<UnsureSeen> unsure;
+    std::map<int, int> tries;  // addresses asked more than once
+    uint64_t spoiledFrames;
+};
+
+class StationScannerOnScriptedLink : public ::testing::TestWithParam<ScriptCase> {};
+}  // namespace
+
+TEST_P(StationScannerOnScriptedLink, ListsOnlyCleanAnswersAndTellsWhatSpoiledTheRest) {
+    const ScriptCase& c = GetParam();
+    ScriptedLink link(c.script);
+    RegisterClient client(link, link.requests, {50, 0, true});
+    const std::atomic<bool> cancel{false};
+    const auto outcome =
+        StationScanner([&](uint32_t station, uint32_t address) { return client.Read(station, address, 1); },
+                       link.integrity)
+            .Scan({1, 8, 0x0100}, cancel);
+    EXPECT_EQ(Stations(outcome), c.found);
+    EXPECT_EQ(outcome.doubled, c.doubled);
+    std::vector<UnsureSeen> unsure;
+    for (const auto& u : outcome.unsure) unsure.push_back({u.station, u.anomaly, u.misfit});
+    EXPECT_TRUE(unsure == c.unsure) << unsure.size() << " unsure addresses";
+    EXPECT_EQ(outcome.spoiledFrames, c.spoiledFrames);
+    EXPECT_EQ(outcome.MayBeIncomplete(), c.spoiledFrames > 0 || !c.unsure.empty() || !c.doubled.empty());
+    EXPECT_EQ(outcome.asked, 8);
+    for (int station = 1; station <= 8; ++station) {
+        const auto expected = c.tries.find(station);
+        EXPECT_EQ(link.tries[station], expected == c.tries.end() ? 1 : expected->second) << "station " << station;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, StationScannerOnScriptedLink,
+    ::testing::Values(
+        ScriptCase{"CleanLine", {{2, {CleanAnswer}}, {5, {ExceptionAnswer}}}, {2, 5}, {}, {}, {}, 0},
+        // Two drives at one address: a second answer every time; not listed, told apart.
+        ScriptCase{"TwoDrivesAtOneAddress",
+                   {{2, {CleanAnswer}}, {4, {Spoiled(LineAnomaly::SecondAnswer)}}},
+                   {2},
+                   {4},
+                   {},
+                   {},
+                   1},
+        // Noise spoiled the first try only: the second is clean and the drive is listed.
+        ScriptCase{"NoiseOnceThenClean",
+                   {{3, {Spoiled(LineAnomaly::SpoiledFrame), CleanAnswer}}},
+                   {3},
+                   {},
+                   {},
+                   {{3, 2}},
+                   1},
+        // Noise both times: given up and named among the unsure, with what spoiled the last try.
+        ScriptCase{"NoiseTwice",
+                   {{3, {Spoiled(LineAnomaly::SpoiledFrame), Spoiled(LineAnomaly::StrayFrame)}}},
+                   {},
+                   {},
+                   {{3, LineAnomaly::StrayFrame, AnswerMisfit::None}},
+                   {{3, 2}},
+                   2},
+        // Another master's frames spoiled an empty address; asked again, it is silent: nothing there.
+        ScriptCase{"StrayFrameThenSilence",
+                   {{6, {Spoiled(LineAnomaly::StrayFrame), Silence}}},
+                   {},
+                   {},
+                   {},
+                   {{6, 2}},
+                   1},
+        // A second answer on the second try: two drives may answer there.
+        ScriptCase{"NoiseThenSecondAnswer",
+                   {{7, {Spoiled(LineAnomaly::LateAnswer), Spoiled(LineAnomaly::SecondAnswer)}}},
+                   {},
+                   {7},
+                   {},
+                   {{7, 2}},
+                   2},
+        // Another station answered the request: a well-formed frame, but not the asked drive's.
+        ScriptCase{"AnsweredByAnotherStation",
+                   {{1, {CleanAnswer}}, {8, {Misfitting(AnswerMisfit::OtherStation)}}},
+                   {1},
+                   {},
+                   {{8, LineAnomaly::None, AnswerMisfit::OtherStation}},
+                   {},
+                   0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The real road: the serial link to a simulated bus of stations 1 and 2; the silent addresses time out.
 TEST(StationScannerOnSimulator, FindsTheSimulatedStationsAndPassesTheSilentOnes) {

@@ -46,7 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SlaveCase{"ReadRunningPastTheMapIsException2", {1, 3, 0x2F, 0xFF, 0, 2}, {1, 0x83, 2}},
                       SlaveCase{"ZeroRegistersIsException3", {1, 3, 0x01, 0x00, 0, 0}, {1, 0x83, 3}},
                       SlaveCase{"126RegistersIsException3", {1, 3, 0x01, 0x00, 0, 126}, {1, 0x83, 3}},
-                      SlaveCase{"OtherFunctionIsException1", {1, 4, 0x01, 0x00, 0, 1}, {1, 0x84, 1}}),
+                      SlaveCase{"OtherFunctionIsException1", {1, 4, 0x01, 0x00, 0, 1}, {1, 0x84, 1}},
+                      // A read whose body is cut short or runs on is no request a drive can serve.
+                      SlaveCase{"ReadOfTwoBytesIsException1", {1, 3}, {1, 0x83, 1}},
+                      SlaveCase{"ReadCutShortIsException1", {1, 3, 0x01, 0x02, 0}, {1, 0x83, 1}},
+                      SlaveCase{"ReadRunningOnIsException1", {1, 3, 0x01, 0x02, 0, 1, 0}, {1, 0x83, 1}},
+                      SlaveCase{"StationAloneGetsNoAnswer", {1}, {}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ModbusRtuSlave, FrameWithBadCheckWordGetsNoAnswer) {
