@@ -10,6 +10,7 @@
 #include "app/BusPageControls.h"
 #include "app/MainWindowControls.h"
 #include "app/MessageBoxes.h"
+#include "protocol/DriveCodes.h"
 #include "app/MonitorPageCommands.h"
 #include "app/MonitorPageControls.h"
 #include "app/ParameterCommands.h"
@@ -80,6 +81,7 @@ constexpr int kNoAnswerText = TextId::ID_MSG_NO_ANSWER;
 constexpr int kNotWrittenText = TextId::ID_MSG_NOT_WRITTEN;
 constexpr int kRemoveStationText = TextId::ID_MSG_REMOVE_STATION;
 constexpr int kAddressTakenText = TextId::ID_MSG_ADDRESS_TAKEN;
+constexpr int kAddressInvalidText = TextId::ID_MSG_STATION_ADDRESS_INVALID;
 constexpr int kOkAnswer = 2;
 
 struct CommandShortcut {
@@ -401,13 +403,17 @@ void MainFrameWnd::OnRemoveDevice(qintptr iconPointer) {
 void MainFrameWnd::OpenDeviceManager(StationIcon* icon) {
     auto* dialog = new DeviceManagerWnd(icon);
     dialog->SetReaddressing([this](StationIcon* readdressed, int32_t to) { return ReaddressStation(readdressed, to); });
+    dialog->SetAddressRefusal([this] { ShowMessageBox(context, kAddressInvalidText); });
     OpenModalChild(dialog, this, main_window::kDeviceManagerWindow);
 }
 
 bool MainFrameWnd::ReaddressStation(StationIcon* icon, int32_t to) {
     const int32_t from = icon->GetStationAddress();
     if (to == from) return true;
-    if (!icon->AcceptsAddress(to)) return false;
+    if (!StationAddress::IsStation(to) || !icon->AcceptsAddress(to)) {
+        ShowMessageBox(context, kAddressInvalidText);
+        return false;
+    }
     if (context.stationList.Find(to) != nullptr) {
         ShowMessageText(context, kAddressTakenText,
                         QString::fromStdString(context.languageTexts.Text(kAddressTakenText)).arg(to));

@@ -16,6 +16,7 @@
 #include "devicedata/DeviceDataLoader.h"
 #include "devicedata/TextIds.h"
 #include "files/ProjectFile.h"
+#include "protocol/DriveCodes.h"
 #include "ui/PaintManager.h"
 #include "views/NetBus.h"
 #include "views/ParameterTree.h"
@@ -65,6 +66,11 @@ void ProjectCommands::New() {
 }
 
 bool ProjectCommands::AddStation(const DeviceDescription& description, int32_t address) {
+    // The last gate of every road that adds a station: broadcast and reserved addresses never become one.
+    if (!StationAddress::IsStation(address)) {
+        ShowMessageBox(context, TextId::ID_MSG_STATION_ADDRESS_INVALID);
+        return false;
+    }
     auto entry = std::make_unique<StationEntry>(description);
     std::string error;
     if (LoadDeviceDataFile(DataBaseFolder(), description.database, entry.get(), &error) != 1) {

@@ -271,14 +271,7 @@ bool AcceptsNetBusLanguage(int32_t lanType, int32_t language) {
 }
 
 std::optional<int32_t> StationAddress(std::string_view text) {
-    if (text.empty() || text.size() > 3) return std::nullopt;
-    int32_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value < kFirstStationAddress || value > kLastStationAddress) return std::nullopt;
-    return value;
+    return ::StationAddress::Parse(text);
 }
 
 bool Parse(const std::string& text, int32_t language, Document& document, std::string* error) {

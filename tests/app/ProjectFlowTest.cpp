@@ -13,8 +13,11 @@
 #include "app/MainWindowControls.h"
 #include "app/MonitorPageCommands.h"
 #include "app/ParameterCommands.h"
+#include "app/ProjectLoader.h"
 #include "comm/CommunicationSettings.h"
 #include "devicedata/DeviceDescription.h"
+#include "devicedata/TextIds.h"
+#include "files/ProjectFile.h"
 #include "ui/Container.h"
 #include "ui/Option.h"
 #include "views/MonitorNet.h"
@@ -177,6 +180,57 @@ TEST_F(ProjectFlow, AnAddressAnotherStationHasIsRefusedWithAMessage) {
     EXPECT_EQ(codes[0], QStringLiteral("52"));
     EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3, 5}));
     EXPECT_NE(IconOf(3), nullptr);
+    EXPECT_FALSE(window->Projects().HasUnsavedChanges());
+}
+
+struct RefusedAddressCase {
+    const char* name;
+    const char* typed;
+};
+
+class ProjectFlowRefusedAddress : public ProjectFlow, public ::testing::WithParamInterface<RefusedAddressCase> {};
+
+// Re-addressing to something that is not a station (0 is the broadcast every drive executes) is
+// refused with the station address message: the station keeps its address everywhere, the project is
+// unchanged and a save still holds the old address.
+TEST_P(ProjectFlowRefusedAddress, KeepsTheStationAndSaysWhy) {
+    OpenPlant();
+    const std::vector<QString> codes = JoinWithAddress(3, QString::fromLatin1(GetParam().typed));
+    EXPECT_EQ(codes, std::vector<QString>{QString::number(TextId::ID_MSG_STATION_ADDRESS_INVALID)});
+    EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3, 5}));
+    EXPECT_NE(IconOf(3), nullptr);
+    EXPECT_FALSE(window->Projects().HasUnsavedChanges());
+    ProjectLoader loader(context, window->GetNetBus(), window->Controls(), {});
+    ProjectFile::Document saved;
+    ASSERT_TRUE(ProjectFile::Parse(ProjectFile::Format(loader.Capture()), ProjectFile::kEnglish, saved));
+    std::vector<std::string> savedStations;
+    for (const ProjectFile::Step& step : saved.steps) {
+        if (step.type == ProjectFile::Step::Type::kStation) savedStations.push_back(step.addressText);
+    }
+    EXPECT_EQ(savedStations, (std::vector<std::string>{"3", "5"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, ProjectFlowRefusedAddress,
+                         ::testing::Values(RefusedAddressCase{"Broadcast", "0"}, RefusedAddressCase{"Reserved", "248"},
+                                           RefusedAddressCase{"ByteMax", "255"}, RefusedAddressCase{"Letters", "abc"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The gate every road that makes a station passes (the wizard and the scan's "Add ticked") refuses
+// broadcast and reserved addresses itself, with the same message.
+TEST_F(ProjectFlow, NoRoadMakesAStationOutsideOneToTwoHundredFortySeven) {
+    OpenPlant();
+    DeviceDescription inverter;
+    inverter.type = "DD300 Inverter";
+    inverter.database = "DemoInverter.db";
+    const QString invalid = QString::number(TextId::ID_MSG_STATION_ADDRESS_INVALID);
+    for (const int32_t address : {0, 248, 255, -1}) {
+        SCOPED_TRACE(address);
+        bool added = true;
+        EXPECT_EQ(AnsweringOk([&] { added = window->Projects().AddStation(inverter, address); }),
+                  std::vector<QString>{invalid});
+        EXPECT_FALSE(added);
+    }
+    EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3, 5}));
     EXPECT_FALSE(window->Projects().HasUnsavedChanges());
 }
 
