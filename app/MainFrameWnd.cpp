@@ -82,6 +82,7 @@ constexpr int kNotWrittenText = TextId::ID_MSG_NOT_WRITTEN;
 constexpr int kRemoveStationText = TextId::ID_MSG_REMOVE_STATION;
 constexpr int kAddressTakenText = TextId::ID_MSG_ADDRESS_TAKEN;
 constexpr int kAddressInvalidText = TextId::ID_MSG_STATION_ADDRESS_INVALID;
+constexpr int kRemoveAllStationsText = TextId::ID_MSG_REMOVE_ALL_STATIONS;
 constexpr int kOkAnswer = 2;
 
 struct CommandShortcut {
@@ -372,6 +373,11 @@ void MainFrameWnd::ConnectNetBus() {
 
 void MainFrameWnd::OnRemoveAllDevices() {
     if (!guards.RequireNoLink()) return;
+    // One click next to "Scan bus..." must not empty the project: ask, naming how many stations go.
+    if (context.stationList.Empty()) return;
+    const QString question = QString::fromStdString(context.languageTexts.Text(kRemoveAllStationsText))
+                                 .arg(context.stationList.Count());
+    if (ShowMessageText(context, kRemoveAllStationsText, question) != kOkAnswer) return;
     std::lock_guard guard(context.monitorLock);
     if (netBus != nullptr) {
         while (netBus->GetCount() > NetBus::kFirstStation) netBus->RemoveDeviceAt(NetBus::kFirstStation);

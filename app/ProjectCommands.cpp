@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kNoStationBox = TextId::ID_MSG_NO_STATION;
 constexpr int kOkAnswer = 2;
-constexpr int kCancelAnswer = 3;
+constexpr int kDiscardAnswer = 4;
 const QString kProjectFilter = QStringLiteral("RZMProj (*.RZMProj)");
 const QString kApplicationName = QStringLiteral("DriveDesk");
 
@@ -174,6 +174,7 @@ bool ProjectCommands::ConfirmLeave() {
     if (!HasUnsavedChanges()) return true;
     const int answer = ShowMessageBox(context, kSaveChangesText);
     if (answer == kOkAnswer) return Save();
-    // A box closed without an answer leaves the project as it is.
-    return answer == kCancelAnswer;
+    // Only "Don't save" drops the changes; Cancel, Esc, Alt+F4 and the box's close button return to the
+    // window with the project as it is.
+    return answer == kDiscardAnswer;
 }

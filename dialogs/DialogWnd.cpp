@@ -39,6 +39,8 @@ void DialogWnd::Notify(ui::Notification& msg) {
         answer = kResultOk;
     } else if (msg.sender->GetName() == QLatin1String("MessageBoxCancelBtn")) {
         answer = kResultCancel;
+    } else if (msg.sender->GetName() == QLatin1String("MessageBoxDiscardBtn")) {
+        answer = kResultDiscard;
     }
     if (answer == 0) return;
     CloseWithResult(answer);

@@ -9,12 +9,14 @@
 // What every dialog of the application shares: a skin built without creation callback, the window as
 // notifier, its close button found on creation, dragging by the caption, sizing edges, maximise and
 // restore swapping "maxbtn" and "restorebtn", and Alt+F4 asking the whole application to quit.
-// The answer buttons write 1 (closed), 2 (OK) or 3 (Cancel) into the result the caller gave.
+// The answer buttons write 1 (closed), 2 (OK), 3 (Cancel) or 4 (Don't save) into the result the caller
+// gave.
 class DialogWnd : public ui::WindowBase, public ui::NotifyReceiver {
 public:
     static constexpr int32_t kResultClosed = 1;
     static constexpr int32_t kResultOk = 2;
     static constexpr int32_t kResultCancel = 3;
+    static constexpr int32_t kResultDiscard = 4;
 
     DialogWnd(QString skinFile, int32_t& result, QString closeButtonName = QStringLiteral("close_praph_btn"));
 

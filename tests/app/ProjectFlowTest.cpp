@@ -310,7 +310,26 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-enum class Answer { kSave, kSaveCancelled, kDontSave };
+// How the "Save changes?" box is answered: OK (the save then goes through or its file chooser is
+// cancelled), "Don't save", or back to the window by Cancel, Esc or the window system's close.
+enum class Answer { kSave, kSaveCancelled, kDontSave, kBackByCancel, kBackByEsc, kBackBySystemClose };
+
+bool GoesBack(Answer answer) {
+    return answer == Answer::kBackByCancel || answer == Answer::kBackByEsc || answer == Answer::kBackBySystemClose;
+}
+
+void AnswerBox(ui::WindowBase* box, Answer answer) {
+    if (answer == Answer::kBackByEsc) {
+        QTest::keyClick(box, Qt::Key_Escape);
+    } else if (answer == Answer::kBackBySystemClose) {
+        box->SendMessage(ui::Msg::kSysCommand, ui::SysCommand::kClose);
+    } else {
+        const QString button = answer == Answer::kDontSave       ? QStringLiteral("MessageBoxDiscardBtn")
+                               : answer == Answer::kBackByCancel ? QStringLiteral("MessageBoxCancelBtn")
+                                                                 : QStringLiteral("MessageBoxOKBtn");
+        ClickControl(box->GetPaintManager().FindControl(button));
+    }
+}
 
 struct LeaveCase {
     const char* name;
@@ -331,15 +350,17 @@ protected:
             ClickControl(wizard->GetPaintManager().FindControl(QStringLiteral("CancelNewProject")));
         });
         closeWizard.start(10);
-        const QString button = c.answer == Answer::kDontSave ? QStringLiteral("MessageBoxCancelBtn")
-                                                              : QStringLiteral("MessageBoxOKBtn");
-        boxes = Answering(button, [&] {
-            if (std::string(c.command) == "system close") {
-                window->SendMessage(ui::Msg::kSysCommand, ui::SysCommand::kClose);
-            } else {
-                Click(c.command);
-            }
-        });
+        const Answer answer = c.answer;
+        boxes = AnsweringBoxesWith(
+                    [&] {
+                        if (std::string(c.command) == "system close") {
+                            window->SendMessage(ui::Msg::kSysCommand, ui::SysCommand::kClose);
+                        } else {
+                            Click(c.command);
+                        }
+                    },
+                    [answer](ui::WindowBase* box) { AnswerBox(box, answer); })
+                    .codes;
         closeWizard.stop();
         const std::string command = c.command;
         if (command == "LoadProject") return std::count(chooserCalls.begin(), chooserCalls.end(), false) > 0;
@@ -365,9 +386,15 @@ TEST_P(LeavingTheProject, AsksToSaveOnlyWhenThereAreChanges) {
     context.stationList.At(0)->SetStation(7);
     const bool wentOn = RunCommand(c);
     EXPECT_EQ(boxes, std::vector<QString>{QString::number(kSaveChangesCode)});
-    // Saving first and then going on, or going on without saving; a save that did not happen stops it.
-    EXPECT_EQ(wentOn, c.answer != Answer::kSaveCancelled);
+    // Saving first and then going on, or going on without saving; a save that did not happen stops it,
+    // and going back keeps the window with every change.
+    EXPECT_EQ(wentOn, c.answer != Answer::kSaveCancelled && !GoesBack(c.answer));
     EXPECT_EQ(std::filesystem::exists(folder / "kept.RZMProj"), c.answer == Answer::kSave);
+    if (GoesBack(c.answer)) {
+        EXPECT_TRUE(quitCodes.empty());
+        EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{7, 5}));
+        EXPECT_TRUE(window->Projects().HasUnsavedChanges());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -386,7 +413,13 @@ INSTANTIATE_TEST_SUITE_P(
                       LeaveCase{"OpenWithoutSaving", "LoadProject", Answer::kDontSave},
                       LeaveCase{"NewSaves", "NewProject", Answer::kSave},
                       LeaveCase{"NewStopsWhenTheSaveIsCancelled", "NewProject", Answer::kSaveCancelled},
-                      LeaveCase{"NewWithoutSaving", "NewProject", Answer::kDontSave}),
+                      LeaveCase{"NewWithoutSaving", "NewProject", Answer::kDontSave},
+                      LeaveCase{"ExitCancelledKeepsEverything", "ExitApp", Answer::kBackByCancel},
+                      LeaveCase{"ExitEscKeepsEverything", "ExitApp", Answer::kBackByEsc},
+                      LeaveCase{"CloseButtonCancelledKeepsEverything", "closebtn", Answer::kBackByCancel},
+                      LeaveCase{"SystemCloseEscKeepsEverything", "system close", Answer::kBackByEsc},
+                      LeaveCase{"OpenCancelledKeepsEverything", "LoadProject", Answer::kBackByCancel},
+                      LeaveCase{"NewEscKeepsEverything", "NewProject", Answer::kBackByEsc}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectFlow, RemovingAStationAsksFirstNamingItsAddress) {
