@@ -261,6 +261,49 @@ TEST_F(ProjectFlow, OpeningAndSavingNameTheProjectAndClearTheMark) {
     EXPECT_EQ(ShownTitle(), QStringLiteral("line two \u2014 DriveDesk"));
 }
 
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), {}};
+}
+
+// A device type written in the older single-byte Chinese encoding (GBK bytes, not UTF-8) is saved as it
+// was read, so the project opens again with the same type and its parameter files still match it.
+TEST_F(ProjectFlow, ASingleByteDeviceTypeIsSavedByteForByte) {
+    const std::string gbkType = "\xB1\xE4\xC6\xB5\xC6\xF7 DD300";  // "frequency inverter" in GBK
+    std::string plant = kPlant;
+    plant.replace(plant.find("DD300 Inverter"), std::string("DD300 Inverter").size(), gbkType);
+    std::ofstream(*openPath, std::ios::binary | std::ios::trunc) << plant;
+    OpenPlant();
+    ASSERT_NE(context.stationList.Find(3), nullptr);
+    ASSERT_EQ(context.stationList.Find(3)->description.type, gbkType);
+
+    savePath = folder / "saved.RZMProj";
+    EXPECT_TRUE(AnsweringOk([this] { Click("SaveProject"); }).empty());
+    const std::string saved = ReadBytes(*savePath);
+    EXPECT_NE(saved.find("Type=\"" + gbkType + "\""), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("\xEF\xBF\xBD"), std::string::npos) << "the type was saved with replacement characters";
+
+    openPath = savePath;
+    OpenPlant();
+    ASSERT_NE(context.stationList.Find(3), nullptr);
+    EXPECT_EQ(context.stationList.Find(3)->description.type, gbkType);
+    EXPECT_EQ(context.stationList.Find(5)->description.type, "DD300 Inverter");
+}
+
+// With no language selected the program runs in English; a project saved then opens again.
+TEST_F(ProjectFlow, AProjectSavedWithNoLanguageSelectedOpensAgain) {
+    context.language = LanguageTable::kLanguageUnset;
+    OpenPlant();
+    savePath = folder / "unset.RZMProj";
+    EXPECT_TRUE(AnsweringOk([this] { Click("SaveProject"); }).empty());
+    const std::string saved = ReadBytes(*savePath);
+    EXPECT_EQ(saved.find("<Project  >"), std::string::npos) << saved;
+
+    openPath = savePath;
+    OpenPlant();
+    EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3, 5}));
+}
+
 struct ChangeCase {
     const char* name;
     std::function<void(ApplicationContext&, MainFrameWnd&)> change;
