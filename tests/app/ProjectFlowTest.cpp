@@ -459,6 +459,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LeaveCase{"NewWithoutSaving", "NewProject", Answer::kDontSave},
                       LeaveCase{"ExitCancelledKeepsEverything", "ExitApp", Answer::kBackByCancel},
                       LeaveCase{"ExitEscKeepsEverything", "ExitApp", Answer::kBackByEsc},
+                      LeaveCase{"ExitBoxSystemCloseKeepsEverything", "ExitApp", Answer::kBackBySystemClose},
                       LeaveCase{"CloseButtonCancelledKeepsEverything", "closebtn", Answer::kBackByCancel},
                       LeaveCase{"SystemCloseEscKeepsEverything", "system close", Answer::kBackByEsc},
                       LeaveCase{"OpenCancelledKeepsEverything", "LoadProject", Answer::kBackByCancel},
