@@ -12,6 +12,7 @@
 #include "app/BusPageControls.h"
 #include "app/MainWindowControls.h"
 #include "app/MessageBoxes.h"
+#include "protocol/DriveCodes.h"
 #include "app/MonitorPageCommands.h"
 #include "app/MonitorPageControls.h"
 #include "app/ParameterCommands.h"
@@ -82,6 +83,8 @@ constexpr int kNoAnswerText = TextId::ID_MSG_NO_ANSWER;
 constexpr int kNotWrittenText = TextId::ID_MSG_NOT_WRITTEN;
 constexpr int kRemoveStationText = TextId::ID_MSG_REMOVE_STATION;
 constexpr int kAddressTakenText = TextId::ID_MSG_ADDRESS_TAKEN;
+constexpr int kAddressInvalidText = TextId::ID_MSG_STATION_ADDRESS_INVALID;
+constexpr int kRemoveAllStationsText = TextId::ID_MSG_REMOVE_ALL_STATIONS;
 constexpr int kOkAnswer = 2;
 
 struct CommandShortcut {
@@ -382,6 +385,11 @@ void MainFrameWnd::ConnectNetBus() {
 
 void MainFrameWnd::OnRemoveAllDevices() {
     if (!guards.RequireNoLink()) return;
+    // One click next to "Scan bus..." must not empty the project: ask, naming how many stations go.
+    if (context.stationList.Empty()) return;
+    const QString question = QString::fromStdString(context.languageTexts.Text(kRemoveAllStationsText))
+                                 .arg(context.stationList.Count());
+    if (ShowMessageText(context, kRemoveAllStationsText, question) != kOkAnswer) return;
     std::lock_guard guard(context.monitorLock);
     if (netBus != nullptr) {
         while (netBus->GetCount() > NetBus::kFirstStation) netBus->RemoveDeviceAt(NetBus::kFirstStation);
@@ -413,13 +421,17 @@ void MainFrameWnd::OnRemoveDevice(qintptr iconPointer) {
 void MainFrameWnd::OpenDeviceManager(StationIcon* icon) {
     auto* dialog = new DeviceManagerWnd(icon);
     dialog->SetReaddressing([this](StationIcon* readdressed, int32_t to) { return ReaddressStation(readdressed, to); });
+    dialog->SetAddressRefusal([this] { ShowMessageBox(context, kAddressInvalidText); });
     OpenModalChild(dialog, this, main_window::kDeviceManagerWindow);
 }
 
 bool MainFrameWnd::ReaddressStation(StationIcon* icon, int32_t to) {
     const int32_t from = icon->GetStationAddress();
     if (to == from) return true;
-    if (!icon->AcceptsAddress(to)) return false;
+    if (!StationAddress::IsStation(to) || !icon->AcceptsAddress(to)) {
+        ShowMessageBox(context, kAddressInvalidText);
+        return false;
+    }
     if (context.stationList.Find(to) != nullptr) {
         ShowMessageText(context, kAddressTakenText,
                         QString::fromStdString(context.languageTexts.Text(kAddressTakenText)).arg(to));

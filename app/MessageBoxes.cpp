@@ -19,7 +19,8 @@ namespace {
 // The messages that ask the user something; every other message only tells.
 bool AsksQuestion(int code) {
     return code == TextId::ID_MSG_LINK_TYPE_CHANGE || code == TextId::ID_MSG_SWITCH_LANGUAGE ||
-           code == TextId::ID_MSG_SAVE_CHANGES || code == TextId::ID_MSG_REMOVE_STATION;
+           code == TextId::ID_MSG_SAVE_CHANGES || code == TextId::ID_MSG_REMOVE_STATION ||
+           code == TextId::ID_MSG_REMOVE_ALL_STATIONS;
 }
 
 }  // namespace
@@ -28,6 +29,7 @@ int ShowMessageText(ApplicationContext& context, int code, const QString& text) 
     auto* box = new MessageBoxWnd(context.messageBoxResult);
     box->SetMessage(code, text);
     box->SetQuestion(AsksQuestion(code));
+    box->SetDiscardChoice(code == TextId::ID_MSG_SAVE_CHANGES);
     OpenModalChild(box, context.mainWindow, main_window::kMessageBoxWindow);
     return context.messageBoxResult;
 }

@@ -15,7 +15,8 @@ class WindowBase;
 int OpenModalChild(ui::WindowBase* dialog, QWidget* parent, const QString& windowName);
 
 // Message box N: the modal message box with code N and language text N. Returns the answer that it
-// also leaves in the context (1 closed, 2 OK, 3 Cancel).
+// also leaves in the context (1 closed, 2 OK, 3 Cancel or Esc, 4 Don't save: offered only by the
+// "Save changes?" question).
 int ShowMessageBox(ApplicationContext& context, int code);
 
 // A message box with a text of its own (problems found before the language texts exist).

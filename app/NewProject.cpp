@@ -5,6 +5,7 @@
 
 #include "devicedata/DeviceCatalogue.h"
 #include "devicedata/StationList.h"
+#include "protocol/DriveCodes.h"
 #include "ui/ComboBox.h"
 #include "ui/Container.h"
 #include "ui/Edit.h"
@@ -253,33 +254,27 @@ void NewProject::OnLinkTypeChosen() {
 }
 
 void NewProject::OnConfirm() {
+    // The addresses are checked before anything is asked or changed: a refused one leaves the wizard
+    // open as it was, with the message that says what a station address is.
+    const bool range = IsOptionSelected(new_project_dialog::kAddressRange);
+    const std::optional<int32_t> start = AddressOf(new_project_dialog::kStartAddress);
+    const std::optional<int32_t> end = range ? AddressOf(new_project_dialog::kEndAddress) : start;
+    if (!start || !end || *end < *start) {
+        if (targets.askUser) targets.askUser(kAddressInvalidText);
+        return;
+    }
+    for (int32_t address = *start; address <= *end; ++address) {
+        if (targets.stations.Find(address) != nullptr) {
+            if (targets.askUser) targets.askUser(kStationExistsText);
+            return;
+        }
+    }
     if (targets.chosenLinkType != targets.projectLinkType.load()) {
         if (targets.askUser && targets.askUser(kSwitchLinkTypeText) == kAnswerOk) {
             targets.projectLinkType.store(targets.chosenLinkType);
         }
     }
-    const auto exists = [this](int32_t address) { return targets.stations.Find(address) != nullptr; };
-    const int32_t start = AddressOf(new_project_dialog::kStartAddress);
-    std::vector<int32_t> addresses;
-    if (IsOptionSelected(new_project_dialog::kAddressRange)) {
-        const int32_t end = AddressOf(new_project_dialog::kEndAddress);
-        if (start == 0 || end == 0) return;
-        for (int32_t address = start; address <= end; ++address) {
-            if (exists(address)) {
-                if (targets.askUser) targets.askUser(kStationExistsText);
-                return;
-            }
-            addresses.push_back(address);
-        }
-    } else {
-        if (start == 0) return;
-        if (exists(start)) {
-            if (targets.askUser) targets.askUser(kStationExistsText);
-            return;
-        }
-        addresses.push_back(start);
-    }
-    for (int32_t address : addresses) {
+    for (int32_t address = *start; address <= *end; ++address) {
         if (targets.addStation) targets.addStation(targets.choice, address);
     }
     CloseWizard();
@@ -351,10 +346,8 @@ bool NewProject::IsOptionSelected(const QString& name) {
     return option != nullptr && option->IsSelected();
 }
 
-int32_t NewProject::AddressOf(const QString& editName) {
+std::optional<int32_t> NewProject::AddressOf(const QString& editName) {
     ui::Control* edit = GetPaintManager().FindControl(editName);
-    if (edit == nullptr) return 0;
-    bool ok = false;
-    const int32_t address = edit->GetText().trimmed().toInt(&ok, 10);
-    return ok && address >= kLowestAddress && address <= kHighestAddress ? address : 0;
+    if (edit == nullptr) return std::nullopt;
+    return StationAddress::Parse(edit->GetText().trimmed().toStdString());
 }

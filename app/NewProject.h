@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "ui/Notification.h"
 #include "ui/WindowBase.h"
 #include "devicedata/TextIds.h"
+#include "protocol/DriveCodes.h"
 
 class CDeviceTreeUI;
 class DeviceCatalogue;
@@ -36,14 +38,16 @@ struct NewProjectTargets {
 
 // The modal wizard that adds stations of one drive model to the project: kind, company, device
 // type, software version and link type from the device catalogue, then one address or a range.
-// An address that is already a station refuses the whole choice with message box 26.
+// An address that is already a station refuses the whole choice with message box 26; an address outside
+// 1 to 247 (or a range whose end is before its start) with the station address message.
 class NewProject : public ui::WindowBase, public ui::NotifyReceiver, public ui::CreationCallback {
 public:
     static constexpr int kSwitchLinkTypeText = TextId::ID_MSG_LINK_TYPE_CHANGE;
     static constexpr int kStationExistsText = TextId::ID_MSG_STATION_EXISTS;
+    static constexpr int kAddressInvalidText = TextId::ID_MSG_STATION_ADDRESS_INVALID;
     static constexpr int kAnswerOk = 2;
-    static constexpr int32_t kLowestAddress = 1;
-    static constexpr int32_t kHighestAddress = 247;
+    static constexpr int32_t kLowestAddress = StationAddress::kFirst;
+    static constexpr int32_t kHighestAddress = StationAddress::kLast;
 
     explicit NewProject(NewProjectTargets targets);
 
@@ -78,8 +82,8 @@ private:
     std::string SelectedText(const QString& comboName);
     void SetTextOf(const QString& name, const QString& text);
     bool IsOptionSelected(const QString& name);
-    // Decimal address of an edit; 0 when the text is not an address.
-    int32_t AddressOf(const QString& editName);
+    // The station address an edit holds (StationAddress::Parse); none when the text is not one.
+    std::optional<int32_t> AddressOf(const QString& editName);
 
     NewProjectTargets targets;
     CDeviceTreeUI* deviceTree = nullptr;

@@ -16,6 +16,7 @@
 #include "devicedata/DeviceDataLoader.h"
 #include "devicedata/TextIds.h"
 #include "files/ProjectFile.h"
+#include "protocol/DriveCodes.h"
 #include "ui/PaintManager.h"
 #include "views/NetBus.h"
 #include "views/ParameterTree.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr int kNoStationBox = TextId::ID_MSG_NO_STATION;
 constexpr int kOkAnswer = 2;
-constexpr int kCancelAnswer = 3;
+constexpr int kDiscardAnswer = 4;
 const QString kProjectFilter = QStringLiteral("RZMProj (*.RZMProj)");
 const QString kApplicationName = QStringLiteral("DriveDesk");
 
@@ -65,6 +66,11 @@ void ProjectCommands::New() {
 }
 
 bool ProjectCommands::AddStation(const DeviceDescription& description, int32_t address) {
+    // The last gate of every road that adds a station: broadcast and reserved addresses never become one.
+    if (!StationAddress::IsStation(address)) {
+        ShowMessageBox(context, TextId::ID_MSG_STATION_ADDRESS_INVALID);
+        return false;
+    }
     auto entry = std::make_unique<StationEntry>(description);
     std::string error;
     if (LoadDeviceDataFile(DataBaseFolder(), description.database, entry.get(), &error) != 1) {
@@ -168,6 +174,7 @@ bool ProjectCommands::ConfirmLeave() {
     if (!HasUnsavedChanges()) return true;
     const int answer = ShowMessageBox(context, kSaveChangesText);
     if (answer == kOkAnswer) return Save();
-    // A box closed without an answer leaves the project as it is.
-    return answer == kCancelAnswer;
+    // Only "Don't save" drops the changes; Cancel, Esc, Alt+F4 and the box's close button return to the
+    // window with the project as it is.
+    return answer == kDiscardAnswer;
 }

@@ -266,10 +266,19 @@ ProjectSnapshot ProjectLoader::Capture() const {
             ProjectStation station;
             station.kind = icon->GetClass() == QLatin1String("RZM_SERVO") ? ProjectStation::Kind::kServo
                                                                           : ProjectStation::Kind::kInverter;
-            station.type = icon->GetDeviceType().toStdString();
             station.address = icon->GetStationAddress();
-            station.image = icon->GetDeviceImage().toStdString();
-            station.database = icon->GetDataBase().toStdString();
+            // The texts come from the station's own record, byte for byte: a device type in an older
+            // single-byte encoding must be saved as it was read, or no parameter file matches it again.
+            if (const StationEntry* entry = context.stationList.Find(station.address)) {
+                station.type = entry->description.type;
+                // A picture name the icon refused (not a plain file name) is not carried on.
+                station.image = icon->GetDeviceImage().isEmpty() ? std::string() : entry->description.picture;
+                station.database = entry->description.database;
+            } else {
+                station.type = icon->GetDeviceType().toStdString();
+                station.image = icon->GetDeviceImage().toStdString();
+                station.database = icon->GetDataBase().toStdString();
+            }
             project.stations.push_back(std::move(station));
         }
     }

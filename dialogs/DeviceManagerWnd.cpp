@@ -1,6 +1,7 @@
 #include "dialogs/DeviceManagerWnd.h"
 
 #include "files/CommunicationConfigFile.h"
+#include "protocol/DriveCodes.h"
 #include "views/StationIcon.h"
 #include "dialogs/DialogControls.h"
 
@@ -11,14 +12,19 @@ DeviceManagerWnd::DeviceManagerWnd(StationIcon* icon)
 
 void DeviceManagerWnd::OnSkinBuilt() {
     if (icon == nullptr) return;
-    address = icon->GetStationAddress();
+    ShowIconAddress();
     timeout = icon->GetTimeout();
     timeoutCount = icon->GetTimeoutCount();
-    SetTextOf(device_manager_dialog::kAddress, QString::number(address));
     SetTextOf(device_manager_dialog::kTimeout, QString::number(timeout));
     SetTextOf(device_manager_dialog::kTimeoutCount, QString::number(timeoutCount));
     // A servo's buttons keep the state its skin gives them.
     if (inverter) SetJoined(icon->IsOnline());
+}
+
+void DeviceManagerWnd::ShowIconAddress() {
+    address = icon->GetStationAddress();
+    addressText = QString::number(address);
+    SetTextOf(device_manager_dialog::kAddress, addressText);
 }
 
 void DeviceManagerWnd::SetJoined(bool joined) {
@@ -33,7 +39,10 @@ void DeviceManagerWnd::Notify(ui::Notification& msg) {
     const QString name = msg.sender->GetName();
     if (msg.type == QLatin1String("textchanged")) {
         const int32_t value = LinkChoices::LeadingInt(msg.sender->GetText().toStdString());
-        if (name == device_manager_dialog::kAddress) address = value;
+        if (name == device_manager_dialog::kAddress) {
+            address = value;
+            addressText = msg.sender->GetText().trimmed();
+        }
         if (name == device_manager_dialog::kTimeout) timeout = value;
         if (name == device_manager_dialog::kTimeoutCount) timeoutCount = value;
         return;
@@ -43,13 +52,20 @@ void DeviceManagerWnd::Notify(ui::Notification& msg) {
         Close(kResultClosed);
     } else if (name == device_manager_dialog::kJoin) {
         if (icon != nullptr) {
+            const std::optional<int32_t> typed = StationAddress::Parse(addressText.toStdString());
+            if (!typed) {
+                // Nothing changes: broadcast, reserved and unreadable addresses never reach the station.
+                if (refuseAddress) refuseAddress();
+                ShowIconAddress();
+                return;
+            }
+            address = *typed;
             icon->SetTimeout(timeout);
             icon->SetTimeoutCount(timeoutCount);
             if (!readdress) {
                 icon->SetStationAddress(address);
             } else if (address != icon->GetStationAddress() && !readdress(icon, address)) {
-                address = icon->GetStationAddress();
-                SetTextOf(device_manager_dialog::kAddress, QString::number(address));
+                ShowIconAddress();
                 return;
             }
         }

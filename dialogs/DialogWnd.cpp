@@ -1,17 +1,10 @@
 #include "dialogs/DialogWnd.h"
 
-#include <QCoreApplication>
-
 #include "ui/Control.h"
 #include "ui/WindowMessages.h"
 
 DialogWnd::DialogWnd(QString skinFile, int32_t& result, QString closeButtonName)
-    : skinFile(std::move(skinFile)), closeButtonName(std::move(closeButtonName)), result(result) {
-    quitRequest = [] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    };
-}
+    : skinFile(std::move(skinFile)), closeButtonName(std::move(closeButtonName)), result(result) {}
 
 qintptr DialogWnd::HandleMessage(quint32 message, quintptr wParam, qintptr lParam) {
     if (message == ui::Msg::kCreate) {
@@ -24,7 +17,13 @@ qintptr DialogWnd::HandleMessage(quint32 message, quintptr wParam, qintptr lPara
         return 0;
     }
     if (message == ui::Msg::kSysCommand && (wParam & 0xFFF0) == ui::SysCommand::kClose) {
-        if (quitRequest) quitRequest();
+        // Alt+F4 or the window system's close closes this dialog only, as its Cancel would; quitting is
+        // the main window's to ask about.
+        if (closeRequest) {
+            closeRequest();
+        } else {
+            OnEscape();
+        }
         return 0;
     }
     return WindowBase::HandleMessage(message, wParam, lParam);
@@ -39,6 +38,8 @@ void DialogWnd::Notify(ui::Notification& msg) {
         answer = kResultOk;
     } else if (msg.sender->GetName() == QLatin1String("MessageBoxCancelBtn")) {
         answer = kResultCancel;
+    } else if (msg.sender->GetName() == QLatin1String("MessageBoxDiscardBtn")) {
+        answer = kResultDiscard;
     }
     if (answer == 0) return;
     CloseWithResult(answer);

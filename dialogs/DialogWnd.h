@@ -8,19 +8,22 @@
 
 // What every dialog of the application shares: a skin built without creation callback, the window as
 // notifier, its close button found on creation, dragging by the caption, sizing edges, maximise and
-// restore swapping "maxbtn" and "restorebtn", and Alt+F4 asking the whole application to quit.
-// The answer buttons write 1 (closed), 2 (OK) or 3 (Cancel) into the result the caller gave.
+// restore swapping "maxbtn" and "restorebtn", and Alt+F4 closing only this dialog, as Esc (its Cancel)
+// does.
+// The answer buttons write 1 (closed), 2 (OK), 3 (Cancel) or 4 (Don't save) into the result the caller
+// gave.
 class DialogWnd : public ui::WindowBase, public ui::NotifyReceiver {
 public:
     static constexpr int32_t kResultClosed = 1;
     static constexpr int32_t kResultOk = 2;
     static constexpr int32_t kResultCancel = 3;
+    static constexpr int32_t kResultDiscard = 4;
 
     DialogWnd(QString skinFile, int32_t& result, QString closeButtonName = QStringLiteral("close_praph_btn"));
 
     void Notify(ui::Notification& msg) override;
-    // What the system close command does (the application's quit by default).
-    void SetQuitRequest(std::function<void()> request) { quitRequest = std::move(request); }
+    // What the system close command (Alt+F4) does instead of the dialog's own Cancel.
+    void SetQuitRequest(std::function<void()> request) { closeRequest = std::move(request); }
 
 protected:
     // Esc answers Cancel.
@@ -39,5 +42,5 @@ private:
     QString closeButtonName;
     int32_t& result;
     ui::Control* closeButton = nullptr;
-    std::function<void()> quitRequest;
+    std::function<void()> closeRequest;
 };

@@ -20,8 +20,16 @@ void MessageBoxWnd::SetQuestion(bool asks) {
     }
 }
 
+void MessageBoxWnd::SetDiscardChoice(bool offered) {
+    discard = offered;
+    if (ui::Control* button = GetPaintManager().FindControl(QStringLiteral("MessageBoxDiscardBtn"))) {
+        button->SetVisible(offered);
+    }
+}
+
 void MessageBoxWnd::OnSkinBuilt() {
     // A message given before the window existed is shown now.
     if (hasMessage) SetMessage(messageCode, messageText);
     SetQuestion(question);
+    SetDiscardChoice(discard);
 }

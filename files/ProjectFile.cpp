@@ -177,10 +177,12 @@ LanguageCheck CheckLanguage(const pugi::xml_node& root) {
 }  // namespace
 
 std::string Format(const ProjectSnapshot& project) {
+    // Without a selected language the program runs in English, and a project must name its language
+    // to open again: it is saved as English.
+    const int32_t language = project.language == kChinese ? kChinese : kEnglish;
     XmlWriter xml;
     xml.Open("Project");
-    if (project.language == kChinese) xml.Attribute("LanguageType", "Chinese");
-    if (project.language == kEnglish) xml.Attribute("LanguageType", "English");
+    xml.Attribute("LanguageType", language == kChinese ? "Chinese" : "English");
     xml.Pad(2).EndStart();
     xml.Open("CommunicationConfigure").EndStart();
     const SerialSettings& serial = project.settings.serial;
@@ -222,9 +224,7 @@ std::string Format(const ProjectSnapshot& project) {
     }
     xml.Close("CommunicationConfigure");
     xml.Open("NetBus");
-    if (project.language == kEnglish || project.language == kChinese) {
-        xml.Attribute("LanType", project.language).Pad();
-    }
+    xml.Attribute("LanType", language).Pad();
     xml.Pad(2).EndStart();
     for (const ProjectStation& station : project.stations) {
         xml.Open(station.kind == ProjectStation::Kind::kServo ? "Servo" : "Inverter")
@@ -271,14 +271,7 @@ bool AcceptsNetBusLanguage(int32_t lanType, int32_t language) {
 }
 
 std::optional<int32_t> StationAddress(std::string_view text) {
-    if (text.empty() || text.size() > 3) return std::nullopt;
-    int32_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value < kFirstStationAddress || value > kLastStationAddress) return std::nullopt;
-    return value;
+    return ::StationAddress::Parse(text);
 }
 
 bool Parse(const std::string& text, int32_t language, Document& document, std::string* error) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "comm/CommunicationSettings.h"
+#include "protocol/DriveCodes.h"
 
 // One station icon as a project keeps it.
 struct ProjectStation {
@@ -45,9 +46,10 @@ std::filesystem::path WithExtension(const std::filesystem::path& chosen);
 [[nodiscard]] bool Write(const std::filesystem::path& path, const ProjectSnapshot& project, std::string* error = nullptr);
 
 // Station addresses a project may hold: 0 is the broadcast address and 248 on are reserved on the bus.
-inline constexpr int32_t kFirstStationAddress = 1;
-inline constexpr int32_t kLastStationAddress = 247;
-// The station address a MacAddress text names: decimal digits only, 1 to 247; none otherwise.
+inline constexpr int32_t kFirstStationAddress = ::StationAddress::kFirst;
+inline constexpr int32_t kLastStationAddress = ::StationAddress::kLast;
+// The station address a MacAddress text names (StationAddress::Parse): decimal digits only, 1 to 247;
+// none otherwise.
 std::optional<int32_t> StationAddress(std::string_view text);
 
 // What the root's language attribute says. A project names the language it was saved in and opens in

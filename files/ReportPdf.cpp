@@ -1,12 +1,15 @@
 #include "files/ReportPdf.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTextDocument>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
+#include <string_view>
+
+#include "files/AtomicFile.h"
 
 namespace {
 // A GUI application for this call when the program has none (the command-line tool): the PDF writer
@@ -23,9 +26,13 @@ std::unique_ptr<QGuiApplication> GuiApplicationIfNone() {
 
 bool WriteReportPdf(const std::string& html, const std::string& path, std::string& error) {
     const auto application = GuiApplicationIfNone();
-    const std::string temporary = path + ".part";
+    // The document is printed into memory and handed whole to the one file writer, so the PDF writer
+    // never opens a name of its own beside the target.
+    QByteArray bytes;
     {
-        QPdfWriter writer(QString::fromStdString(temporary));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setResolution(300);
         writer.setTitle(QStringLiteral("DriveDesk commissioning report"));
@@ -34,17 +41,10 @@ bool WriteReportPdf(const std::string& html, const std::string& path, std::strin
         document.setHtml(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size())));
         document.print(&writer);
     }
-    std::error_code failure;
-    if (!std::filesystem::is_regular_file(temporary, failure) || std::filesystem::file_size(temporary, failure) == 0) {
-        std::filesystem::remove(temporary, failure);
-        error = "cannot write " + path;
+    if (bytes.isEmpty()) {
+        error = "cannot write " + path + ": the PDF could not be made";
         return false;
     }
-    std::filesystem::rename(temporary, path, failure);
-    if (failure) {
-        std::filesystem::remove(temporary, failure);
-        error = "cannot write " + path + ": " + failure.message();
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                               &error);
 }

@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev llvm
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6svg6
   xvfb xauth fonts-wqy-microhei fonts-dejavu-core
-  dbus at-spi2-core python3-pyatspi imagemagick poppler-utils
+  dbus at-spi2-core python3-pyatspi imagemagick poppler-utils openbox x11-utils
 )
 
 missing=()

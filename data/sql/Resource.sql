@@ -45,10 +45,10 @@ INSERT INTO Resource VALUES (39, 'ID_MSG_PARAMETERS_UNREADABLE', '无法读取�
 INSERT INTO Resource VALUES (40, 'ID_LINK_SETTINGS_FROM_PROJECT', '当前显示：打开的工程中的通讯设置', 'Shown: the link settings of the open project');
 INSERT INTO Resource VALUES (41, 'ID_LINK_SETTINGS_FROM_DEFAULTS', '当前显示：保存的默认通讯设置', 'Shown: the saved default link settings');
 INSERT INTO Resource VALUES (42, 'ID_UNTITLED_PROJECT', '未命名', 'Untitled');
-INSERT INTO Resource VALUES (43, 'ID_MSG_SAVE_CHANGES', '是否保存对工程的更改？确定：保存；取消：不保存，继续。', 'Save changes to the project? OK saves them; Cancel goes on without saving.');
+INSERT INTO Resource VALUES (43, 'ID_MSG_SAVE_CHANGES', '是否保存对工程的更改？确定：保存后继续；不保存：放弃更改后继续；取消：返回窗口，不丢失任何内容。', 'Save changes to the project? OK saves them and goes on; Don''t save drops them and goes on; Cancel returns to the window with nothing lost.');
 INSERT INTO Resource VALUES (44, 'ID_MSG_REMOVE_STATION', '是否从工程中删除站点 %1？', 'Remove station %1 from the project?');
-INSERT INTO Resource VALUES (45, 'ID_RESERVED_45', '保留', 'Reserved');
-INSERT INTO Resource VALUES (46, 'ID_RESERVED_46', '保留', 'Reserved');
+INSERT INTO Resource VALUES (45, 'ID_MSG_STATION_ADDRESS_INVALID', '站点地址须为 1 至 247 之间的整数：地址 0 会同时发给所有驱动器，248 至 255 为保留地址。未作任何更改。', 'A station address is a whole number from 1 to 247: address 0 would reach every drive at once, and 248 to 255 are reserved. Nothing was changed.');
+INSERT INTO Resource VALUES (46, 'ID_MSG_REMOVE_ALL_STATIONS', '是否从工程中删除全部 %1 个站点及其监控组？', 'Remove all %1 stations and their monitor groups from the project?');
 INSERT INTO Resource VALUES (47, 'ID_MSG_PROJECT_UNREADABLE', '无法读取工程文件 %1，当前工程保持不变。原因：%2', 'The project file %1 could not be read; the open project is unchanged. Reason: %2');
 INSERT INTO Resource VALUES (48, 'ID_MSG_STATION_DATABASE_UNREADABLE', '站点 %1 未载入：无法打开其设备数据库 %2（%3）。', 'Station %1 was left out: its device database %2 could not be opened (%3).');
 INSERT INTO Resource VALUES (49, 'ID_REASON_DATABASE_MISSING', '文件不存在', 'the file does not exist');

@@ -72,24 +72,33 @@ struct ShownBoxes {
     std::vector<QString> texts;
 };
 
-// Runs the action, answering every message box it shows with the button (OK unless told).
-inline ShownBoxes AnsweringBoxes(const std::function<void()>& action,
-                                 const QString& button = QStringLiteral("MessageBoxOKBtn")) {
+// Runs the action, answering every message box it shows by handing it to answer (which must close it:
+// a button, Esc, the window system's close).
+inline ShownBoxes AnsweringBoxesWith(const std::function<void()>& action,
+                                     const std::function<void(ui::WindowBase* box)>& answer) {
     ShownBoxes shown;
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&shown, &button] {
+    QObject::connect(&poll, &QTimer::timeout, [&shown, &answer] {
         ui::WindowBase* box = FindOpenWindow(QStringLiteral("MessageBox"));
         if (box == nullptr || !box->isVisible()) return;
         ui::PaintManager& manager = box->GetPaintManager();
         shown.codes.push_back(manager.FindControl(QStringLiteral("Edit_ErrorCode"))->GetText());
         shown.texts.push_back(manager.FindControl(QStringLiteral("Edit_HelpShow"))->GetText());
-        ClickControl(manager.FindControl(button));
+        answer(box);
     });
     poll.start(10);
     action();
     poll.stop();
     Settle();
     return shown;
+}
+
+// Runs the action, answering every message box it shows with the button (OK unless told).
+inline ShownBoxes AnsweringBoxes(const std::function<void()>& action,
+                                 const QString& button = QStringLiteral("MessageBoxOKBtn")) {
+    return AnsweringBoxesWith(action, [&button](ui::WindowBase* box) {
+        ClickControl(box->GetPaintManager().FindControl(button));
+    });
 }
 
 // A language table whose text N reads "text N".

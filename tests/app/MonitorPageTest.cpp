@@ -340,7 +340,7 @@ TEST_F(MonitorPage, MenusAddOnceRemoveAndMonitorEveryStation) {
 
 TEST_F(MonitorPage, RemovingAllStationsTakesTheirGroups) {
     window->MonitorPage().MonitorAll();
-    window->SendMessage(MainFrameWnd::kMsgRemoveAllDevices);
+    AnsweringBoxes([&] { window->SendMessage(MainFrameWnd::kMsgRemoveAllDevices); });
     EXPECT_TRUE(view->Groups().empty());
     EXPECT_EQ(context.monitorGroups.Count(), 0u);
 }

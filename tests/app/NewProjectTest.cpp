@@ -122,14 +122,24 @@ TEST_F(NewProjectWizard, ConfirmAddsTheChosenAddressesOrRefusesTakenOnes) {
         std::vector<int> boxes;
         bool closed;
     };
-    // Stations 1 to 3 exist.
+    // Stations 1 to 3 exist. An address outside 1 to 247 (0 would reach every drive) keeps the wizard
+    // open with the station address message.
+    constexpr int kInvalid = NewProject::kAddressInvalidText;
     const Case cases[] = {
         {"SingleFree", false, "4", "", {4}, {}, true},
+        {"SingleLast", false, "247", "", {247}, {}, true},
         {"SingleTaken", false, "2", "", {}, {26}, false},
         {"RangeFree", true, "4", "6", {4, 5, 6}, {}, true},
+        {"RangeUpToTheLast", true, "246", "247", {246, 247}, {}, true},
         {"RangeOverlappingOneStation", true, "3", "5", {}, {26}, false},
-        {"RangeEndBelowStart", true, "8", "6", {}, {}, true},
-        {"NotAnAddress", false, "x", "", {}, {}, false},
+        {"RangeEndBelowStart", true, "8", "6", {}, {kInvalid}, false},
+        {"NotAnAddress", false, "x", "", {}, {kInvalid}, false},
+        {"DigitsThenLetters", false, "12abc", "", {}, {kInvalid}, false},
+        {"Broadcast", false, "0", "", {}, {kInvalid}, false},
+        {"Reserved", false, "248", "", {}, {kInvalid}, false},
+        {"ByteMax", false, "255", "", {}, {kInvalid}, false},
+        {"RangeIntoReserved", true, "245", "248", {}, {kInvalid}, false},
+        {"RangeFromBroadcast", true, "0", "2", {}, {kInvalid}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

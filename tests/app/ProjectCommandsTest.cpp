@@ -450,7 +450,7 @@ TEST_F(ProjectCommandsFixture, SaveThenLoadRestoresStationsLinkAndIcons) {
     context.canCard->SetBaudRateK(1000);
     chosenPath = folder / "plant.RZMProj";
     // The changed link type is not saved over the file.
-    EXPECT_EQ(WithBoxesAnswered([&] { Click("LoadProject"); }, QStringLiteral("MessageBoxCancelBtn")),
+    EXPECT_EQ(WithBoxesAnswered([&] { Click("LoadProject"); }, QStringLiteral("MessageBoxDiscardBtn")),
               std::vector<QString>{"43"});
     EXPECT_EQ(context.linkType.load(), CommContext::kCanLink);
     EXPECT_EQ(context.canCard->GetBaudRateK(), 500);
@@ -483,7 +483,7 @@ TEST_F(ProjectCommandsFixture, MonitorGroupsAreLoadedSavedAndGoWithTheirStation)
     window->MonitorPage().RemoveAllGroups();
     chosenPath = folder / "plant.RZMProj";
     // The emptied monitor page is not saved over the file.
-    EXPECT_EQ(WithBoxesAnswered([&] { Click("LoadProject"); }, QStringLiteral("MessageBoxCancelBtn")),
+    EXPECT_EQ(WithBoxesAnswered([&] { Click("LoadProject"); }, QStringLiteral("MessageBoxDiscardBtn")),
               std::vector<QString>{"43"});
     EXPECT_EQ(window->MonitorPage().GroupStations(), (std::vector<int32_t>{5, 3}));
     EXPECT_EQ(context.monitorGroups.Count(), 2u);
@@ -694,10 +694,49 @@ TEST_F(ProjectCommandsFixture, RemovingOneStationTakesTheIconsOwnEntryAndRenumbe
                 }).empty());
     EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3}));
 
-    window->SendMessage(MainFrameWnd::kMsgRemoveAllDevices);
-    Settle();
+    EXPECT_EQ(WithBoxesAnswered([&] { window->SendMessage(MainFrameWnd::kMsgRemoveAllDevices); }),
+              std::vector<QString>{"46"});
     EXPECT_TRUE(StationAddresses().empty());
     EXPECT_TRUE(IconAddresses().empty());
+}
+
+struct RemoveAllCase {
+    const char* name;
+    const char* button;
+    bool removed;
+};
+
+class RemovingAllStations : public ProjectCommandsFixture, public ::testing::WithParamInterface<RemoveAllCase> {};
+
+// "Remove all stations" sits right above "Scan bus...": it asks first, naming how many stations go, and
+// only OK removes them.
+TEST_P(RemovingAllStations, AsksFirstAndOnlyOkRemoves) {
+    LoadText(Project("<Project LanguageType=\"English\">", kTwoInverters));
+    context.languageTexts = NumberedTexts(60);
+    ASSERT_EQ(StationAddresses(), (std::vector<int32_t>{3, 5}));
+    EXPECT_EQ(WithBoxesAnswered([&] { window->SendMessage(MainFrameWnd::kMsgRemoveAllDevices); },
+                                QString::fromLatin1(GetParam().button)),
+              std::vector<QString>{"46"});
+    EXPECT_EQ(StationAddresses().empty(), GetParam().removed);
+    EXPECT_EQ(IconAddresses().empty(), GetParam().removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RemovingAllStations,
+                         ::testing::Values(RemoveAllCase{"Ok", "MessageBoxOKBtn", true},
+                                           RemoveAllCase{"Cancel", "MessageBoxCancelBtn", false},
+                                           RemoveAllCase{"CloseButton", "close_praph_btn", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectCommandsFixture, RemovingAllStationsTellsHowManyGo) {
+    LoadText(Project("<Project LanguageType=\"English\">", kTwoInverters));
+    LanguageTable texts;
+    for (int id = 1; id <= 60; ++id) texts.Append(id == 46 ? "Remove all %1 stations?" : "text " + std::to_string(id));
+    texts.SetLanguage(LanguageTable::kEnglish);
+    context.languageTexts = texts;
+    shownTexts.clear();
+    WithBoxesAnswered([&] { window->SendMessage(MainFrameWnd::kMsgRemoveAllDevices); },
+                      QStringLiteral("MessageBoxCancelBtn"));
+    EXPECT_EQ(shownTexts, std::vector<QString>{QStringLiteral("Remove all 2 stations?")});
 }
 
 TEST_F(ProjectCommandsFixture, StationsStayWhileALinkIsOpen) {

@@ -13,8 +13,11 @@
 #include "app/MainWindowControls.h"
 #include "app/MonitorPageCommands.h"
 #include "app/ParameterCommands.h"
+#include "app/ProjectLoader.h"
 #include "comm/CommunicationSettings.h"
 #include "devicedata/DeviceDescription.h"
+#include "devicedata/TextIds.h"
+#include "files/ProjectFile.h"
 #include "ui/Container.h"
 #include "ui/Option.h"
 #include "views/MonitorNet.h"
@@ -180,6 +183,57 @@ TEST_F(ProjectFlow, AnAddressAnotherStationHasIsRefusedWithAMessage) {
     EXPECT_FALSE(window->Projects().HasUnsavedChanges());
 }
 
+struct RefusedAddressCase {
+    const char* name;
+    const char* typed;
+};
+
+class ProjectFlowRefusedAddress : public ProjectFlow, public ::testing::WithParamInterface<RefusedAddressCase> {};
+
+// Re-addressing to something that is not a station (0 is the broadcast every drive executes) is
+// refused with the station address message: the station keeps its address everywhere, the project is
+// unchanged and a save still holds the old address.
+TEST_P(ProjectFlowRefusedAddress, KeepsTheStationAndSaysWhy) {
+    OpenPlant();
+    const std::vector<QString> codes = JoinWithAddress(3, QString::fromLatin1(GetParam().typed));
+    EXPECT_EQ(codes, std::vector<QString>{QString::number(TextId::ID_MSG_STATION_ADDRESS_INVALID)});
+    EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3, 5}));
+    EXPECT_NE(IconOf(3), nullptr);
+    EXPECT_FALSE(window->Projects().HasUnsavedChanges());
+    ProjectLoader loader(context, window->GetNetBus(), window->Controls(), {});
+    ProjectFile::Document saved;
+    ASSERT_TRUE(ProjectFile::Parse(ProjectFile::Format(loader.Capture()), ProjectFile::kEnglish, saved));
+    std::vector<std::string> savedStations;
+    for (const ProjectFile::Step& step : saved.steps) {
+        if (step.type == ProjectFile::Step::Type::kStation) savedStations.push_back(step.addressText);
+    }
+    EXPECT_EQ(savedStations, (std::vector<std::string>{"3", "5"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, ProjectFlowRefusedAddress,
+                         ::testing::Values(RefusedAddressCase{"Broadcast", "0"}, RefusedAddressCase{"Reserved", "248"},
+                                           RefusedAddressCase{"ByteMax", "255"}, RefusedAddressCase{"Letters", "abc"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The gate every road that makes a station passes (the wizard and the scan's "Add ticked") refuses
+// broadcast and reserved addresses itself, with the same message.
+TEST_F(ProjectFlow, NoRoadMakesAStationOutsideOneToTwoHundredFortySeven) {
+    OpenPlant();
+    DeviceDescription inverter;
+    inverter.type = "DD300 Inverter";
+    inverter.database = "DemoInverter.db";
+    const QString invalid = QString::number(TextId::ID_MSG_STATION_ADDRESS_INVALID);
+    for (const int32_t address : {0, 248, 255, -1}) {
+        SCOPED_TRACE(address);
+        bool added = true;
+        EXPECT_EQ(AnsweringOk([&] { added = window->Projects().AddStation(inverter, address); }),
+                  std::vector<QString>{invalid});
+        EXPECT_FALSE(added);
+    }
+    EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3, 5}));
+    EXPECT_FALSE(window->Projects().HasUnsavedChanges());
+}
+
 TEST_F(ProjectFlow, ANewProjectIsUntitledAndMarkedOnceItHoldsAStation) {
     EXPECT_EQ(ShownTitle(), QStringLiteral("Untitled \u2014 DriveDesk"));
     EXPECT_FALSE(window->Projects().HasUnsavedChanges());
@@ -205,6 +259,49 @@ TEST_F(ProjectFlow, OpeningAndSavingNameTheProjectAndClearTheMark) {
     EXPECT_TRUE(AnsweringOk([this] { Click("SaveProject"); }).empty());
     EXPECT_TRUE(std::filesystem::exists(folder / "line two.RZMProj"));
     EXPECT_EQ(ShownTitle(), QStringLiteral("line two \u2014 DriveDesk"));
+}
+
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), {}};
+}
+
+// A device type written in the older single-byte Chinese encoding (GBK bytes, not UTF-8) is saved as it
+// was read, so the project opens again with the same type and its parameter files still match it.
+TEST_F(ProjectFlow, ASingleByteDeviceTypeIsSavedByteForByte) {
+    const std::string gbkType = "\xB1\xE4\xC6\xB5\xC6\xF7 DD300";  // "frequency inverter" in GBK
+    std::string plant = kPlant;
+    plant.replace(plant.find("DD300 Inverter"), std::string("DD300 Inverter").size(), gbkType);
+    std::ofstream(*openPath, std::ios::binary | std::ios::trunc) << plant;
+    OpenPlant();
+    ASSERT_NE(context.stationList.Find(3), nullptr);
+    ASSERT_EQ(context.stationList.Find(3)->description.type, gbkType);
+
+    savePath = folder / "saved.RZMProj";
+    EXPECT_TRUE(AnsweringOk([this] { Click("SaveProject"); }).empty());
+    const std::string saved = ReadBytes(*savePath);
+    EXPECT_NE(saved.find("Type=\"" + gbkType + "\""), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("\xEF\xBF\xBD"), std::string::npos) << "the type was saved with replacement characters";
+
+    openPath = savePath;
+    OpenPlant();
+    ASSERT_NE(context.stationList.Find(3), nullptr);
+    EXPECT_EQ(context.stationList.Find(3)->description.type, gbkType);
+    EXPECT_EQ(context.stationList.Find(5)->description.type, "DD300 Inverter");
+}
+
+// With no language selected the program runs in English; a project saved then opens again.
+TEST_F(ProjectFlow, AProjectSavedWithNoLanguageSelectedOpensAgain) {
+    context.language = LanguageTable::kLanguageUnset;
+    OpenPlant();
+    savePath = folder / "unset.RZMProj";
+    EXPECT_TRUE(AnsweringOk([this] { Click("SaveProject"); }).empty());
+    const std::string saved = ReadBytes(*savePath);
+    EXPECT_EQ(saved.find("<Project  >"), std::string::npos) << saved;
+
+    openPath = savePath;
+    OpenPlant();
+    EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{3, 5}));
 }
 
 struct ChangeCase {
@@ -256,7 +353,26 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-enum class Answer { kSave, kSaveCancelled, kDontSave };
+// How the "Save changes?" box is answered: OK (the save then goes through or its file chooser is
+// cancelled), "Don't save", or back to the window by Cancel, Esc or the window system's close.
+enum class Answer { kSave, kSaveCancelled, kDontSave, kBackByCancel, kBackByEsc, kBackBySystemClose };
+
+bool GoesBack(Answer answer) {
+    return answer == Answer::kBackByCancel || answer == Answer::kBackByEsc || answer == Answer::kBackBySystemClose;
+}
+
+void AnswerBox(ui::WindowBase* box, Answer answer) {
+    if (answer == Answer::kBackByEsc) {
+        QTest::keyClick(box, Qt::Key_Escape);
+    } else if (answer == Answer::kBackBySystemClose) {
+        box->SendMessage(ui::Msg::kSysCommand, ui::SysCommand::kClose);
+    } else {
+        const QString button = answer == Answer::kDontSave       ? QStringLiteral("MessageBoxDiscardBtn")
+                               : answer == Answer::kBackByCancel ? QStringLiteral("MessageBoxCancelBtn")
+                                                                 : QStringLiteral("MessageBoxOKBtn");
+        ClickControl(box->GetPaintManager().FindControl(button));
+    }
+}
 
 struct LeaveCase {
     const char* name;
@@ -277,15 +393,17 @@ protected:
             ClickControl(wizard->GetPaintManager().FindControl(QStringLiteral("CancelNewProject")));
         });
         closeWizard.start(10);
-        const QString button = c.answer == Answer::kDontSave ? QStringLiteral("MessageBoxCancelBtn")
-                                                              : QStringLiteral("MessageBoxOKBtn");
-        boxes = Answering(button, [&] {
-            if (std::string(c.command) == "system close") {
-                window->SendMessage(ui::Msg::kSysCommand, ui::SysCommand::kClose);
-            } else {
-                Click(c.command);
-            }
-        });
+        const Answer answer = c.answer;
+        boxes = AnsweringBoxesWith(
+                    [&] {
+                        if (std::string(c.command) == "system close") {
+                            window->SendMessage(ui::Msg::kSysCommand, ui::SysCommand::kClose);
+                        } else {
+                            Click(c.command);
+                        }
+                    },
+                    [answer](ui::WindowBase* box) { AnswerBox(box, answer); })
+                    .codes;
         closeWizard.stop();
         const std::string command = c.command;
         if (command == "LoadProject") return std::count(chooserCalls.begin(), chooserCalls.end(), false) > 0;
@@ -311,9 +429,15 @@ TEST_P(LeavingTheProject, AsksToSaveOnlyWhenThereAreChanges) {
     context.stationList.At(0)->SetStation(7);
     const bool wentOn = RunCommand(c);
     EXPECT_EQ(boxes, std::vector<QString>{QString::number(kSaveChangesCode)});
-    // Saving first and then going on, or going on without saving; a save that did not happen stops it.
-    EXPECT_EQ(wentOn, c.answer != Answer::kSaveCancelled);
+    // Saving first and then going on, or going on without saving; a save that did not happen stops it,
+    // and going back keeps the window with every change.
+    EXPECT_EQ(wentOn, c.answer != Answer::kSaveCancelled && !GoesBack(c.answer));
     EXPECT_EQ(std::filesystem::exists(folder / "kept.RZMProj"), c.answer == Answer::kSave);
+    if (GoesBack(c.answer)) {
+        EXPECT_TRUE(quitCodes.empty());
+        EXPECT_EQ(StationAddresses(), (std::vector<int32_t>{7, 5}));
+        EXPECT_TRUE(window->Projects().HasUnsavedChanges());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -332,7 +456,14 @@ INSTANTIATE_TEST_SUITE_P(
                       LeaveCase{"OpenWithoutSaving", "LoadProject", Answer::kDontSave},
                       LeaveCase{"NewSaves", "NewProject", Answer::kSave},
                       LeaveCase{"NewStopsWhenTheSaveIsCancelled", "NewProject", Answer::kSaveCancelled},
-                      LeaveCase{"NewWithoutSaving", "NewProject", Answer::kDontSave}),
+                      LeaveCase{"NewWithoutSaving", "NewProject", Answer::kDontSave},
+                      LeaveCase{"ExitCancelledKeepsEverything", "ExitApp", Answer::kBackByCancel},
+                      LeaveCase{"ExitEscKeepsEverything", "ExitApp", Answer::kBackByEsc},
+                      LeaveCase{"ExitBoxSystemCloseKeepsEverything", "ExitApp", Answer::kBackBySystemClose},
+                      LeaveCase{"CloseButtonCancelledKeepsEverything", "closebtn", Answer::kBackByCancel},
+                      LeaveCase{"SystemCloseEscKeepsEverything", "system close", Answer::kBackByEsc},
+                      LeaveCase{"OpenCancelledKeepsEverything", "LoadProject", Answer::kBackByCancel},
+                      LeaveCase{"NewEscKeepsEverything", "NewProject", Answer::kBackByEsc}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectFlow, RemovingAStationAsksFirstNamingItsAddress) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "TestApplication.h"
 #include "dialogs/DeviceManagerWnd.h"
 #include "ui/WindowMessages.h"
@@ -77,8 +79,44 @@ TEST_P(DeviceManagerJoin, WritesTheValuesIntoTheIcon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, DeviceManagerJoin,
-                         ::testing::Values(JoinCase{"Number", "17", 17}, JoinCase{"LettersAreZero", "abc", 0},
-                                           JoinCase{"OutOfRangeIsIgnored", "300", 4}),
+                         ::testing::Values(JoinCase{"Number", "17", 17}, JoinCase{"FirstStation", "1", 1},
+                                           JoinCase{"LastStation", "247", 247},
+                                           JoinCase{"BlanksAround", " 9 ", 9}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class DeviceManagerRefusal : public DeviceManager, public ::testing::WithParamInterface<JoinCase> {};
+
+// A text that is not a station address changes nothing (not even the timeouts typed with it), is told
+// through the refusal, never reaches the re-addressing, and the icon's address is shown again.
+TEST_P(DeviceManagerRefusal, RefusesAddressesThatAreNotAStation) {
+    Open();
+    int refusals = 0;
+    std::vector<int32_t> readdressed;
+    dialog->SetAddressRefusal([&refusals] { ++refusals; });
+    dialog->SetReaddressing([&readdressed](StationIcon*, int32_t to) {
+        readdressed.push_back(to);
+        return true;
+    });
+    Type("CurrentMac", GetParam().address);
+    Type("CurrentTimeout", "750ms");
+    Click("JoinNet");
+    EXPECT_EQ(refusals, 1);
+    EXPECT_TRUE(readdressed.empty());
+    EXPECT_EQ(icon->GetStationAddress(), GetParam().addressAfter);
+    EXPECT_EQ(icon->GetTimeout(), 1000);
+    EXPECT_EQ(Find("CurrentMac")->GetText(), "4");
+    EXPECT_TRUE(Find("JoinNet")->IsEnabled());
+    // The address shown again is taken as it is: joining now keeps it and asks nothing.
+    Click("JoinNet");
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(icon->GetStationAddress(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, DeviceManagerRefusal,
+                         ::testing::Values(JoinCase{"Broadcast", "0", 4}, JoinCase{"Reserved", "248", 4},
+                                           JoinCase{"ByteMax", "255", 4}, JoinCase{"OutOfRange", "300", 4},
+                                           JoinCase{"Letters", "abc", 4}, JoinCase{"DigitsThenLetters", "12abc", 4},
+                                           JoinCase{"Negative", "-3", 4}, JoinCase{"Empty", "", 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -218,6 +218,46 @@ INSTANTIATE_TEST_SUITE_P(
                       NetBusLanguageCase{"NoneWhileUnset", "0", 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A project saved while no language is selected (the program then runs in English) names English, so it
+// opens again in either language instead of being written as "<Project  >".
+TEST(ProjectFileWriter, AProjectSavedWithNoLanguageSelectedOpensAgain) {
+    ProjectSnapshot project = TwoStations(1);
+    project.language = 0;
+    const std::string text = ProjectFile::Format(project);
+    EXPECT_EQ(text.find("<Project  >"), std::string::npos) << text;
+    EXPECT_NE(text.find("<Project LanguageType=\"English\"  >\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("<NetBus LanType=\"1\"   >\r\n"), std::string::npos) << text;
+    for (const int32_t running : {ProjectFile::kEnglish, ProjectFile::kChinese}) {
+        SCOPED_TRACE(running);
+        Document document;
+        ASSERT_TRUE(ProjectFile::Parse(text, running, document));
+        EXPECT_EQ(document.languageCheck, LanguageCheck::kKnownLanguage);
+        ASSERT_EQ(document.steps.size(), 7u);
+        EXPECT_TRUE(document.steps[1].languageAccepted);
+        EXPECT_EQ(document.steps[2].station.address, 1);
+        EXPECT_EQ(document.steps[3].station.address, 2);
+    }
+}
+
+// Texts in an older single-byte encoding (a GBK device type) are not UTF-8; they go out and come back
+// byte for byte, so the station still matches its parameter files.
+TEST(ProjectFileWriter, SingleByteTextsAreKeptByteForByte) {
+    const std::string gbkType = "\xB1\xE4\xC6\xB5\xC6\xF7 MD500";  // "frequency inverter" in GBK
+    const std::string gbkImage = "\xCD\xBC.png";
+    ProjectSnapshot project = TwoStations(1);
+    project.stations[0].type = gbkType;
+    project.stations[0].image = gbkImage;
+    const std::string text = ProjectFile::Format(project);
+    EXPECT_NE(text.find("Type=\"" + gbkType + "\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << "a replacement character was written";
+    Document document;
+    ASSERT_TRUE(ProjectFile::Parse(text, ProjectFile::kEnglish, document));
+    ASSERT_GE(document.steps.size(), 3u);
+    EXPECT_EQ(document.steps[2].station.type, gbkType);
+    EXPECT_EQ(document.steps[2].station.image, gbkImage);
+    EXPECT_EQ(ProjectFile::Format(project), text);
+}
+
 TEST(ProjectFileWriter, AProjectSavedInChineseNamesItsLanguageAndOpensInEnglish) {
     ProjectSnapshot project = TwoStations(1);
     project.language = ProjectFile::kChinese;

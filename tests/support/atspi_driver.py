@@ -87,7 +87,7 @@ def _stop_process(process, grace=3.0):
 
 class WindowSession:
     def __init__(self, app_path, args=(), language="en", env=None, screen="1400x900x24",
-                 ready_control="ConnectDevice", private_copy=True):
+                 ready_control="ConnectDevice", private_copy=True, window_manager=False):
         self.app_path = os.path.abspath(app_path)
         self.ready_control = ready_control
         self.private_copy = private_copy
@@ -95,6 +95,9 @@ class WindowSession:
         self.language = language
         self.extra_env = dict(env or {})
         self.screen = screen
+        # Keys a desktop takes (Alt+F4 closing the focused window) need a window manager on the display.
+        self.window_manager = window_manager
+        self.openbox = None
         self.workdir = None
         self.display = None
         self.xvfb = None
@@ -120,6 +123,8 @@ class WindowSession:
     def start(self):
         self.workdir = tempfile.mkdtemp(prefix="drivedesk-window-")
         self._start_xvfb()
+        if self.window_manager:
+            self._start_window_manager()
         self._start_bus_launcher()
         try:
             self._start_app()
@@ -138,6 +143,7 @@ class WindowSession:
     def close(self):
         _stop_process(self.app)
         _stop_process(self.bus_launcher)
+        _stop_process(self.openbox)
         _stop_process(self.xvfb)
         if self.app_log:
             self.app_log.close()
@@ -164,6 +170,29 @@ class WindowSession:
                     raise WindowTestError("Xvfb ended before reporting its display")
                 number += chunk
         self.display = ":" + number.decode().strip()
+
+    def _start_window_manager(self):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        env["HOME"] = self.workdir
+        self.openbox = _start_process(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+
+        def managing():
+            # A running window manager owns the screen's WM_S0 selection; xprop -root lists its check window.
+            out = subprocess.run(["xprop", "-display", self.display, "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                 capture_output=True, text=True, timeout=5)
+            return "window id" in out.stdout
+        poll(managing, "openbox to manage the display")
+
+    def hold_keys(self, keysym_names, then):
+        """Presses the keys in order (e.g. Alt_L, F4), releases them in reverse: a shortcut the desktop sees."""
+        codes = [_EVDEV_KEYCODES[name] for name in keysym_names]
+        for code in codes:
+            Atspi.generate_keyboard_event(code, None, Atspi.KeySynthType.PRESS)
+        for code in reversed(codes):
+            Atspi.generate_keyboard_event(code, None, Atspi.KeySynthType.RELEASE)
+        return then() if then else None
 
     def _start_bus_launcher(self):
         if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
@@ -426,6 +455,10 @@ class WindowSession:
 _KEYSYMS = {"Tab": 0xFF09, "Return": 0xFF0D, "Escape": 0xFF1B, "space": 0x20, "Down": 0xFF54,
             "Up": 0xFF52, "Left": 0xFF51, "Right": 0xFF53, "F5": 0xFFC2, "Home": 0xFF50, "End": 0xFF57,
             "Page_Down": 0xFF56, "Page_Up": 0xFF55}
+
+
+# Key codes of Xvfb's default keyboard map (the evdev rules) for the keys shortcuts are held with.
+_EVDEV_KEYCODES = {"Alt_L": 64, "Control_L": 37, "Shift_L": 50, "F4": 70, "Escape": 9}
 
 
 def run_scenario(body, description="", **session_options):
