@@ -10,3 +10,8 @@ std::string DisplayParameterValue(const DeviceData& data, const ParameterRecord&
     if (auto text = FormatRawValue(record.formatCode, raw, record.minimum, record.maximum)) return *text;
     return std::to_string(raw);
 }
+
+ValueRule ValueRuleOf(const DeviceData& data, const ParameterRecord& record) {
+    return {record.formatCode, record.minimum, record.maximum,
+            data.SelectTexts(record.registerAddress).size()};
+}
