@@ -1,7 +1,9 @@
 #include "devicedata/DeviceDataLoader.h"
 
+#include <cctype>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "devicedata/DataBaseFolder.h"
 #include "devicedata/SqliteDatabase.h"
@@ -72,10 +74,29 @@ void ReadOperateWords(SqliteDatabase& db, DeviceData& data) {
                                 });
 }
 
+// The position of the column called name (case as SQLite compares names: ASCII letters alike), or -1
+// when the table has none. Columns that came after the format's own are found by name only, so a
+// database that keeps other data in a column the format leaves free is never read as meaning more.
+int ColumnNamed(const SqliteTable& table, std::string_view name) {
+    for (int column = 0; column < table.NumFields(); ++column) {
+        const std::string_view field = table.FieldName(column);
+        if (field.size() != name.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < field.size() && same; ++i) {
+            same = std::tolower(static_cast<unsigned char>(field[i])) ==
+                   std::tolower(static_cast<unsigned char>(name[i]));
+        }
+        if (same) return column;
+    }
+    return -1;
+}
+
 void ReadMonitorParams(SqliteDatabase& db, DeviceData& data) {
     ReadRows<MonitorParamRecord>(db, "MonitorParam", data.monitorParams,
                                  [&](const SqliteTable& table, MonitorParamRecord& record) {
-                                     record.display = ShortText(table, 1);
+                                     // Column 1 has no meaning: the display comes only from "Display".
+                                     const int display = ColumnNamed(table, kMonitorDisplayColumn);
+                                     if (display >= 0) record.display = ShortText(table, display);
                                      record.name = ShortText(table, 2);
                                      record.registerAddress = table.GetIntField(3);
                                  });
@@ -86,7 +107,9 @@ void ReadAlarmWords(SqliteDatabase& db, DeviceData& data) {
                               [&](const SqliteTable& table, AlarmWordRecord& record) {
                                   record.registerAddress = table.GetIntField(1);
                                   record.text = ShortText(table, 2);
-                                  record.mask = table.GetIntField(3);
+                                  // Column 3 has no meaning: the mask comes only from "FaultMask".
+                                  const int mask = ColumnNamed(table, kFaultMaskColumn);
+                                  if (mask >= 0) record.mask = table.GetIntField(mask);
                               });
 }
 

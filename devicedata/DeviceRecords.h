@@ -55,7 +55,8 @@ struct SelectListRecord {
 struct MonitorParamRecord {
     int32_t registerAddress = 0;
     std::string name;
-    // How the value reads: its scale as a format code, a blank and its unit, e.g. "0.01 Hz"; may be empty.
+    // How the value reads: its scale as a format code, a blank and its unit, e.g. "0.01 Hz", from the
+    // table's optional "Display" column; empty when the database has none.
     std::string display;
 };
 
@@ -74,6 +75,8 @@ struct StateWordRecord {
 struct AlarmWordRecord {
     int32_t registerAddress = 0;
     std::string text;
+    // The fault code's bits, from the table's optional "FaultMask" column; 0 (the whole word) when the
+    // database has none.
     int32_t mask = 0;
 };
 

@@ -24,3 +24,8 @@ WriteValue CheckParameterValue(const DeviceData& data, const ParameterRecord& re
     if (checked.ok) checked.raw = raw;
     return checked;
 }
+
+ValueRule ValueRuleOf(const DeviceData& data, const ParameterRecord& record) {
+    return {record.formatCode, record.minimum, record.maximum,
+            data.SelectTexts(record.registerAddress).size()};
+}

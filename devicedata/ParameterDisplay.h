@@ -17,3 +17,7 @@ std::string DisplayParameterValue(const DeviceData& data, const ParameterRecord&
 // passes on the parameter page (refused with that check's message). Nothing is sent for a refusal.
 inline constexpr const char* kNotInListRefusal = "not in list";
 WriteValue CheckParameterValue(const DeviceData& data, const ParameterRecord& record, int32_t raw);
+
+// The rule a value for the function code must pass, from wherever it comes (TakeValueText,
+// TakeRawValue): its format, its limits and the number of its select-list entries.
+ValueRule ValueRuleOf(const DeviceData& data, const ParameterRecord& record);

@@ -321,15 +321,50 @@ int32_t ParseValueText(std::string_view formatCode, std::string_view text) {
 
 WriteValue ValueForWrite(std::string_view formatCode, std::string_view text, int32_t minimum,
                          int32_t maximum) {
-    if (auto refused = UnwritableText(formatCode, text)) return *refused;
-    const ValueCheck check = ValidateValueText(formatCode, text, minimum, maximum);
-    if (check.outcome != ValueCheck::Outcome::Accepted) return {false, 0, check.text};
-    // The tidied text is what the box shows afterwards, so the write carries what the user sees.
-    return {true, ParseValueText(formatCode, check.text), {}};
+    const TakenValue taken = TakeValueText({std::string(formatCode), minimum, maximum, 0}, text);
+    return {taken.ok(), taken.raw, taken.refusal};
 }
 
 WriteValue ValueForWrite(std::string_view formatCode, std::string_view text) {
     if (auto refused = UnwritableText(formatCode, text)) return *refused;
     if (const char* problem = FormProblem(ClassifyFormatCode(formatCode), text)) return {false, 0, problem};
     return {true, ParseValueText(formatCode, text), {}};
+}
+
+TakenValue TakeValueText(const ValueRule& rule, std::string_view text) {
+    if (auto refused = UnwritableText(rule.formatCode, text)) {
+        return {TakenValue::Outcome::Untouched, 0, std::string(text), refused->refusal};
+    }
+    const ValueCheck check = ValidateValueText(rule.formatCode, text, rule.minimum, rule.maximum);
+    if (check.outcome != ValueCheck::Outcome::Accepted) {
+        return {TakenValue::Outcome::Refused, 0, check.text, check.text};
+    }
+    // The tidied text is what the box shows afterwards, so the write carries what the user sees.
+    const int32_t raw = ParseValueText(rule.formatCode, check.text);
+    if (rule.listEntries > 0 && (raw < 0 || static_cast<std::size_t>(raw) >= rule.listEntries)) {
+        return {TakenValue::Outcome::Refused, 0, kInputNotFit, kInputNotFit};
+    }
+    return {TakenValue::Outcome::Accepted, raw, check.text, {}};
+}
+
+TakenValue TakeRawValue(const ValueRule& rule, int32_t raw) {
+    // A register holds 16 bits; a code whose limits reach below zero reads them signed.
+    if (rule.minimum < 0 && raw > 0x7FFF && raw <= 0xFFFF) raw = static_cast<int16_t>(raw);
+    if (raw < rule.minimum) return {TakenValue::Outcome::Refused, 0, kValueTooSmall, kValueTooSmall};
+    if (raw > rule.maximum) return {TakenValue::Outcome::Refused, 0, kValueTooLarge, kValueTooLarge};
+    if (rule.listEntries > 0) {
+        if (raw < 0 || static_cast<std::size_t>(raw) >= rule.listEntries) {
+            return {TakenValue::Outcome::Refused, 0, kInputNotFit, kInputNotFit};
+        }
+        return {TakenValue::Outcome::Accepted, raw, std::to_string(raw), {}};
+    }
+    const auto shown = FormatRawValue(rule.formatCode, raw, rule.minimum, rule.maximum);
+    if (!shown) return {TakenValue::Outcome::Accepted, raw, std::to_string(raw), {}};
+    // Codes whose limits apply per digit or per part hold the value only if its shown form passes them.
+    const TakenValue asText = TakeValueText(rule, *shown);
+    if (asText.outcome == TakenValue::Outcome::Refused || (asText.ok() && asText.raw != raw)) {
+        return {TakenValue::Outcome::Refused, 0, asText.ok() ? kInputNotFit : asText.shown,
+                asText.ok() ? kInputNotFit : asText.refusal};
+    }
+    return {TakenValue::Outcome::Accepted, raw, *shown, {}};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -78,3 +79,37 @@ WriteValue ValueForWrite(std::string_view formatCode, std::string_view text, int
 // The same without a limit test, for a text that has already passed ValidateValueText with the
 // code's limits.
 WriteValue ValueForWrite(std::string_view formatCode, std::string_view text);
+
+// What a code accepts from outside the drive: its format, its limits and, for a code that offers a
+// select list, how many entries the list has (0: no list).
+struct ValueRule {
+    std::string formatCode;
+    int32_t minimum = 0;
+    int32_t maximum = 0;
+    std::size_t listEntries = 0;
+};
+
+// The one rule by which every input takes a value for a code: a parameter cell, a monitor setting
+// box, an imported or restored parameter set and a value copied across the matrix all ask here, so
+// a text is rounded to the format the same way (12.37 is 12.4 for a "0.1" code) and refused with the
+// same messages everywhere.
+struct TakenValue {
+    enum class Outcome {
+        Untouched,  // an empty box, a box already showing a message, a code without a conversion
+        Accepted,   // raw is the value to send, shown the tidied text the box shows afterwards
+        Refused,    // shown is the message the box shows, refusal says why nothing is sent
+    };
+    Outcome outcome = Outcome::Untouched;
+    int32_t raw = 0;
+    std::string shown;
+    std::string refusal;
+
+    bool ok() const { return outcome == Outcome::Accepted; }
+};
+
+// A typed text. Untouched texts keep their text as shown and carry the reason nothing is sent.
+TakenValue TakeValueText(const ValueRule& rule, std::string_view text);
+// A raw register value (from a file or another station): within the limits and, for a list code, one
+// of the list's entries ("Input not fit!" otherwise); a code whose limits reach below zero reads a
+// 16-bit register value signed. shown is the value in the code's format.
+TakenValue TakeRawValue(const ValueRule& rule, int32_t raw);

@@ -5,11 +5,13 @@
 
 #include "devicedata/DeviceDataLoader.h"
 #include "devicedata/LanguageTable.h"
+#include "devicedata/ParameterDisplay.h"
 #include "devicedata/StationEntry.h"
 #include "devicedata/TextConversion.h"
 #include "files/ParametersFile.h"
 #include "layers/ParameterLayerThread.h"
 #include "ui/CheckBox.h"
+#include "ui/Edit.h"
 #include "ui/List.h"
 #include "ui/ListBody.h"
 #include "ui/TreeNode.h"
@@ -46,7 +48,12 @@ void ParameterImportWnd::OnSkinBuilt() {
     loaded = true;
     for (const auto& record : importEntry->Data().parameters) {
         if (const ParameterSet::FunctionCode* code = parts.imported.Find(record->registerAddress)) {
-            record->lastValue = code->value;
+            const TakenValue value = TakeRawValue(ValueRuleOf(importEntry->Data(), *record), code->value);
+            if (value.ok()) {
+                record->lastValue = value.raw;
+            } else {
+                refusedValues[static_cast<uint32_t>(record->registerAddress)] = value.refusal;
+            }
         }
     }
     FillList(
@@ -60,6 +67,7 @@ void ParameterImportWnd::FillList(const std::function<bool(uint32_t)>& include) 
     list->RemoveAll();
     const DeviceData& device = importEntry->Data();
     const QString outsideMark = QString::fromStdString(parts.texts.Text(kNotInListText));
+    const QString checkReason = QString::fromStdString(parts.texts.Text(kCheckReasonText));
     for (const auto& group : device.groups) {
         for (const ParameterRecord* record : group->parameters) {
             if (!include(static_cast<uint32_t>(record->registerAddress))) continue;
@@ -72,7 +80,14 @@ void ParameterImportWnd::FillList(const std::function<bool(uint32_t)>& include) 
             row->SetFixedHeight(ListOption::kRowHeight);
             row->SetMinimumRaw(record->minimum);
             row->SetMaximumRaw(record->maximum);
-            ShowRawValue(row->ValueCell(), *row, row->GetRegister(), outsideMark);
+            const auto refused = refusedValues.find(static_cast<uint32_t>(record->registerAddress));
+            if (refused == refusedValues.end()) {
+                ShowRawValue(row->ValueCell(), *row, row->GetRegister(), outsideMark);
+                continue;
+            }
+            const QString message = QString::fromStdString(refused->second);
+            if (auto* edit = dynamic_cast<ui::Edit*>(row->ValueCell())) edit->SetText(message);
+            SetValueCellReason(row->ValueCell(), checkReason + QLatin1Char(' ') + message);
         }
     }
 }
@@ -150,7 +165,8 @@ void ParameterImportWnd::Confirm() {
                 row->BuildRow(device, *record, parts.texts);
                 row->SetFormatCode(imported->GetFormatCode());
                 row->SetFixedHeight(ListOption::kRowHeight);
-                row->ShowAnswer(row->GetRegister());
+                if (refusedValues.count(imported->GetRegisterAddr()) == 0)
+                    row->ShowAnswer(row->GetRegister());
             }
         }
     }

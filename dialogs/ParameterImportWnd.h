@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "dialogs/DialogWnd.h"
 
@@ -14,6 +16,8 @@ struct ParameterSet;
 // The parameter import dialog: shows the function codes that both the imported parameter set and its
 // device database know, with the imported values, lets the user narrow them with the group tree, and
 // on "Confirm" replaces the main window's parameter list with rows that carry the imported values.
+// A file value is held to the same rule as a typed one (limits, select list); a refused one is shown
+// with the reason and its row in the main list holds no value, so nothing of it can be written.
 class ParameterImportWnd : public DialogWnd {
 public:
     struct Collaborators {
@@ -47,5 +51,8 @@ private:
 
     Collaborators parts;
     std::unique_ptr<StationEntry> importEntry;
+    // Codes whose value in the file the code's own rule refuses, with the message; they are shown
+    // with the reason and carry no value into the main list.
+    std::map<uint32_t, std::string> refusedValues;
     bool loaded = false;
 };

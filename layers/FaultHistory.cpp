@@ -24,7 +24,10 @@ bool FaultHistory::Observe(int32_t station, uint16_t code, int64_t timeMs, const
     lastCodes[station] = code;
     if (!changed) return false;
     entries.push_back({nextSequence++, timeMs, station, code, wording.TextOf(code)});
-    while (entries.size() > capacity) entries.pop_front();
+    while (entries.size() > capacity) {
+        entries.pop_front();
+        ++dropped;
+    }
     ++version;
     return true;
 }
@@ -39,6 +42,11 @@ std::size_t FaultHistory::Size() const {
     return entries.size();
 }
 
+uint64_t FaultHistory::Dropped() const {
+    std::lock_guard guard(lock);
+    return dropped;
+}
+
 uint64_t FaultHistory::Version() const {
     std::lock_guard guard(lock);
     return version;
@@ -47,6 +55,7 @@ uint64_t FaultHistory::Version() const {
 void FaultHistory::Clear() {
     std::lock_guard guard(lock);
     entries.clear();
+    dropped = 0;
     ++version;
 }
 
@@ -61,8 +70,8 @@ std::string FaultTimeText(int64_t timeMs) {
     std::tm local{};
     localtime_r(&seconds, &local);
     char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis);
     return text;
 }
 

@@ -44,9 +44,12 @@ public:
 
     std::vector<FaultEntry> Entries() const;
     std::size_t Size() const;
+    // How many older entries left the list to keep it at its capacity since it was made or last cleared.
+    uint64_t Dropped() const;
     // Grows with every entry added and every clear: the window redraws only when it moved.
     uint64_t Version() const;
-    // Empties the list; the codes last read stay known, so a standing fault is not recorded again.
+    // Empties the list and forgets what was dropped; the codes last read stay known, so a standing fault is
+    // not recorded again.
     void Clear();
 
 private:
@@ -56,6 +59,7 @@ private:
     std::map<int32_t, uint16_t> lastCodes;
     uint64_t nextSequence = 1;
     uint64_t version = 0;
+    uint64_t dropped = 0;
 };
 
 // The wall clock in milliseconds since 1970, as the history records it.

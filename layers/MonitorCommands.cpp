@@ -1,6 +1,5 @@
 #include "layers/MonitorCommands.h"
 
-#include <cctype>
 #include <chrono>
 
 #include "comm/LinkDevice.h"
@@ -12,68 +11,14 @@
 namespace {
 // Extra time a sampling step waits beyond the link's own resends before it asks again.
 constexpr int kAckMarginMs = 100;
-
-bool AllOf(std::string_view text, int (*isClass)(int)) {
-    if (text.empty()) return false;
-    for (const char c : text) {
-        if (!isClass(static_cast<unsigned char>(c))) return false;
-    }
-    return true;
-}
-
-std::string_view WithoutSign(std::string_view text) {
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
-    return text;
-}
-
-// True when the whole text is written the way the format writes values, so that no part of it is
-// silently dropped by the conversion (which reads leading digits only).
-bool IsWholeValueText(FormatKind kind, std::string_view text) {
-    switch (kind) {
-        case FormatKind::Decimal:
-            return AllOf(WithoutSign(text), isdigit);
-        case FormatKind::Digits5:
-            return AllOf(text, isdigit);
-        case FormatKind::Hex2:
-        case FormatKind::Hex3:
-        case FormatKind::Hex4:
-            return AllOf(text, isxdigit);
-        case FormatKind::GroupIndex:
-            return text.size() == 5 && text[2] == '.' && AllOf(text.substr(0, 2), isxdigit) &&
-                   AllOf(text.substr(3), isdigit);
-        case FormatKind::Scaled1:
-        case FormatKind::Scaled2:
-        case FormatKind::Scaled3:
-        case FormatKind::Scaled4: {
-            const int decimals = static_cast<int>(kind) - static_cast<int>(FormatKind::Scaled1) + 1;
-            const std::string_view number = WithoutSign(text);
-            const std::size_t point = number.find('.');
-            if (point == std::string_view::npos) return AllOf(number, isdigit);
-            const std::string_view whole = number.substr(0, point);
-            const std::string_view fraction = number.substr(point + 1);
-            if (whole.empty() && fraction.empty()) return false;
-            return (whole.empty() || AllOf(whole, isdigit)) && (fraction.empty() || AllOf(fraction, isdigit)) &&
-                   static_cast<int>(fraction.size()) <= decimals;
-        }
-        case FormatKind::Foreign:
-            break;
-    }
-    return false;
-}
-
 }  // namespace
 
 MonitorCommands::SettingValue MonitorCommands::CheckSettingText(std::string_view formatCode,
                                                                 std::string_view text, int32_t minimum,
                                                                 int32_t maximum) {
-    const FormatKind kind = ClassifyFormatCode(formatCode);
-    if (text.empty() || IsValueMessage(text) || kind == FormatKind::Foreign) return {false, 0, std::string(text)};
-    if (!IsWholeValueText(kind, text)) return {false, 0, kInputError};
-    const ValueCheck check = ValidateValueText(formatCode, text, minimum, maximum);
-    if (check.outcome != ValueCheck::Outcome::Accepted) return {false, 0, check.text};
-    const WriteValue value = ValueForWrite(formatCode, check.text);
-    if (!value.ok) return {false, 0, kInputError};
-    return {true, value.raw, check.text};
+    // The same rule as a parameter cell, so a setting box rounds and refuses exactly as the list does.
+    const TakenValue taken = TakeValueText({std::string(formatCode), minimum, maximum, 0}, text);
+    return {taken.ok(), taken.raw, taken.shown};
 }
 
 MessageRecord MonitorCommands::BuildCommandWrite(uint32_t station, uint32_t registerAddress, int32_t value) {

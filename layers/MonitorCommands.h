@@ -28,9 +28,10 @@ public:
 
     MonitorCommands(CommParts comm, SamplingContext& sampling) : comm(comm), sampling(sampling) {}
 
-    // What a setting box's text means for a write: the raw value when the whole text is a value in the
-    // register's format and within its limits, and the text the box shows afterwards (the tidied value,
-    // or why nothing may be sent: "Input Error!", "Input not fit!", "Value too large!", "Value too
+    // What a setting box's text means for a write, by the rule every value input follows
+    // (TakeValueText): the raw value when the whole text is a value in the register's format, rounded
+    // to it, and within its limits, and the text the box shows afterwards (the tidied value, or why
+    // nothing may be sent: "Input Error!", "Input not fit!", "Value too large!", "Value too
     // small!"). An empty box, a box already showing one of these messages and a register without a
     // known format are never written and keep their text.
     struct SettingValue {

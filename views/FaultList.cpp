@@ -1,5 +1,6 @@
 #include "views/FaultList.h"
 
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
@@ -24,11 +25,18 @@ QStringList FaultCells(const FaultEntry& entry) {
 }
 
 FaultList::FaultList() {
+    setFocusPolicy(Qt::StrongFocus);
     header = new ColumnRow;
     header->SetColumns(FaultColumnWidths());
     header->SetRowColor(kHeaderColor);
     header->SetName(QStringLiteral("FaultHistoryHeader"));
     Add(header);
+    notice = new ColumnRow;
+    notice->SetColumns({0});
+    notice->SetRowColor(kHeaderColor);
+    notice->SetName(QStringLiteral("FaultHistoryDropped"));
+    notice->SetVisible(false);
+    Add(notice);
     scrollBar = new QScrollBar(Qt::Vertical, this);
     scrollBar->setAccessibleDescription(QStringLiteral("FaultHistoryScroll"));
     scrollBar->setRange(0, 0);
@@ -40,6 +48,9 @@ FaultList::~FaultList() = default;
 void FaultList::SetAttribute(const QString& attribute, const QString& value) {
     if (attribute == QLatin1String("columns")) {
         header->SetCells(SplitCaptions(value));
+    } else if (attribute == QLatin1String("dropped")) {
+        droppedText = value;
+        ShowNotice();
     } else {
         ui::Container::SetAttribute(attribute, value);
     }
@@ -48,7 +59,7 @@ void FaultList::SetAttribute(const QString& attribute, const QString& value) {
 void FaultList::SetHistory(std::shared_ptr<const FaultHistory> value) {
     history = std::move(value);
     shownVersion = 0;
-    Show(history ? history->Entries() : std::vector<FaultEntry>{});
+    Show(history ? history->Entries() : std::vector<FaultEntry>{}, history ? history->Dropped() : 0);
     if (history) shownVersion = history->Version();
 }
 
@@ -58,12 +69,34 @@ void FaultList::Refresh() {
     const uint64_t version = history->Version();
     if (version == shownVersion) return;
     shownVersion = version;
-    Show(history->Entries());
+    Show(history->Entries(), history->Dropped());
 }
 
-void FaultList::Show(std::vector<FaultEntry> value) {
+void FaultList::Show(std::vector<FaultEntry> value, uint64_t droppedCount) {
     entries = std::move(value);
-    UpdateRange();
+    const bool noticeChanged = (dropped > 0) != (droppedCount > 0);
+    dropped = droppedCount;
+    ShowNotice();
+    // The notice takes the bottom row, so the rows are laid out again when it comes or goes.
+    if (noticeChanged) {
+        LayoutChildren();
+    } else {
+        UpdateRange();
+    }
+}
+
+void FaultList::ShowNotice() {
+    if (dropped == 0) {
+        notice->SetVisible(false);
+        notice->SetCells({});
+        return;
+    }
+    QString text = droppedText.isEmpty() ? QStringLiteral("%1 older entries dropped; the newest %2 are kept")
+                                         : droppedText;
+    text.replace(QLatin1String("%1"), QString::number(dropped));
+    text.replace(QLatin1String("%2"), QString::number(entries.size()));
+    notice->SetCells({text});
+    notice->SetVisible(true);
 }
 
 void FaultList::UpdateRange() {
@@ -81,7 +114,8 @@ void FaultList::UpdateRange() {
 void FaultList::LayoutChildren() {
     const QRect content = ContentRect();
     header->SetPos(QRect(content.left(), content.top(), content.width() - kScrollBarWidth, kRowHeight));
-    const int fit = std::max(0, (content.height() - kRowHeight) / kRowHeight);
+    const int noticeRows = dropped > 0 ? 1 : 0;
+    const int fit = std::max(0, (content.height() - kRowHeight) / kRowHeight - noticeRows);
     while (static_cast<int>(rows.size()) < fit) {
         auto* row = new ColumnRow;
         row->SetColumns(FaultColumnWidths());
@@ -94,11 +128,13 @@ void FaultList::LayoutChildren() {
         rows.pop_back();
     }
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        rows[i]->SetPos(QRect(content.left(), content.top() + kRowHeight * (i + 1), content.width() - kScrollBarWidth,
-                              kRowHeight));
+        rows[i]->SetPos(QRect(content.left(), content.top() + kRowHeight * (i + 1),
+                              content.width() - kScrollBarWidth, kRowHeight));
     }
+    notice->SetPos(QRect(content.left(), content.top() + kRowHeight * (fit + 1),
+                         content.width() - kScrollBarWidth, kRowHeight));
     scrollBar->setGeometry(content.right() + 1 - kScrollBarWidth, content.top() + kRowHeight, kScrollBarWidth,
-                           std::max(0, content.height() - kRowHeight));
+                           std::max(0, content.height() - kRowHeight * (1 + noticeRows)));
     scrollBar->show();
     UpdateRange();
 }
@@ -128,6 +164,34 @@ ColumnRow* FaultList::RowOf(uint64_t sequence) const {
         if (row->IsVisible() && row->GetName() == name) return row;
     }
     return nullptr;
+}
+
+void FaultList::keyPressEvent(QKeyEvent* event) {
+    const int page = std::max(1, VisibleRows() - 1);
+    switch (event->key()) {
+        case Qt::Key_Up:
+            scrollBar->setValue(scrollBar->value() - 1);
+            break;
+        case Qt::Key_Down:
+            scrollBar->setValue(scrollBar->value() + 1);
+            break;
+        case Qt::Key_PageUp:
+            scrollBar->setValue(scrollBar->value() - page);
+            break;
+        case Qt::Key_PageDown:
+            scrollBar->setValue(scrollBar->value() + page);
+            break;
+        case Qt::Key_Home:
+            scrollBar->setValue(0);
+            break;
+        case Qt::Key_End:
+            scrollBar->setValue(scrollBar->maximum());
+            break;
+        default:
+            ui::Container::keyPressEvent(event);
+            return;
+    }
+    event->accept();
 }
 
 void FaultList::wheelEvent(QWheelEvent* event) {

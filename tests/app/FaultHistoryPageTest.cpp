@@ -1,6 +1,10 @@
 // The fault history on the monitor page: the list follows what the monitor layer records, newest first,
 // each row on the accessibility bus; "Export CSV" writes what it holds and "Clear" empties it.
+#include <QApplication>
 #include <QDir>
+#include <QScrollBar>
+#include <QTest>
+#include <algorithm>
 #include <QFile>
 #include <QTemporaryDir>
 #include <string>
@@ -109,6 +113,65 @@ TEST_F(FaultHistoryPage, ExportWritesTheHistoryAsCsvAndClearEmptiesIt) {
     Reply(1, 0);
     ASSERT_TRUE(ListShows(1));
     EXPECT_EQ(list->RowOf(3)->Cells().at(3), QStringLiteral("Fault cleared"));
+}
+
+// Like its siblings on the page the list is a keyboard stop, and its keys scroll it.
+TEST_F(FaultHistoryPage, TheListIsAKeyboardStopThatScrolls) {
+    ui::Control* exportButton = Find("FaultHistoryExportCsv");
+    ASSERT_NE(exportButton, nullptr);
+    exportButton->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return exportButton->hasFocus(); }));
+    bool reached = false;
+    for (int step = 0; step < 40 && !reached; ++step) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key_Tab);
+        reached = ProcessEventsUntil([&] { return QApplication::focusWidget() != focused; }) && list->hasFocus();
+    }
+    EXPECT_TRUE(reached);
+    for (uint16_t code = 1; code <= 20; ++code) Reply(1, code);
+    ASSERT_TRUE(ListShows(20));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(list->ScrollBar()->value(), list->ScrollBar()->maximum());
+    EXPECT_GT(list->ScrollBar()->value(), 0);
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(list->ScrollBar()->value(), 0);
+}
+
+// Once older entries leave the bounded history the list says so and how many, on screen and on the bus.
+TEST_F(FaultHistoryPage, SaysWhenItDroppedOlderEntriesAndHowMany) {
+    struct Case {
+        const char* name;
+        uint16_t changes;
+        const char* notice;  // null: no notice
+    };
+    const std::size_t kept = FaultHistory::kCapacity;
+    const Case cases[] = {{"WithinTheBound", 10, nullptr},
+                          {"OverTheBound", static_cast<uint16_t>(kept + 25),
+                           "25 older entries were dropped; the newest 1000 are kept"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Click("FaultHistoryClear");
+        for (uint16_t code = 1; code <= c.changes; ++code) Reply(1, code);
+        ASSERT_TRUE(ListShows(std::min<std::size_t>(c.changes, kept)));
+        ColumnRow* notice = list->DroppedNotice();
+        ASSERT_NE(notice, nullptr);
+        if (c.notice == nullptr) {
+            EXPECT_FALSE(notice->IsVisible());
+            continue;
+        }
+        ASSERT_TRUE(ProcessEventsUntil([&] { return notice->IsVisible(); }));
+        EXPECT_EQ(notice->Cells(), QStringList{QString::fromLatin1(c.notice)});
+        EXPECT_TRUE(notice->GetSpokenName().contains(QString::fromLatin1(c.notice)))
+            << notice->GetSpokenName().toStdString();
+        EXPECT_EQ(notice->accessibleDescription(), QStringLiteral("FaultHistoryDropped"));
+        EXPECT_EQ(list->DroppedCount(), 25u);
+        // The notice takes a row of its own below the entries.
+        ColumnRow* newest = list->RowOf(Layer().Faults()->Entries().back().sequence);
+        ASSERT_NE(newest, nullptr);
+        EXPECT_LT(newest->y(), notice->y());
+    }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "ui/TreeView.h"
 #include "views/ListOption.h"
 #include "views/ParameterArea.h"
+#include "views/ParameterInputItem.h"
 #include "views/StationIcon.h"
 
 namespace {
@@ -593,6 +594,60 @@ TEST_F(ParameterImport, UntickedGroupIsLeftOutOfTheTransfer) {
     EXPECT_EQ(parameter_area::FindRow(
                   *list, static_cast<uint32_t>(device.groups.At(0)->Parameter(0)->registerAddress)),
               nullptr);
+}
+
+// A file value is held to the code's own rule like a typed one: outside the limits or the select
+// list it is shown refused with the check's message and its row carries no value to write.
+TEST_F(ParameterImport, FileValueTheCodesRuleRefusesIsShownAndCarriesNoValue) {
+    const StationEntry* station = context.stationList.Find(1);
+    const DeviceData& device = station->Data();
+    // A plain decimal code without a list, given one more than its maximum.
+    const ParameterRecord* tooLarge = nullptr;
+    for (const auto& record : device.parameters) {
+        if (device.SelectTexts(record->registerAddress).empty() && record->minimum >= 0 &&
+            record->maximum < 0x7FFF && ClassifyFormatCode(record->formatCode) == FormatKind::Decimal) {
+            tooLarge = record.get();
+            break;
+        }
+    }
+    ASSERT_NE(tooLarge, nullptr);
+    const ParameterRecord* accepted = nullptr;
+    for (const auto& record : device.parameters) {
+        if (record.get() != tooLarge && record->minimum <= record->initialValue &&
+            record->initialValue <= record->maximum && device.SelectTexts(record->registerAddress).empty()) {
+            accepted = record.get();
+            break;
+        }
+    }
+    ASSERT_NE(accepted, nullptr);
+    ParameterSet set;
+    set.station = 1;
+    set.deviceType = station->description.type;
+    set.dataBase = station->description.database;
+    set.groups.push_back({"F", {{tooLarge->functionCode, tooLarge->registerAddress, tooLarge->maximum + 1},
+                                {accepted->functionCode, accepted->registerAddress, accepted->initialValue}}});
+    const QString path = folder.filePath("outside.parameters");
+    ASSERT_TRUE(ParametersFile::Write(path.toStdString(), set));
+
+    QString shownInDialog;
+    Import(path, [&](ui::PaintManager& m) {
+        auto* rows = dynamic_cast<ui::List*>(m.FindControl("ParameterList"));
+        for (int i = 0; i < rows->GetCount(); ++i) {
+            auto* row = dynamic_cast<ParameterInputItem*>(rows->GetItemAt(i));
+            if (row != nullptr && row->GetRegisterAddr() == static_cast<uint32_t>(tooLarge->registerAddress))
+                shownInDialog = row->ValueCell()->GetText();
+        }
+        m.SendNotify(m.FindControl("Confirm"), QStringLiteral("click"));
+    });
+    EXPECT_EQ(shownInDialog, QStringLiteral("Value too large!"));
+    ListOption* refused = parameter_area::FindRow(*list, static_cast<uint32_t>(tooLarge->registerAddress));
+    ASSERT_NE(refused, nullptr);
+    EXPECT_TRUE(refused->HoldsNoValue());
+    EXPECT_FALSE(refused->ValueToWrite().ok);
+    ListOption* taken = parameter_area::FindRow(*list, static_cast<uint32_t>(accepted->registerAddress));
+    ASSERT_NE(taken, nullptr);
+    EXPECT_TRUE(taken->ValueToWrite().ok);
+    EXPECT_EQ(taken->ValueToWrite().raw, accepted->initialValue);
 }
 
 TEST_F(ParameterImport, UnreadableDatabaseIsReportedAndTheMainListStays) {

@@ -209,7 +209,7 @@ struct TableTexts {
 };
 const TableTexts kDeviceTables[] = {
     {"OverView", {2}, 2},       {"Parameter", {3, 12, 13}, 3}, {"SelectList", {4}, -1},
-    {"MonitorParam", {1, 2}, 2}, {"StateWord", {2}, 2},         {"AlarmWord", {2}, 2},
+    {"MonitorParam", {1, 2, 4}, 2}, {"StateWord", {2}, 2},         {"AlarmWord", {2}, 2},
     {"OperateWord", {2}, 2},     {"SelfDef", {1}, 1},
 };
 

@@ -48,6 +48,48 @@ protected:
     int databases = 0;
 };
 
+// The columns the format leaves free keep no meaning; a display format and a fault-code mask come
+// only from the optional columns named for them.
+struct OptionalColumnCase {
+    const char* name;
+    const char* columns;  // statements run after the schema
+    const char* monitorRow;
+    const char* alarmRow;
+    const char* display;
+    int32_t mask;
+};
+
+class OptionalColumns : public DeviceDataLoaderFixture,
+                        public ::testing::WithParamInterface<OptionalColumnCase> {};
+
+TEST_P(OptionalColumns, AreReadByNameOnly) {
+    const OptionalColumnCase& c = GetParam();
+    ASSERT_EQ(Load(std::string(c.columns) + c.monitorRow + c.alarmRow), 1) << error;
+    ASSERT_NE(entry.Data().monitorParams.At(0), nullptr);
+    ASSERT_NE(entry.Data().alarmWords.At(0), nullptr);
+    EXPECT_EQ(entry.Data().monitorParams.At(0)->display, c.display);
+    EXPECT_EQ(entry.Data().monitorParams.At(0)->name, "Output frequency");
+    EXPECT_EQ(entry.Data().alarmWords.At(0)->mask, c.mask);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Databases, OptionalColumns,
+    ::testing::Values(
+        OptionalColumnCase{"OtherDataInTheFreeColumns", "",
+                           "INSERT INTO MonitorParam VALUES (1, '4', 'Output frequency', 4097);\n",
+                           "INSERT INTO AlarmWord VALUES (1, 8704, 'Fault code', 255);\n", "", 0},
+        OptionalColumnCase{"NamedColumns",
+                           "ALTER TABLE MonitorParam ADD COLUMN Display TEXT;\n"
+                           "ALTER TABLE AlarmWord ADD COLUMN FaultMask INTEGER;\n",
+                           "INSERT INTO MonitorParam VALUES (1, '4', 'Output frequency', 4097, '0.01 Hz');\n",
+                           "INSERT INTO AlarmWord VALUES (1, 8704, 'Fault code', 65535, 255);\n", "0.01 Hz", 255},
+        OptionalColumnCase{"NamedInOtherCase",
+                           "ALTER TABLE MonitorParam ADD COLUMN display TEXT;\n"
+                           "ALTER TABLE AlarmWord ADD COLUMN FAULTMASK INTEGER;\n",
+                           "INSERT INTO MonitorParam VALUES (1, '', 'Output frequency', 4097, '0.1 V');\n",
+                           "INSERT INTO AlarmWord VALUES (1, 8704, 'Fault code', 0, 4095);\n", "0.1 V", 4095}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DeviceDataLoaderFixture, AllTablesReadByColumnPosition) {
     ASSERT_EQ(Load("INSERT INTO OverView VALUES (3, 'F01', 'Start and stop', 9);\n"
                    "INSERT INTO Parameter VALUES (11, 'F01.02', 258, 'Start frequency', 1, 1000, 50, '0.01',"
@@ -104,7 +146,8 @@ TEST_F(DeviceDataLoaderFixture, AllTablesReadByColumnPosition) {
     EXPECT_EQ(data.stateWords.At(0)->testKind, 1);
     ASSERT_NE(data.alarmWords.At(0), nullptr);
     EXPECT_EQ(data.alarmWords.At(0)->registerAddress, 0x2200);
-    EXPECT_EQ(data.alarmWords.At(0)->mask, 0xFFFF);
+    // Column 3 of the alarm word is no mask: without a "FaultMask" column the whole word is the code.
+    EXPECT_EQ(data.alarmWords.At(0)->mask, 0);
     ASSERT_NE(data.operateWords.At(0), nullptr);
     EXPECT_EQ(data.operateWords.At(0)->name, "Forward run");
     EXPECT_EQ(data.operateWords.At(0)->value, 65537);

@@ -238,4 +238,71 @@ TEST(ValueForWrite, WithLimitsSendsOnlyWholeValidValues) {
     EXPECT_EQ(ValueForWrite("1", "600").raw, 600);
 }
 
+// A raw value from a file or another station is held to the same limits and list as a typed one.
+struct RawCase {
+    const char* name;
+    ValueRule rule;
+    int32_t raw;
+    TakenValue::Outcome outcome;
+    int32_t taken;      // when accepted
+    const char* shown;  // the tidied text, or the message
+};
+
+class TakeRawValueTest : public ::testing::TestWithParam<RawCase> {};
+
+TEST_P(TakeRawValueTest, HoldsFileValuesToTheCodesRule) {
+    const RawCase& c = GetParam();
+    const TakenValue value = TakeRawValue(c.rule, c.raw);
+    EXPECT_EQ(value.outcome, c.outcome);
+    EXPECT_EQ(value.shown, c.shown);
+    if (value.ok()) {
+        EXPECT_EQ(value.raw, c.taken);
+    } else {
+        EXPECT_EQ(value.refusal, c.shown);
+    }
+}
+
+constexpr auto kTaken = TakenValue::Outcome::Accepted;
+constexpr auto kNotTaken = TakenValue::Outcome::Refused;
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, TakeRawValueTest,
+    ::testing::Values(RawCase{"Tenths", {"0.1", 0, 5000, 0}, 124, kTaken, 124, "12.4"},
+                      RawCase{"AboveMaximum", {"0.1", 0, 5000, 0}, 5001, kNotTaken, 0, "Value too large!"},
+                      RawCase{"BelowMinimum", {"1", 10, 50, 0}, 9, kNotTaken, 0, "Value too small!"},
+                      RawCase{"SignedRegister", {"1", -100, 100, 0}, 0xFFFF, kTaken, -1, "-1"},
+                      RawCase{"ListEntry", {"1", 0, 9, 3}, 2, kTaken, 2, "2"},
+                      RawCase{"NotInList", {"1", 0, 9, 3}, 3, kNotTaken, 0, "Input not fit!"},
+                      RawCase{"DigitAboveItsLimit", {"5", 0, 11111, 0}, 20, kNotTaken, 0, "Value too large!"},
+                      RawCase{"DigitsWithinLimits", {"5", 0, 11111, 0}, 10101, kTaken, 10101, "10101"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every text input goes through one rule: the same rounding and the same messages.
+TEST(TakeValueText, RoundsToTheFormatAndRefusesWithTheCheckMessages) {
+    struct Case {
+        ValueRule rule;
+        const char* text;
+        TakenValue::Outcome outcome;
+        int32_t raw;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{"0.1", 0, 5000, 0}, "12.37", kTaken, 124, "12.4"},
+        {{"0.01", 0, 5000, 0}, "12.345", kTaken, 1235, "12.35"},
+        {{"0.1", 0, 500, 0}, "50.06", kNotTaken, 0, "Value too large!"},
+        {{"1", 0, 9, 3}, "3", kNotTaken, 0, "Input not fit!"},
+        {{"1", 0, 9, 3}, "2", kTaken, 2, "2"},
+        {{"0.1", 0, 500, 0}, "", TakenValue::Outcome::Untouched, 0, ""},
+        {{"0.1", 0, 500, 0}, "Input Error!", TakenValue::Outcome::Untouched, 0, "Input Error!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("code '") + c.rule.formatCode + "' text '" + c.text + "'");
+        const TakenValue value = TakeValueText(c.rule, c.text);
+        EXPECT_EQ(value.outcome, c.outcome);
+        EXPECT_EQ(value.raw, c.raw);
+        EXPECT_EQ(value.shown, c.shown);
+        EXPECT_EQ(value.refusal.empty(), value.ok());
+    }
+}
+
 }  // namespace

@@ -92,6 +92,26 @@ TEST(FaultHistory, KeepsTheNewestEntriesUpToItsBound) {
     EXPECT_EQ(FaultHistory::kCapacity, 1000u);
 }
 
+// The history counts what it dropped to stay within its bound, so the list can say so; a clear starts over.
+TEST(FaultHistory, CountsTheOlderEntriesItDropped) {
+    struct Case {
+        const char* name;
+        uint16_t changes;
+        uint64_t dropped;
+    };
+    const Case cases[] = {{"WithinTheBound", 3, 0}, {"OneOver", 4, 1}, {"ManyOver", 200, 197}};
+    const FaultWording wording = Wording();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultHistory history(3);
+        for (uint16_t change = 1; change <= c.changes; ++change) history.Observe(1, change, change, wording);
+        EXPECT_EQ(history.Dropped(), c.dropped);
+        EXPECT_EQ(history.Size() + history.Dropped(), c.changes);
+        history.Clear();
+        EXPECT_EQ(history.Dropped(), 0u);
+    }
+}
+
 TEST(FaultHistory, ClearEmptiesTheListButAStandingFaultIsNotRecordedAgain) {
     FaultHistory history;
     const FaultWording wording = Wording();

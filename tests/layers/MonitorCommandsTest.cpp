@@ -4,6 +4,7 @@
 
 #include "comm/LinkStack.h"
 #include "devicedata/DeviceData.h"
+#include "devicedata/ValueFormat.h"
 #include "layers/MonitorCommands.h"
 #include "layers/SamplingContext.h"
 #include "protocol/DriveCodes.h"
@@ -108,8 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingTextCase{"ScaledTidied", "0.01", "12.3", 0, 50000, true, 1230, "12.30"},
                       SettingTextCase{"ScaledLetters", "0.01", "abc", 0, 50000, false, 0, "Input Error!"},
                       SettingTextCase{"ScaledTrailingLetters", "0.01", "12abc", 0, 50000, false, 0, "Input Error!"},
-                      SettingTextCase{"ScaledTooManyDecimals", "0.01", "12.345", 0, 50000, false, 0,
-                                      "Input Error!"},
+                      SettingTextCase{"ScaledMoreDecimalsRounded", "0.01", "12.345", 0, 50000, true, 1235,
+                                      "12.35"},
+                      SettingTextCase{"TenthsRoundedLikeACell", "0.1", "12.37", 0, 50000, true, 124, "12.4"},
+                      SettingTextCase{"RoundedPastTheLimit", "0.1", "50.06", 0, 500, false, 0,
+                                      "Value too large!"},
                       SettingTextCase{"ScaledTooLarge", "0.01", "600.00", 0, 50000, false, 0, "Value too large!"},
                       SettingTextCase{"ScaledTooSmall", "0.01", "-1", 0, 50000, false, 0, "Value too small!"},
                       SettingTextCase{"DecimalSigned", "1", "-5", -10, 10, true, -5, "-5"},
@@ -124,5 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
                                       "Value too large!"},
                       SettingTextCase{"UnknownFormat", "x", "12", 0, 50000, false, 0, "12"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A setting box and a parameter cell follow one rule: whatever one sends, the other sends too.
+TEST_P(SettingText, AgreesWithAParameterCell) {
+    const SettingTextCase& c = GetParam();
+    const MonitorCommands::SettingValue box =
+        MonitorCommands::CheckSettingText(c.formatCode, c.text, c.minimum, c.maximum);
+    const WriteValue cell = ValueForWrite(c.formatCode, c.text, c.minimum, c.maximum);
+    EXPECT_EQ(box.ok, cell.ok);
+    EXPECT_EQ(box.raw, cell.raw);
+}
 
 }  // namespace
