@@ -157,7 +157,9 @@ void LinkThread::ServeHeldExchange(Receipt receipt, const ReplyBatch& replies, i
         return;
     }
     if (answered) {
-        if (!TrySpoiled()) {
+        if (!TrySpoiled() && ImpossiblyEarly(replies[0])) {
+            NoteAnomaly(LineAnomaly::EarlyAnswer, static_cast<int>(currentRequest.station));
+        } else if (!TrySpoiled()) {
             AcceptCandidate(replies[0]);
             return;
         }
@@ -195,7 +197,7 @@ void LinkThread::AcceptCandidate(const MessageRecord& answer) {
     // This exchange ended cleanly, so the answer held before it stands.
     PostHeldAnswer();
     const Clock::time_point now = Clock::now();
-    held = Held{currentRequest, answer, currentReasks, now, true};
+    held = Held{currentRequest, answer, currentReasks, now, true, now - sentAt - AnswerWireTime(answer)};
     currentOpen = false;
     fellSilent.erase(currentRequest.station);
     std::deque<Clock::duration>& times = responseTimes[currentRequest.station];
@@ -204,9 +206,22 @@ void LinkThread::AcceptCandidate(const MessageRecord& answer) {
     EndExchange();
 }
 
+bool LinkThread::ImpossiblyEarly(const MessageRecord& answer) const {
+    const auto found = leads.find(currentRequest.station);
+    if (found == leads.end() || found->second.size() < 3) return false;
+    const Clock::duration fastest = *std::min_element(found->second.begin(), found->second.end());
+    const Clock::duration lead = Clock::now() - sentAt - AnswerWireTime(answer);
+    // A drive's turnaround varies little; jitter of the machine only ever makes an answer look later.
+    const Clock::duration margin = std::max<Clock::duration>(FrameGap() * 2, std::chrono::milliseconds(1));
+    return lead < fastest * 7 / 10 && fastest - lead > margin;
+}
+
 void LinkThread::PostHeldAnswer() {
     if (!held.valid) return;
     held.valid = false;
+    std::deque<Clock::duration>& recent = leads[held.request.station];
+    recent.push_back(held.lead);
+    if (recent.size() > kResponseMemory) recent.pop_front();
     PostReply(held.answer);
 }
 

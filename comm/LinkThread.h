@@ -120,6 +120,12 @@ protected:
     static AnswerMisfit MisfitOf(const MessageRecord& reply, const MessageRecord& request);
     // An event without bytes about request (its answer thrown away, the request given up).
     void RecordEvent(TrafficVerdict verdict, const MessageRecord& request);
+    // How long the answer's bytes take on the line, so that answers of different lengths compare by the
+    // time the drive took before it began; zero where the link cannot tell.
+    virtual std::chrono::microseconds AnswerWireTime(const MessageRecord& answer) const {
+        (void)answer;
+        return {};
+    }
     // True when sending only hands the frame to the kernel; the answers a cycle finds then wait for the
     // cycle's next send (see Run). A send that may wait on the device (a USB transfer has a timeout of
     // its own) would hold them that long, so a link without this posts them at once.
@@ -184,6 +190,8 @@ private:
         int reasks = 0;
         Clock::time_point answeredAt{};
         bool valid = false;
+        // How long the drive took before its answer began: the response less the answer's own wire time.
+        Clock::duration lead{};
     };
     enum class AfterQuiet { Nothing, Reask, SettleSilence };
     void ServeHeldExchange(Receipt receipt, const ReplyBatch& replies, int count);
@@ -215,6 +223,11 @@ private:
     AfterQuiet afterQuiet = AfterQuiet::Nothing;
     bool arrivedWhileQuiet = false;
     std::map<uint32_t, std::deque<Clock::duration>> responseTimes;  // of recent answers, per station
+    // Of answers that were posted as clean: the time each drive took before its answer began. An answer
+    // that begins far sooner than the station ever began one cannot be its answer to this request: it is
+    // one still on its way from an earlier request.
+    std::map<uint32_t, std::deque<Clock::duration>> leads;
+    bool ImpossiblyEarly(const MessageRecord& answer) const;
     // Stations whose last unanswered request was followed by a quiet line: silent, not late.
     std::set<uint32_t> fellSilent;
 

@@ -215,6 +215,12 @@ LineAnomaly SerialPortThread::TakeArrivals() {
     return seen;
 }
 
+std::chrono::microseconds SerialPortThread::AnswerWireTime(const MessageRecord& answer) const {
+    // A read answer: station, function, byte count, the values and the check word; an echo is 8 bytes.
+    const int bytes = answer.function == FunctionCode::kReadRegisters ? 5 + answer.byteCount : 8;
+    return std::chrono::microseconds(static_cast<int64_t>(QSX_CharacterMs(port) * 1000.0 * bytes));
+}
+
 std::chrono::microseconds SerialPortThread::FrameGap() const {
     // The silence that ends a frame on the line, and a millisecond for the turn of the drive.
     const double characterMs = QSX_CharacterMs(port);

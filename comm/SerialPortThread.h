@@ -40,6 +40,7 @@ protected:
     bool HoldsAnswers() const override { return true; }
     LineAnomaly TakeArrivals() override;
     std::chrono::microseconds FrameGap() const override;
+    std::chrono::microseconds AnswerWireTime(const MessageRecord& answer) const override;
 
 private:
     static constexpr int kFramesPerLook = 8;

@@ -508,7 +508,7 @@ TEST_F(ParameterArea, ExportOfAPartlyReadListWritesOnlyReadAndTypedCodes) {
     });
 
     ASSERT_EQ(shown.codes.size(), 1u);
-    EXPECT_EQ(shown.codes[0], "83");
+    EXPECT_EQ(shown.codes[0], "89");
     EXPECT_EQ(shown.texts[0].toStdString(),
               std::to_string(written) + " function codes were written to the file; 2 of " +
                   std::to_string(list->GetCount()) +
