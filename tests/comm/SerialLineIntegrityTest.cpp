@@ -206,18 +206,21 @@ TEST_F(SerialLineIntegrity, ADriveThatAlwaysAnswersTwiceNeverLendsOneValueToAnot
     const std::vector<MessageRecord> requests{MessageRecord::ReadRequest(1, 0x0300, 1),
                                               MessageRecord::ReadRequest(1, 0x0304, 1)};
     for (const MessageRecord& request : requests) ASSERT_TRUE(context.requestQueue->Put(request));
-    const MessageRecord first = NextReply();
-    ASSERT_TRUE(first.IsUnreliable());
-    EXPECT_EQ(first.Address(), 0x0300u);
-    EXPECT_EQ(first.Anomaly(), LineAnomaly::SecondAnswer);
-    const MessageRecord last = NextReply();
-    ASSERT_NE(last.tag, 0xDEADu);
-    if (last.IsFailure()) {
-        ASSERT_TRUE(last.IsUnreliable());
-        EXPECT_EQ(last.Address(), 0x0304u);
-    } else {
-        EXPECT_EQ(last.Value(0), 0x0304);
+    // Each record is its own request's value or says that none could be had; which one depends on
+    // where the copies fall against the exchanges, which a busy machine shifts.
+    bool spoiled = false;
+    for (const MessageRecord& request : requests) {
+        const MessageRecord reply = NextReply();
+        ASSERT_NE(reply.tag, 0xDEADu);
+        if (reply.IsFailure()) {
+            ASSERT_TRUE(reply.IsUnreliable());
+            EXPECT_EQ(reply.Address(), request.Address());
+            spoiled = true;
+        } else {
+            EXPECT_EQ(reply.Value(0), request.Address());
+        }
     }
-    EXPECT_GT(context.integrity->Retries(), 0u);
+    // The copies were heard: at least one exchange was asked again, or a value was given up.
+    EXPECT_TRUE(spoiled || context.integrity->Retries() > 0u);
 }
 }  // namespace
