@@ -141,8 +141,9 @@ TEST_F(UsbThreadTest, AnswersToAnotherRequestEndAsWrongAnswers) {
          AnswerMisfit::WrongCount},
         {MessageRecord::ReadRequest(1, 0x0185, 1), {0x02, 0x03, 0x02, 0x00, 0x64}, AnswerMisfit::OtherStation},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.answer[1]) * 256 + c.answer[3]);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
         ASSERT_EQ(Link().TransmitRequest(c.request), USBThread::kOk);
         device.answers.push_back(Framed(c.answer));
         MessageRecord records[5];
