@@ -185,6 +185,17 @@ def check_backup(verdict, rc, _out, err, folder, _state):
     verdict.exit_fits(rc, not verdict.named)
 
 
+# The copy takes the first codes of the database: the fault hits its fifth read, so a value taken for its
+# neighbour's spoils every code after it, and the cell stays short.
+COPIED_CODES = ("F00.00", "F01.20")
+
+
+def copied(code):
+    def key(text):
+        return (int(text[1:3]), int(text[4:6]))
+    return key(COPIED_CODES[0]) <= key(code) <= key(COPIED_CODES[1])
+
+
 def check_copy(verdict, rc, out, err, _folder, state):
     by_register = {code.register: code for code in verdict.codes}
     for write in state["writes"]:
@@ -201,6 +212,8 @@ def check_copy(verdict, rc, out, err, _folder, state):
             verdict.named.add(token)
     final = state["final"][str(DESTINATION)]
     for code in verdict.codes:
+        if not copied(code.code):
+            continue
         if final[code.code] != verdict.own[code.code] and code.code not in verdict.named:
             verdict.problems.append("%s: station %d holds %d, station %d %d, and the copy did not say so" %
                                     (code.code, DESTINATION, final[code.code], SOURCE, verdict.own[code.code]))
@@ -271,7 +284,7 @@ def command_arguments(command, folder):
             earlier.write(EARLIER_BACKUP)
         return ["backup", os.path.join(folder, BACKUP_FILE), "--partial"]
     if command == "copy":
-        return ["copy", "--to", str(DESTINATION)]
+        return ["copy", "--to", str(DESTINATION), "--codes", "%s-%s" % COPIED_CODES]
     if command == "report":
         return ["report", "--stations", str(SOURCE), "--out", os.path.join(folder, "report.html")]
     return ["dump"]
