@@ -10,14 +10,12 @@ void LineIntegrity::Add(LineAnomaly anomaly, int station) {
     if (station >= 0) ++stations[station][kind];
 }
 
-void LineIntegrity::AddRetry(int station) {
-    (void)station;
+void LineIntegrity::AddRetry() {
     std::lock_guard guard(lock);
     ++retries;
 }
 
-void LineIntegrity::AddMisfit(int station) {
-    (void)station;
+void LineIntegrity::AddMisfit() {
     std::lock_guard guard(lock);
     ++misfits;
 }

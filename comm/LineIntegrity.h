@@ -16,10 +16,10 @@ public:
     using Counts = std::array<uint64_t, kKinds>;  // indexed by LineAnomaly
 
     void Add(LineAnomaly anomaly, int station = -1);
-    // A spoiled exchange was asked again: how often answers had to be thrown away.
-    void AddRetry(int station);
-    // A well-formed answer that did not fit its request.
-    void AddMisfit(int station);
+    // A spoiled exchange was asked again: how often answers had to be thrown away (for the line).
+    void AddRetry();
+    // A well-formed answer that did not fit its request (for the line).
+    void AddMisfit();
 
     Counts Line() const;
     Counts Of(int station) const;

@@ -118,10 +118,10 @@ void LinkThread::NoteAnomaly(LineAnomaly anomaly, int station) {
     if (integrity) integrity->Add(anomaly, station);
 }
 
-void LinkThread::NoteMisfit(AnswerMisfit misfit, int station) {
+void LinkThread::NoteMisfit(AnswerMisfit misfit, int /*station*/) {
     if (misfit == AnswerMisfit::None) return;
     tryMisfit = misfit;
-    if (integrity) integrity->AddMisfit(station);
+    if (integrity) integrity->AddMisfit();
 }
 
 AnswerMisfit LinkThread::MisfitOf(const MessageRecord& reply, const MessageRecord& request) {
@@ -283,7 +283,7 @@ bool LinkThread::OnlyOwnMisfit() const {
 LinkThread::Pending LinkThread::Decide(const MessageRecord& request, int reasks, const MessageRecord& finalRecord,
                                        int limit) {
     if (reasks < limit) {
-        if (integrity) integrity->AddRetry(static_cast<int>(request.station));
+        if (integrity) integrity->AddRetry();
         return Pending{request, reasks + 1, false, {}};
     }
     return Pending{request, reasks, true, finalRecord};
